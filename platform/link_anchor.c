@@ -1,0 +1,3 @@
+/* Gives every subsystem library at least one object file, so a library
+   whose folder is still empty builds all the same. */
+typedef int armorlink_link_anchor;

@@ -1,0 +1,7 @@
+#include "shell/clock.h"
+
+#include "platform/timer.h"
+
+Clock::Clock() : base(timeGetTime()) {}
+
+uint32_t Clock::elapsed_ms() const { return timeGetTime() - base; }

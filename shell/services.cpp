@@ -1,0 +1,8 @@
+#include "shell/services.h"
+
+IniFile *g_settings = nullptr;
+Clock *g_clock = nullptr;
+NetSystem *g_net_system = nullptr;
+SpriteRegistry *g_sprites = nullptr;
+Archive *g_archive = nullptr;
+FontRegistry *g_fonts = nullptr;

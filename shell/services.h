@@ -1,0 +1,17 @@
+#pragma once
+// The settings store and the shared services: one object each, created and
+// destroyed by start-up in shell/main.cpp, reached through these pointers.
+
+class IniFile;
+class Clock;
+class NetSystem;
+class SpriteRegistry;
+class Archive;
+class FontRegistry;
+
+extern IniFile *g_settings;
+extern Clock *g_clock;
+extern NetSystem *g_net_system;
+extern SpriteRegistry *g_sprites;
+extern Archive *g_archive;
+extern FontRegistry *g_fonts;
