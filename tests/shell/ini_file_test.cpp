@@ -127,8 +127,9 @@ TEST_F(IniFileTest, OverlongFieldsAreCutNotOverflowed) {
   ASSERT_NE(ini.lines, nullptr);
   EXPECT_EQ(std::string(ini.lines->key), std::string(127, 'k'));
   EXPECT_EQ(std::string(ini.lines->value), std::string(511, 'v'));
-  EXPECT_EQ(std::string(ini.lines->next->text), std::string(511, '#'));
-  EXPECT_EQ(std::string(ini.lines->next->next->section).size(), 127u);
+  IniLine *comment = ini.lines->next->next;  // after the key line's tail
+  EXPECT_EQ(std::string(comment->text), std::string(511, '#'));
+  EXPECT_EQ(std::string(comment->next->section).size(), 127u);
   // Lines come in reads of at most 1023 characters: the 1201-character key
   // line gives two lines and the 2502-character one three.
   int count = 0;
