@@ -1,0 +1,129 @@
+#pragma once
+// The game record: everything this copy knows about the running game, the
+// frame loop that plays it and the drawing entry points that show it.
+#include <cstdint>
+
+struct BITMAP;
+class NetState;
+class DirtyRects;
+
+// Directions of move_dir, facing and shot_dir.
+enum {
+  DIR_NONE = 0,
+  DIR_NORTH = 1,
+  DIR_WEST = 2,
+  DIR_EAST = 3,
+  DIR_SOUTH = 4,
+};
+
+// Tank flag bits; the effect bits double as power-up kinds.
+enum : uint16_t {
+  TANK_ALIVE = 0x001,
+  TANK_SUPER_SPEED = 0x008,
+  TANK_ROCKET = 0x010,
+  TANK_BULLETPROOF = 0x020,
+  TANK_INVISIBLE = 0x040,
+  TANK_SLUG_SPEED = 0x080,
+  TANK_REVERSE_CONTROLS = 0x100,
+};
+
+// No power-up on the field (never a tank flag).
+constexpr int16_t POWERUP_NONE = 4;
+
+// Shot kinds: bit 0 a shell, bit 1 a rocket.
+enum : uint8_t {
+  SHOT_NONE = 0,
+  SHOT_BULLET = 1,
+  SHOT_ROCKET = 2,
+};
+
+enum {
+  GAME_PLAYERS = 8,     // players table entries, one per network slot
+  GAME_OBSTACLES = 15,  // obstacle table entries
+  CHAT_LINE_MAX = 75,   // characters the player may type into one chat line
+};
+
+// One tank with its shot: the layout of every players-table entry and of
+// the local tank. Starts zero-filled.
+struct Tank {
+  char name[16];
+  uint16_t shots;
+  uint16_t hits;
+  uint16_t net_x, net_y;
+  double x, y;
+  int8_t move_dir;
+  int8_t facing;
+  uint16_t flags;
+  uint32_t death_time;
+  uint32_t effect_time;
+  uint16_t shot_net_x, shot_net_y;
+  double shot_x, shot_y;
+  int8_t shot_dir;
+  uint8_t shot_kind;
+  int colour;  // players table only; the local tank uses its slot's entry
+};
+
+struct Obstacle {
+  uint8_t present;  // bit 0: the entry holds an obstacle
+  uint8_t sprite;   // picture 1..9, sprite "obstacle%i"
+  uint16_t x, y;    // centre
+};
+
+class Game {
+ public:
+  // Needs the colour depth set (makecol) and rand() seeded; consumes rand()
+  // for the obstacle layout. Creates the dirty list and an 8-slot NetState.
+  Game();
+  // Destroys the network state (closing its sockets) first.
+  ~Game();
+  Game(const Game &) = delete;
+  Game &operator=(const Game &) = delete;
+
+  Tank players[GAME_PLAYERS];
+  Tank local;
+  Obstacle obstacles[GAME_OBSTACLES];
+  int16_t powerup_kind;
+  uint16_t powerup_x, powerup_y;
+  char server_address[1024];
+  int16_t server_port;
+  NetState *net;      // owned
+  DirtyRects *dirty;  // owned
+
+  // Kept across frames by run(): fire() sets the latch when it fires and
+  // clears it in the first frame without fire input.
+  bool fire_latch;
+  char chat_line[CHAT_LINE_MAX + 1];
+
+  // The main loop. Returns true when the player left with Escape, false
+  // when the window's close button ended it (start-up tears down either way).
+  bool run();
+  // Clock milliseconds plus 20000; every rule timestamp is in this time.
+  uint32_t game_time() const;
+  // Saves the screen to the first free "screen%05d.bmp".
+  void take_screenshot();
+
+  // Drawing: read-only on the record, into the back buffer, reporting every
+  // drawn area to the dirty list.
+  void draw_playfield(BITMAP *back);
+  void draw_status_panel(BITMAP *back);
+  void draw_rankings(BITMAP *back);
+  // One frame's whole picture: backdrop, chat lines and chat line, the
+  // playfield or the rankings, the status panel. Does not flush.
+  void draw_frame(BITMAP *back, BITMAP *backdrop);
+  // Builds the game screen's unchanging background; null when out of memory.
+  static BITMAP *create_backdrop();
+
+  // Chat line editing for one key from readkey(); true when Enter asks to
+  // send the line (the caller sends it, then empties the line).
+  bool edit_chat_line(int key);
+
+  // ---- BEGIN rules block (movement, collisions, weapons, power-ups,
+  // controls). Maintained by the rules helper; keep edits out of it. ----
+  // ---- END rules block ----
+};
+
+// The window's close button. Allegro calls its callback from its own
+// thread; every screen's loop polls close_requested() and returns.
+// install_close_button() may be called any number of times.
+void install_close_button();
+bool close_requested();

@@ -1,0 +1,108 @@
+#include "ui/dirty_rects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::vector<DirtyRect> merged_of(const std::vector<DirtyRect> &previous,
+                                 const std::vector<DirtyRect> &current) {
+  DirtyRects d;
+  for (const DirtyRect &r : previous) d.add_corners(r.x1, r.y1, r.x2, r.y2);
+  d.end_frame();
+  for (const DirtyRect &r : current) d.add_corners(r.x1, r.y1, r.x2, r.y2);
+  d.merge();
+  return std::vector<DirtyRect>(d.merged, d.merged + d.merged_count);
+}
+
+bool same(const std::vector<DirtyRect> &a, const std::vector<DirtyRect> &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].x1 != b[i].x1 || a[i].y1 != b[i].y1 || a[i].x2 != b[i].x2 || a[i].y2 != b[i].y2)
+      return false;
+  }
+  return true;
+}
+
+struct MergeCase {
+  const char *what;
+  std::vector<DirtyRect> previous, current, expected;
+};
+
+TEST(DirtyRects, MergeCases) {
+  const MergeCase cases[] = {
+      {"overlapping pair is cut in four, in this order",
+       {},
+       {{0, 0, 9, 9}, {5, 5, 14, 14}},
+       {{0, 0, 9, 4}, {5, 10, 14, 14}, {0, 5, 4, 9}, {5, 5, 14, 9}}},
+      {"identical rectangles", {}, {{3, 3, 8, 8}, {3, 3, 8, 8}}, {{3, 3, 8, 8}}},
+      {"inner after outer", {}, {{0, 0, 20, 20}, {5, 5, 6, 6}}, {{0, 0, 20, 20}}},
+      {"inner before outer", {}, {{5, 5, 6, 6}, {0, 0, 20, 20}}, {{0, 0, 20, 20}}},
+      {"touching stay apart", {}, {{0, 0, 9, 9}, {10, 0, 19, 9}}, {{0, 0, 9, 9}, {10, 0, 19, 9}}},
+      {"previous frame first", {{50, 50, 60, 60}}, {{0, 0, 9, 9}}, {{50, 50, 60, 60}, {0, 0, 9, 9}}},
+  };
+  for (const MergeCase &c : cases) {
+    EXPECT_TRUE(same(merged_of(c.previous, c.current), c.expected)) << c.what;
+  }
+}
+
+TEST(DirtyRects, GetRectAndEndFrame) {
+  DirtyRects d;
+  d.add_area(10, 20, 30, 40);
+  d.merge();
+  int x = -1, y = -1, w = -1, h = -1;
+  ASSERT_TRUE(d.get_rect(0, &x, &y, &w, &h));
+  EXPECT_EQ(10, x);
+  EXPECT_EQ(20, y);
+  EXPECT_EQ(30, w);
+  EXPECT_EQ(40, h);
+  EXPECT_FALSE(d.get_rect(1, &x, &y, &w, &h));
+  EXPECT_FALSE(d.get_rect(-1, &x, &y, &w, &h));
+  d.end_frame();
+  EXPECT_EQ(1, d.previous_count);
+  EXPECT_EQ(0, d.current_count);
+  EXPECT_EQ(0, d.merged_count);
+}
+
+TEST(DirtyRects, GrowsPastFiftyKeepingEverything) {
+  DirtyRects d;
+  EXPECT_EQ(0, d.capacity);
+  for (int i = 0; i < 51; ++i) d.add_area(i * 10, 0, 5, 5);
+  EXPECT_EQ(100, d.capacity);
+  ASSERT_EQ(51, d.current_count);
+  for (int i = 0; i < 51; ++i) EXPECT_EQ(i * 10, d.current[i].x1);
+  d.end_frame();
+  for (int i = 0; i < 60; ++i) d.add_area(i * 10, 100, 5, 5);
+  d.merge();  // 111 rectangles, none overlapping
+  EXPECT_EQ(200, d.capacity);
+  EXPECT_EQ(111, d.merged_count);
+}
+
+// Random sets: the merged rectangles cover exactly the union of the input
+// and no pixel twice.
+TEST(DirtyRects, MergeCoversUnionExactlyOnce) {
+  const int W = 64, H = 48;
+  std::srand(12345);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<DirtyRect> previous, current;
+    int count = 1 + std::rand() % 12;
+    std::vector<int> wanted(W * H, 0);
+    for (int i = 0; i < count; ++i) {
+      int x1 = std::rand() % W, y1 = std::rand() % H;
+      int x2 = x1 + std::rand() % (W - x1), y2 = y1 + std::rand() % (H - y1);
+      (i % 3 == 0 ? previous : current).push_back({x1, y1, x2, y2});
+      for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) wanted[y * W + x] = 1;
+    }
+    std::vector<int> covered(W * H, 0);
+    for (const DirtyRect &r : merged_of(previous, current)) {
+      for (int y = r.y1; y <= r.y2; ++y)
+        for (int x = r.x1; x <= r.x2; ++x) ++covered[y * W + x];
+    }
+    ASSERT_EQ(wanted, covered) << "round " << round;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "ui/dirty_rects.h"
+
+#include <allegro.h>
+
+#include <cstdlib>
+
+DirtyRects::DirtyRects()
+    : previous(nullptr),
+      previous_count(0),
+      current(nullptr),
+      current_count(0),
+      merged(nullptr),
+      merged_count(0),
+      capacity(0) {}
+
+DirtyRects::~DirtyRects() {
+  std::free(previous);
+  std::free(current);
+  std::free(merged);
+  previous = current = merged = nullptr;
+  previous_count = current_count = merged_count = 0;
+  capacity = 0;
+}
+
+void DirtyRects::grow(int needed) {
+  if (needed <= capacity) return;
+  int grown = capacity;
+  while (grown < needed) grown = grown == 0 ? 50 : grown * 2;
+  // All three arrays share one capacity so end_frame can swap them freely.
+  // Out of memory keeps the old arrays; the caller then drops the rectangle.
+  size_t bytes = sizeof(DirtyRect) * static_cast<size_t>(grown);
+  DirtyRect *p = static_cast<DirtyRect *>(std::realloc(previous, bytes));
+  if (p == nullptr) return;
+  previous = p;
+  DirtyRect *c = static_cast<DirtyRect *>(std::realloc(current, bytes));
+  if (c == nullptr) return;
+  current = c;
+  DirtyRect *m = static_cast<DirtyRect *>(std::realloc(merged, bytes));
+  if (m == nullptr) return;
+  merged = m;
+  capacity = grown;
+}
+
+void DirtyRects::add_corners(int x1, int y1, int x2, int y2) {
+  grow(current_count + 1);
+  if (current_count + 1 > capacity) return;
+  current[current_count++] = DirtyRect{x1, y1, x2, y2};
+}
+
+void DirtyRects::add_area(int x, int y, int w, int h) { add_corners(x, y, x + w - 1, y + h - 1); }
+
+void DirtyRects::append_merged(int x1, int y1, int x2, int y2) {
+  grow(merged_count + 1);
+  if (merged_count + 1 > capacity) return;
+  merged[merged_count++] = DirtyRect{x1, y1, x2, y2};
+}
+
+namespace {
+
+bool in_range(int v, int lo, int hi) { return lo <= v && v <= hi; }
+
+bool ranges_overlap(int a1, int a2, int b1, int b2) {
+  return in_range(a1, b1, b2) || in_range(a2, b1, b2) || in_range(b1, a1, a2) ||
+         in_range(b2, a1, a2);
+}
+
+}  // namespace
+
+void DirtyRects::merge() {
+  grow(previous_count + current_count);
+  merged_count = 0;
+  for (int i = 0; i < previous_count && merged_count < capacity; ++i) merged[merged_count++] = previous[i];
+  for (int i = 0; i < current_count && merged_count < capacity; ++i) merged[merged_count++] = current[i];
+
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (int j = 0; j < merged_count; ++j) {
+      for (int k = 0; k < merged_count; ++k) {
+        if (k == j || j >= merged_count) continue;
+        // Copies: appending may move the array.
+        DirtyRect a = merged[j];
+        const DirtyRect b = merged[k];
+        bool x_overlap = ranges_overlap(a.x1, a.x2, b.x1, b.x2);
+        bool y_overlap = ranges_overlap(a.y1, a.y2, b.y1, b.y2);
+        if (a.x1 <= b.x1 && a.y1 <= b.y1 && a.x2 >= b.x2 && a.y2 >= b.y2) {
+          merged[k] = merged[merged_count - 1];
+          --merged_count;
+        } else if (a.y1 < b.y1 && b.y1 <= a.y2 && x_overlap) {
+          append_merged(a.x1, b.y1, a.x2, a.y2);
+          merged[j].y2 = b.y1 - 1;
+        } else if (a.x1 < b.x1 && b.x1 <= a.x2 && y_overlap) {
+          append_merged(b.x1, a.y1, a.x2, a.y2);
+          merged[j].x2 = b.x1 - 1;
+        } else if (a.y1 <= b.y2 && b.y2 < a.y2 && x_overlap) {
+          append_merged(a.x1, a.y1, a.x2, b.y2);
+          merged[j].y1 = b.y2 + 1;
+        } else if (a.x1 <= b.x2 && b.x2 < a.x2 && y_overlap) {
+          append_merged(a.x1, a.y1, b.x2, a.y2);
+          merged[j].x1 = b.x2 + 1;
+        } else {
+          continue;
+        }
+        changed = true;
+      }
+    }
+  }
+}
+
+bool DirtyRects::get_rect(int i, int *x, int *y, int *w, int *h) const {
+  if (i < 0 || i >= merged_count) return false;
+  const DirtyRect &r = merged[i];
+  *x = r.x1;
+  *y = r.y1;
+  *w = r.x2 - r.x1 + 1;
+  *h = r.y2 - r.y1 + 1;
+  return true;
+}
+
+void DirtyRects::end_frame() {
+  DirtyRect *old = previous;
+  previous = current;
+  previous_count = current_count;
+  current = old;
+  current_count = 0;
+  merged_count = 0;
+}
+
+void DirtyRects::flush_to(BITMAP *source, BITMAP *target) {
+  if (target != nullptr) acquire_bitmap(target);
+  merge();
+  int x, y, w, h;
+  for (int i = 0; get_rect(i, &x, &y, &w, &h); ++i) {
+    if (source != nullptr && target != nullptr) blit(source, target, x, y, x, y, w, h);
+  }
+  end_frame();
+  if (target != nullptr) release_bitmap(target);
+}
+
+void DirtyRects::flush(BITMAP *source) { flush_to(source, screen); }

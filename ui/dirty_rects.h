@@ -1,0 +1,46 @@
+#pragma once
+// The areas drawn in a frame. Only they (and those of the frame before, to
+// wipe what moved away) are copied from the back buffer to the screen, each
+// pixel once.
+#include <cstdint>
+
+struct BITMAP;
+
+// Corners inclusive.
+struct DirtyRect {
+  int32_t x1, y1, x2, y2;
+};
+
+class DirtyRects {
+ public:
+  DirtyRects();
+  ~DirtyRects();
+  DirtyRects(const DirtyRects &) = delete;
+  DirtyRects &operator=(const DirtyRects &) = delete;
+
+  void add_corners(int x1, int y1, int x2, int y2);
+  void add_area(int x, int y, int w, int h);
+  // Cuts previous + current into rectangles that share no pixel.
+  void merge();
+  // Merged rectangle i; false (outputs untouched) when out of range.
+  bool get_rect(int i, int *x, int *y, int *w, int *h) const;
+  // current becomes previous; current and merged are emptied.
+  void end_frame();
+  // The frame's end: merge, copy each merged area from source to the screen.
+  void flush(BITMAP *source);
+  // The same onto any target (the screen above; a memory bitmap headless).
+  void flush_to(BITMAP *source, BITMAP *target);
+
+  DirtyRect *previous;
+  int previous_count;
+  DirtyRect *current;
+  int current_count;
+  DirtyRect *merged;
+  int merged_count;
+  int capacity;
+
+ private:
+  // Doubles the capacity (0 becomes 50) until it holds needed elements.
+  void grow(int needed);
+  void append_merged(int x1, int y1, int x2, int y2);
+};
