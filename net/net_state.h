@@ -1,0 +1,155 @@
+#pragma once
+// The one object through which the game and the network meet: the player
+// slot table, the obstacle table the host hands to joiners, the power-up,
+// the chat history, the game's addresses and ports, and the sockets.
+// Setters only store and raise change flags; the pump decides what to send.
+// Out-parameters are references; a getter that fails leaves them untouched.
+#include <cstdint>
+
+#include "net/socket_layer.h"
+#include "net/wire.h"
+
+enum class SlotState : int {
+  Free = 0,
+  Remote = 2,  // a connected remote player
+  Local = 8,   // this copy's player
+};
+
+// The latest known state of one player. The change flags and the last
+// update time matter on the Local slot only, the connection on Remote ones.
+// Directions, facing, tank flags and shot kinds are the game's values,
+// stored here as plain integers.
+struct PlayerSlot {
+  char name[16];
+  uint16_t shots;
+  uint16_t hits;
+  uint8_t info_changed;
+  int connection;  // game server connection entry, -1 for none
+  SlotState state;
+  uint16_t x, y;
+  uint8_t position_changed;
+  int8_t move_dir;
+  int8_t facing;
+  uint16_t flags;
+  uint8_t tank_info_changed;
+  uint32_t last_update_time;
+  uint16_t shot_x, shot_y;
+  int8_t shot_dir;
+  uint8_t shot_kind;
+  uint8_t shot_changed;
+};
+
+constexpr int NET_OBSTACLES = WIRE_OBSTACLES;
+constexpr int NET_CHAT_LINES = 10;
+constexpr int NET_POWERUP_NONE = 4;  // same value as the game's POWERUP_NONE
+
+class NetState {
+ public:
+  explicit NetState(int max_players);
+  ~NetState();
+  NetState(const NetState &) = delete;
+  NetState &operator=(const NetState &) = delete;
+
+  void resolve_own_address();
+  void host_new_game(uint16_t port);
+  void reset_slot(int slot);
+
+  // Local player's state (the main loop, every frame).
+  void set_local_position(uint16_t x, uint16_t y);
+  void set_local_tank_info(int8_t direction, int8_t facing, uint16_t flags);
+  void set_local_projectile(uint16_t x, uint16_t y, int8_t direction, uint8_t kind);
+  void set_local_info(const char *name, uint16_t shots, uint16_t hits);
+  // Marks position, tank info, shot and info changed on the Local slot.
+  void mark_local_changed();
+
+  void set_powerup(int16_t kind, uint16_t x, uint16_t y);
+  bool get_powerup(int16_t &kind, uint16_t &x, uint16_t &y) const;
+  void set_obstacle(int i, uint8_t present, uint8_t sprite, uint16_t x, uint16_t y);
+  bool get_obstacle(int i, uint8_t &present, uint8_t &sprite, uint16_t &x, uint16_t &y) const;
+
+  // name holds at least 16 bytes.
+  bool get_player_info(int slot, char *name, uint16_t &shots, uint16_t &hits) const;
+  bool get_tank_position(int slot, uint16_t &x, uint16_t &y) const;
+  bool get_tank_info(int slot, int8_t &direction, int8_t &facing, uint16_t &flags) const;
+  bool get_projectile(int slot, uint16_t &x, uint16_t &y, int8_t &direction, uint8_t &kind) const;
+  // text holds at least 101 bytes.
+  void get_chat_line(int index, uint16_t &sender, char *text) const;
+  const PlayerSlot *player_slot(int slot) const;
+  bool is_remote_slot(int slot) const;
+  int used_slot_count() const;
+
+  int first_free_slot() const;
+  int first_used_slot() const;
+  int slot_of_connection(int c) const;
+  int slot_connection(int slot) const;
+
+  // Pushes a line onto the chat history (line 0 is the newest).
+  void push_chat_line(const char *text, uint16_t sender);
+  // The per-frame parser: applies one chunk received on connection c.
+  // An unfinished message at the end of a chunk is kept for c's next chunk.
+  void parse_chunk(int c, const uint8_t *data, int n);
+  // Forgets the unfinished message kept for connection c.
+  void clear_pending(int c);
+
+  // Host role and admission.
+  void start_listening(uint16_t port);
+  void admit_connection(int c);
+  void drop_connection(int c);
+
+  // Join and per-frame exchange.
+  bool join(const char *server_address_text, uint16_t port, const char *name);
+  void pump();
+  void send_state_update(int c);
+  void send_hit(int slot);
+  void send_powerup_taken();
+  void send_chat_line(const char *text);
+
+  // Discovery. A search screen starts a search, then calls the matching
+  // poll once per pass (each pass reads what arrived and, when there was no
+  // answer, repeats the query), then stop_search.
+  bool start_broadcast_search(uint16_t port);
+  bool start_directed_search(const char *address_text, uint16_t port);
+  bool poll_broadcast_search(char *address_out, int capacity, int16_t &port_out);
+  bool poll_directed_search(char *address_out, int capacity, int16_t &port_out);
+  void stop_search();
+  void send_search_reply(const char *address_text);
+
+  NetEndpoint *discovery_sender();
+  NetEndpoint *discovery_receiver();
+  NetServer *game_server();
+
+  PlayerSlot *slots;
+  NetObstacle obstacles[NET_OBSTACLES];
+  int16_t powerup_kind;
+  uint16_t powerup_x, powerup_y;
+  uint8_t powerup_taken;
+  char *chat_lines[NET_CHAT_LINES];
+  uint16_t chat_senders[NET_CHAT_LINES];
+  uint8_t hit_received;
+  int max_players;
+  uint16_t host_slot;
+  uint16_t local_slot;
+  char server_address[50];
+  uint16_t game_port;
+  char own_address[52];
+  NetSystem *net;
+  int discovery_sender_index;
+  int discovery_receiver_index;
+  uint16_t broadcast_port;
+  int game_server_index;
+  uint8_t *scratch;  // NET_CHUNK + 1 bytes
+  char query_source[50];
+
+ private:
+  bool poll_search(char *address_out, int capacity, int16_t &port_out, bool directed);
+  void send_query(bool directed);
+  bool local_slot_valid() const;
+
+  char chat_storage[NET_CHAT_LINES][WIRE_TEXT_WIDTH + 1];
+  // Per connection entry: the unfinished message left at the end of the
+  // last chunk, completed by the next one.
+  uint8_t (*pending)[WIRE_LONGEST];
+  int *pending_length;
+  // Parser work area: a kept tail followed by one chunk.
+  uint8_t *parse_buffer;
+};

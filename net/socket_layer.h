@@ -1,0 +1,132 @@
+#pragma once
+// A small object layer over the BSD socket calls. It moves chunks of at most
+// NET_CHUNK bytes and knows nothing of messages. Sockets stay blocking;
+// readiness is tested without waiting, so a frame only waits where a caller
+// reads or connects without testing first.
+#include <netinet/in.h>
+
+#include <cstdint>
+
+constexpr int NET_CHUNK = 2048;  // bytes per queued buffer
+constexpr int NET_QUEUE = 10;    // buffers in each queue
+constexpr int NET_STREAM = 1;    // socket types (SOCK_STREAM, SOCK_DGRAM)
+constexpr int NET_DATAGRAM = 2;
+
+// One socket descriptor; -1 when there is none.
+class SocketHandle {
+ public:
+  explicit SocketHandle(int type);
+  ~SocketHandle();
+  SocketHandle(const SocketHandle &) = delete;
+  SocketHandle &operator=(const SocketHandle &) = delete;
+
+  void close();
+  bool open(int type);
+  bool reopen();
+  bool set_no_delay();
+
+  int sock;
+  int type;
+};
+
+// The numbers are bit values, but only one is set at a time.
+enum class EndpointState : int {
+  Closed = 0,
+  Accepted = 1,
+  Connected = 2,
+  Listening = 4,
+  Bound = 8,
+  Broadcasting = 16,
+  Failed = 64,
+};
+
+// One socket with a state, an address and fixed send and receive queues.
+class NetEndpoint {
+ public:
+  explicit NetEndpoint(int type);
+  ~NetEndpoint();
+  NetEndpoint(const NetEndpoint &) = delete;
+  NetEndpoint &operator=(const NetEndpoint &) = delete;
+
+  bool attach(int socket, const sockaddr_in &peer_address);
+  void close();
+  bool connect_to(const char *address_text, uint16_t port);
+  bool mark_connected();
+  bool bind_to(uint16_t port);
+  bool listen_on(uint16_t port);
+  void set_destination(const char *address_text, uint16_t port);
+  int queue_send(const void *data, int length);
+  int queue_send_open(const void *data, int length);
+  int flush();
+  int flush_to();
+  int broadcast(const void *data, int length, uint16_t port);
+  // Sends one datagram to address:port at once (used for the broadcast
+  // address of each interface); returns the bytes sent.
+  int send_datagram_to(const void *data, int length, uint32_t address, uint16_t port);
+  bool is_readable();
+  // Waits at most timeout_ms for something to read; true when there is.
+  bool wait_readable(int timeout_ms);
+  int receive();
+  int receive_from();
+  int pop_received(void *dst, int max);
+  int pop_received_from(void *dst, int max, sockaddr_in *source);
+  int pop_received_from_text(void *dst, int max, char *source_text, int capacity);
+  // Host-order IPv4 address of address (the peer of an accepted or
+  // connected stream).
+  uint32_t peer_address() const;
+
+  SocketHandle handle;
+  EndpointState state;
+  uint16_t port;
+  uint8_t *send_buffers[NET_QUEUE];
+  int16_t send_lengths[NET_QUEUE];
+  sockaddr_in address;
+  int16_t send_count;
+  uint8_t *receive_buffers[NET_QUEUE];
+  int16_t receive_lengths[NET_QUEUE];
+  sockaddr_in receive_sources[NET_QUEUE];
+  int16_t receive_count;
+
+ private:
+  int send_all(const uint8_t *data, int length, bool to_address);
+  int receive_chunk(bool with_source);
+};
+
+// A listening endpoint with a fixed table of connection entries, polled
+// once per frame.
+class NetServer {
+ public:
+  NetServer(int count, uint16_t port, int type);
+  ~NetServer();
+  NetServer(const NetServer &) = delete;
+  NetServer &operator=(const NetServer &) = delete;
+
+  NetEndpoint *connection(int index);
+  bool listen(uint16_t port);
+  void poll();
+
+  NetEndpoint *listener;
+  NetEndpoint **connections;
+  int count;
+  uint16_t port;
+};
+
+// Keeps the socket library's place in start-up and shutdown (POSIX has no
+// library to start) and owns every endpoint and server added to it.
+class NetSystem {
+ public:
+  NetSystem();
+  ~NetSystem();
+  NetSystem(const NetSystem &) = delete;
+  NetSystem &operator=(const NetSystem &) = delete;
+
+  int add_endpoint(int type);
+  NetEndpoint *endpoint(int index);
+  int add_server(int count, uint16_t port, int type);
+  NetServer *server(int index);
+
+  NetServer **servers;
+  int server_count;
+  NetEndpoint **endpoints;
+  int endpoint_count;
+};

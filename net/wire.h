@@ -1,0 +1,130 @@
+#pragma once
+// The bytes two copies of the game exchange. Every tag, length and field
+// offset is named here once; the builders below and the parser in
+// net_state.cpp use these names and nothing else.
+//
+// Encodings: 16-bit numbers little-endian; an IPv4 address a.b.c.d travels
+// as d, c, b, a (which is the little-endian form of its host-order value);
+// names are 15 bytes and chat text 100 bytes, zero-filled, with no
+// terminator when full.
+#include <cstdint>
+
+// A message: its template (the tag followed by the marker letters, with a
+// space wherever a field goes), how many leading letters identify it, and
+// its length on the wire. Fields not covered by the template start as zero.
+struct WireMessage {
+  const char *layout;
+  int tag_length;
+  int length;
+};
+
+constexpr int WIRE_NAME_WIDTH = 15;
+constexpr int WIRE_TEXT_WIDTH = 100;
+constexpr int WIRE_SLOTS = 8;        // slots listed in "ZRCAN"
+constexpr int WIRE_OBSTACLES = 15;   // entries carried by "ZROP"
+constexpr int WIRE_LONGEST = 106;    // "ZRPM", the longest message
+
+// Discovery (UDP).
+constexpr WireMessage WIRE_FS{"ZRFS", 4, 4};
+constexpr WireMessage WIRE_MSI{"ZRMSI    P  N  ", 5, 15};
+constexpr int WIRE_MSI_ADDRESS = 5;
+constexpr int WIRE_MSI_PORT = 10;
+constexpr int WIRE_MSI_SLOT = 13;
+
+// Join and admission (TCP).
+constexpr WireMessage WIRE_CR{"ZRCR", 4, 4};
+constexpr WireMessage WIRE_PN{"ZRPN", 4, 19};
+constexpr int WIRE_PN_NAME = 4;
+constexpr WireMessage WIRE_CAN{"ZRCAN  1    2    3    4    5    6    7    8    ", 5, 47};
+constexpr int WIRE_CAN_SLOT = 5;
+constexpr int WIRE_CAN_ADDRESS = 8;  // slot k's address at WIRE_CAN_ADDRESS + k * WIRE_CAN_STRIDE
+constexpr int WIRE_CAN_STRIDE = 5;
+constexpr WireMessage WIRE_OP{"ZROP", 4, 94};
+constexpr int WIRE_OP_PRESENT = 4;   // entry i at these + i * WIRE_OP_STRIDE
+constexpr int WIRE_OP_SPRITE = 5;
+constexpr int WIRE_OP_X = 6;
+constexpr int WIRE_OP_Y = 8;
+constexpr int WIRE_OP_STRIDE = 6;
+constexpr WireMessage WIRE_NCN{"ZRNCN  I    ", 5, 12};
+constexpr int WIRE_NCN_SLOT = 5;
+constexpr int WIRE_NCN_ADDRESS = 8;
+constexpr WireMessage WIRE_MN{"ZRMN  I    ", 4, 11};
+constexpr int WIRE_MN_SLOT = 4;
+constexpr int WIRE_MN_ADDRESS = 7;
+
+// The parts of a state update (TCP).
+constexpr WireMessage WIRE_PIU{"ZRPIU               S  H  ", 5, 26};
+constexpr int WIRE_PIU_NAME = 5;
+constexpr int WIRE_PIU_SHOTS = 21;
+constexpr int WIRE_PIU_HITS = 24;
+constexpr WireMessage WIRE_PPU{"ZRPPU      ", 5, 11};
+constexpr int WIRE_PPU_X = 5;
+constexpr int WIRE_PPU_Y = 7;
+constexpr int WIRE_PPU_DIR = 9;
+constexpr int WIRE_PPU_KIND = 10;
+constexpr WireMessage WIRE_TIU{"ZRTIU   ", 5, 9};
+constexpr int WIRE_TIU_DIR = 5;
+constexpr int WIRE_TIU_FACING = 6;
+constexpr int WIRE_TIU_FLAGS = 7;
+constexpr WireMessage WIRE_TPU{"ZRTPU    ", 5, 9};
+constexpr int WIRE_TPU_X = 5;
+constexpr int WIRE_TPU_Y = 7;
+constexpr WireMessage WIRE_PUU{"ZRPUU      ", 5, 11};
+constexpr int WIRE_PUU_KIND = 5;
+constexpr int WIRE_PUU_X = 7;
+constexpr int WIRE_PUU_Y = 9;
+
+// The state update: the five parts back to back and one zero byte.
+constexpr int WIRE_UPDATE_PIU = 0;
+constexpr int WIRE_UPDATE_PPU = 26;
+constexpr int WIRE_UPDATE_TIU = 37;
+constexpr int WIRE_UPDATE_TPU = 46;
+constexpr int WIRE_UPDATE_PUU = 55;
+constexpr int WIRE_UPDATE_END = 66;  // the zero byte
+constexpr int WIRE_UPDATE_LENGTH = 67;
+
+// Events (TCP).
+constexpr WireMessage WIRE_HIT{"ZRHIT", 5, 5};
+constexpr WireMessage WIRE_PUTAKEN{"ZRPUTAKEN", 9, 9};
+constexpr WireMessage WIRE_PM{"ZRPM  ", 4, 106};
+constexpr int WIRE_PM_SLOT = 4;
+constexpr int WIRE_PM_TEXT = 6;
+
+// One obstacle entry as "ZROP" carries it.
+struct NetObstacle {
+  uint8_t present;
+  uint8_t sprite;
+  uint16_t x, y;
+};
+
+// Field access.
+void wire_put_u16(uint8_t *at, uint16_t value);
+uint16_t wire_get_u16(const uint8_t *at);
+// Addresses in host order: a.b.c.d is (a << 24) | (b << 16) | (c << 8) | d.
+void wire_put_address(uint8_t *at, uint32_t address);
+uint32_t wire_get_address(const uint8_t *at);
+// Dotted text to host order (inet_addr rules; a bad text gives 255.255.255.255).
+uint32_t wire_address_from_text(const char *text);
+// Host order to dotted text; out holds at least 16 bytes.
+void wire_address_to_text(uint32_t address, char *out);
+// Copies at most width characters of text and zero-fills the rest.
+void wire_put_text(uint8_t *at, const char *text, int width);
+// Copies width bytes and terminates after them; out holds width + 1 bytes.
+void wire_get_text(char *out, const uint8_t *at, int width);
+// Whether the n bytes at data begin with the message's tag letters.
+bool wire_begins(const uint8_t *data, int n, const WireMessage &message);
+
+// Builders: each writes the whole message at out and returns its length.
+int wire_build_tag(uint8_t *out, const WireMessage &message);  // "ZRFS", "ZRCR", "ZRHIT", "ZRPUTAKEN"
+int wire_build_msi(uint8_t *out, uint32_t host_address, uint16_t port, uint16_t host_slot);
+int wire_build_pn(uint8_t *out, const char *name);
+int wire_build_can(uint8_t *out, uint16_t slot, const uint32_t addresses[WIRE_SLOTS]);
+int wire_build_op(uint8_t *out, const NetObstacle obstacles[WIRE_OBSTACLES]);
+int wire_build_ncn(uint8_t *out, uint16_t slot, uint32_t address);
+int wire_build_mn(uint8_t *out, uint16_t slot, uint32_t address);
+int wire_build_piu(uint8_t *out, const char *name, uint16_t shots, uint16_t hits);
+int wire_build_ppu(uint8_t *out, uint16_t x, uint16_t y, int8_t dir, uint8_t kind);
+int wire_build_tiu(uint8_t *out, int8_t dir, int8_t facing, uint16_t flags);
+int wire_build_tpu(uint8_t *out, uint16_t x, uint16_t y);
+int wire_build_puu(uint8_t *out, int16_t kind, uint16_t x, uint16_t y);
+int wire_build_pm(uint8_t *out, uint16_t slot, const char *text);
