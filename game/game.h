@@ -94,6 +94,11 @@ class Game {
   bool fire_latch;
   char chat_line[CHAT_LINE_MAX + 1];
 
+  // The connection step's share of the record: the player's name into the
+  // local tank, and the arena of the game joined (or hosted) from the
+  // network state's obstacle table.
+  void take_connection(const char *player_name);
+
   // The main loop. Returns true when the player left with Escape, false
   // when the window's close button ended it (start-up tears down either way).
   bool run();
@@ -111,7 +116,7 @@ class Game {
   // playfield or the rankings, the status panel. Does not flush.
   void draw_frame(BITMAP *back, BITMAP *backdrop);
   // Builds the game screen's unchanging background; null when out of memory.
-  static BITMAP *create_backdrop();
+  static BITMAP *create_backdrop(int w, int h);
 
   // Chat line editing for one key from readkey(); true when Enter asks to
   // send the line (the caller sends it, then empties the line).

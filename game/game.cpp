@@ -1,0 +1,86 @@
+#include "game/game.h"
+
+#include <allegro.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "net/net_state.h"
+#include "shell/clock.h"
+#include "shell/services.h"
+#include "ui/dirty_rects.h"
+
+namespace {
+
+// Player colours by slot; the tinted tank and shot sprites use the same.
+const int kPlayerRgb[GAME_PLAYERS][3] = {
+    {0, 0, 255},   {255, 0, 0},     {0, 255, 0},   {255, 255, 0},
+    {255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {128, 128, 128},
+};
+
+std::atomic<bool> g_close_requested{false};
+
+void on_close_button() { g_close_requested = true; }
+
+}  // namespace
+
+Game::Game()
+    : players(),
+      local(),
+      obstacles(),
+      powerup_kind(POWERUP_NONE),
+      powerup_x(0),
+      powerup_y(0),
+      server_address(),
+      server_port(0),
+      net(nullptr),
+      dirty(nullptr),
+      fire_latch(false),
+      chat_line() {
+  std::snprintf(server_address, sizeof server_address, "%s", "0.0.0.0");
+  server_port = 0;
+  // The order of the rand() calls fixes the layout a seed gives.
+  int count = std::rand() % GAME_OBSTACLES;
+  dirty = new DirtyRects();
+  net = new NetState(GAME_PLAYERS);
+  for (int i = 0; i < GAME_PLAYERS; ++i) {
+    players[i].colour = makecol(kPlayerRgb[i][0], kPlayerRgb[i][1], kPlayerRgb[i][2]);
+  }
+  for (int i = 0; i < GAME_OBSTACLES; ++i) {
+    Obstacle &o = obstacles[i];
+    if (i < count) {
+      o.x = static_cast<uint16_t>(std::rand() % 536 + 37);
+      o.y = static_cast<uint16_t>(std::rand() % 436 + 37);
+      o.present = 1;
+      o.sprite = static_cast<uint8_t>(std::rand() % 9 + 1);
+    } else {
+      o.present = 0;
+      o.sprite = 0;
+    }
+    net->set_obstacle(i, o.present, o.sprite, o.x, o.y);
+  }
+  powerup_kind = POWERUP_NONE;
+}
+
+Game::~Game() {
+  delete net;
+  net = nullptr;
+  delete dirty;
+  dirty = nullptr;
+}
+
+uint32_t Game::game_time() const { return g_clock->elapsed_ms() + 20000u; }
+
+void Game::take_connection(const char *player_name) {
+  std::snprintf(local.name, sizeof local.name, "%s", player_name ? player_name : "");
+  for (int i = 0; i < GAME_OBSTACLES; ++i) {
+    Obstacle &o = obstacles[i];
+    net->get_obstacle(i, o.present, o.sprite, o.x, o.y);
+  }
+}
+
+void install_close_button() { set_close_button_callback(on_close_button); }
+
+bool close_requested() { return g_close_requested; }

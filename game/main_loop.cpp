@@ -1,0 +1,172 @@
+#include <allegro.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "assets/sprite_registry.h"
+#include "game/controls.h"
+#include "game/game.h"
+#include "net/net_state.h"
+#include "shell/services.h"
+#include "ui/dirty_rects.h"
+
+namespace {
+
+// Whole pixels for the network, truncated toward zero; a shot that has
+// ended keeps flying off the field, so values outside 0..65535 wrap like
+// the 16-bit field they go into instead of being undefined.
+uint16_t wire_coordinate(double v) {
+  if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
+  return static_cast<uint16_t>(static_cast<int32_t>(v));
+}
+
+}  // namespace
+
+BITMAP *Game::create_backdrop(int w, int h) {
+  BITMAP *backdrop = create_bitmap(w, h);
+  if (backdrop == nullptr) return nullptr;
+  clear_bitmap(backdrop);
+  BITMAP *background = g_sprites->current_bitmap("background");
+  if (background != nullptr) blit(background, backdrop, 0, 0, 0, 0, w, h);
+  BITMAP *grass = g_sprites->current_bitmap("grass");
+  if (grass != nullptr) blit(grass, backdrop, 0, 0, 5, 5, 600, 500);
+  rect(backdrop, 4, 4, 605, 505, makecol(255, 255, 255));
+  return backdrop;
+}
+
+bool Game::edit_chat_line(int key) {
+  const int c = key & 0xff;
+  size_t length = std::strlen(chat_line);
+  if (c == 8 && length > 0) chat_line[--length] = '\0';
+  if ((key & ~0xff) == (KEY_DEL << 8)) {
+    chat_line[0] = '\0';
+    length = 0;
+  }
+  bool sent = false;
+  if (c == 13 && length > 0) {
+    net->send_chat_line(chat_line);
+    chat_line[0] = '\0';
+    length = 0;
+    sent = true;
+  }
+  if (c >= 32 && c <= 126 && length < CHAT_LINE_MAX) {
+    chat_line[length] = static_cast<char>(c);
+    chat_line[length + 1] = '\0';
+  }
+  return sent;
+}
+
+void Game::draw_frame(BITMAP *back, BITMAP *backdrop) {
+  blit(backdrop, back, 0, 0, 0, 0, back->w, back->h);
+  char line_name[16];
+  char line_text[101];
+  for (int j = 0; j < 7; ++j) {
+    uint16_t sender = 0;
+    net->get_chat_line(j, sender, line_text);
+    if (sender >= GAME_PLAYERS) continue;
+    const PlayerSlot *slot = net->player_slot(sender);
+    std::snprintf(line_name, sizeof line_name, "%s", slot != nullptr ? slot->name : "Unknown");
+    textprintf_ex(back, font, 5, 573 - 10 * j, players[sender].colour, -1, "%s : %s", line_name,
+                  line_text);
+  }
+  textprintf_ex(back, font, 5, 587, makecol(255, 255, 255), -1, "%s", chat_line);
+  dirty->add_area(5, 500, back->w - 5, back->h - 500);
+  if (local.flags & TANK_ALIVE) {
+    draw_playfield(back);
+  } else {
+    draw_rankings(back);
+  }
+  draw_status_panel(back);
+}
+
+void Game::take_screenshot() {
+  BITMAP *shot = create_bitmap(SCREEN_W, SCREEN_H);
+  if (shot == nullptr) return;
+  char name[32];
+  // Five digits give 100000 names; with all of them taken nothing is saved.
+  for (int n = 0; n < 100000; ++n) {
+    std::snprintf(name, sizeof name, "screen%05d.bmp", n);
+    if (exists(name)) continue;
+    blit(screen, shot, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    save_bitmap(name, shot, nullptr);
+    break;
+  }
+  destroy_bitmap(shot);
+}
+
+bool Game::run() {
+  install_close_button();
+  chat_line[0] = '\0';
+  fire_latch = false;
+  BITMAP *backdrop = create_backdrop(SCREEN_W, SCREEN_H);
+  BITMAP *back = create_bitmap(SCREEN_W, SCREEN_H);
+
+  local.flags = TANK_ALIVE;
+  local.move_dir = DIR_NONE;
+  local.facing = static_cast<int8_t>(std::rand() % 4 + 1);
+  local.shot_x = local.shot_y = 0;
+  local.shot_kind = SHOT_NONE;
+  local.shots = 0;
+  local.hits = 0;
+  // Spawn protection: an effect that started 12 s ago ends 3 s from now.
+  const uint32_t t = game_time();
+  local.effect_time = t < 12000 ? 0 : t - 12000;
+  local.flags |= TANK_BULLETPROOF;
+  // RULES: (x, y) = choose_spawn_point()
+  local.x = 305;
+  local.y = 255;
+  powerup_kind = POWERUP_NONE;
+
+  uint32_t last = game_time();
+  clear_keybuf();
+  dirty->add_area(0, 0, SCREEN_W, SCREEN_H);
+
+  bool left = false;
+  for (;;) {
+    const uint32_t now = game_time();
+    const uint32_t dt = now - last;
+    last = now;
+    g_sprites->advance_animations(static_cast<int>(dt));
+
+    // The network exchange (pump) goes here once it exists.
+    // RULES: if (net->hit_received) take_hit(now); respawn_if_due(now); exchange_powerup();
+
+    net->set_local_position(wire_coordinate(local.x), wire_coordinate(local.y));
+    net->set_local_tank_info(local.move_dir, local.facing, local.flags);
+    net->set_local_projectile(wire_coordinate(local.shot_x), wire_coordinate(local.shot_y),
+                              local.shot_dir, local.shot_kind);
+    net->set_local_info(local.name, local.shots, local.hits);
+
+    for (int i = 0; i < net->max_players && i < GAME_PLAYERS; ++i) {
+      Tank &p = players[i];
+      if (i == net->local_slot) {
+        net->get_player_info(i, p.name, p.shots, p.hits);
+      } else if (net->is_remote_slot(i)) {
+        // RULES: update_remote(i, dt);
+        net->get_player_info(i, p.name, p.shots, p.hits);
+      }
+    }
+
+    // RULES: read_move_input -> move_dir/facing; move_local_tank(dt, now);
+    // pick_up_powerup(now); end_effects(now); keep_tank_in_arena();
+    // move_local_shot(dt); score_shot(); fire(read_fire_input());
+
+    while (keypressed()) edit_chat_line(readkey());
+
+    if (back != nullptr && backdrop != nullptr) {
+      draw_frame(back, backdrop);
+      dirty->flush(back);
+    }
+    if (key[KEY_PRTSCR]) take_screenshot();
+    if (key[KEY_ESC]) {
+      left = true;
+      break;
+    }
+    if (close_requested()) break;
+  }
+
+  if (back != nullptr) destroy_bitmap(back);
+  if (backdrop != nullptr) destroy_bitmap(backdrop);
+  return left;
+}

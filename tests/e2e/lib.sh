@@ -1,0 +1,154 @@
+# Shared helpers for the player-level tests: a private Xvfb, the game in an
+# empty working folder, keys through xdotool and screenshots read back as
+# pixels. Source it, then call e2e_init "$1" "$2" first.
+#
+# Every wait here is bounded; e2e_cleanup (run by the EXIT trap) kills what
+# was started and removes the working folder.
+
+E2E_BIN=""
+E2E_BUILD=""
+E2E_DIR=""
+E2E_DISPLAY=""
+E2E_XVFB_PID=""
+E2E_GAME_PID=""
+E2E_WINDOW=""
+E2E_WIN_X=0
+E2E_WIN_Y=0
+E2E_CONVERT=/usr/bin/convert
+
+e2e_log() { echo "[$(date +%H:%M:%S)] $*" >&2; }
+
+e2e_fail() {
+  e2e_log "FAIL: $*"
+  exit 1
+}
+
+e2e_cleanup() {
+  if [ -n "$E2E_GAME_PID" ] && kill -0 "$E2E_GAME_PID" 2>/dev/null; then
+    kill "$E2E_GAME_PID" 2>/dev/null
+    sleep 0.5
+    kill -9 "$E2E_GAME_PID" 2>/dev/null
+  fi
+  if [ -n "$E2E_XVFB_PID" ] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
+    kill "$E2E_XVFB_PID" 2>/dev/null
+    sleep 0.2
+    kill -9 "$E2E_XVFB_PID" 2>/dev/null
+  fi
+  if [ -n "$E2E_DIR" ] && [ -d "$E2E_DIR" ] && [ -z "$E2E_KEEP" ]; then
+    rm -rf "$E2E_DIR"
+  fi
+}
+
+# e2e_init BINARY BUILD_DIR: checks the tools, makes the working folder with
+# data.dat linked in and installs the cleanup trap.
+e2e_init() {
+  E2E_BIN=$(readlink -f "$1")
+  E2E_BUILD=$(readlink -f "$2")
+  [ -x "$E2E_BIN" ] || e2e_fail "no program at $1"
+  [ -f "$E2E_BUILD/data.dat" ] || e2e_fail "no data.dat in $2"
+  for tool in Xvfb xdotool xwd "$E2E_CONVERT"; do
+    command -v "$tool" >/dev/null || e2e_fail "missing $tool"
+  done
+  E2E_DIR=$(mktemp -d /tmp/armorlink-e2e.XXXXXX)
+  ln -s "$E2E_BUILD/data.dat" "$E2E_DIR/data.dat"
+  trap e2e_cleanup EXIT
+  trap 'exit 2' INT TERM
+}
+
+# Starts Xvfb on the first display number from 90 up that has no lock file.
+e2e_start_xvfb() {
+  local n
+  for n in $(seq 90 189); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    local i
+    for i in $(seq 1 50); do
+      if [ -e "/tmp/.X11-unix/X$n" ]; then
+        E2E_DISPLAY=":$n"
+        export DISPLAY="$E2E_DISPLAY"
+        return 0
+      fi
+      kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$E2E_XVFB_PID" 2>/dev/null
+    E2E_XVFB_PID=""
+  done
+  e2e_fail "no display for Xvfb"
+}
+
+# e2e_start_game [ARGS...]: the program in the working folder; waits (at
+# most 20 s) for its window and notes where the window lies on the root.
+e2e_start_game() {
+  (cd "$E2E_DIR" && exec "$E2E_BIN" "$@" >"$E2E_DIR/game.out" 2>&1) &
+  E2E_GAME_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    E2E_WINDOW=$(xdotool search --onlyvisible --name '^Armorlink 0\.6\.1$' 2>/dev/null | head -n 1)
+    [ -n "$E2E_WINDOW" ] && break
+    kill -0 "$E2E_GAME_PID" 2>/dev/null || e2e_fail "program ended before its window showed"
+    sleep 0.2
+  done
+  [ -n "$E2E_WINDOW" ] || e2e_fail "no window titled Armorlink 0.6.1"
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$E2E_WINDOW")
+  E2E_WIN_X=$(echo "$geometry" | sed -n 's/^X=//p')
+  E2E_WIN_Y=$(echo "$geometry" | sed -n 's/^Y=//p')
+  xdotool windowfocus --sync "$E2E_WINDOW" 2>/dev/null || xdotool windowfocus "$E2E_WINDOW"
+  sleep 0.5
+}
+
+# e2e_type TEXT / e2e_key KEYSYM...: keyboard input to the focused window.
+e2e_type() { xdotool type --delay 40 -- "$1"; sleep 0.3; }
+e2e_key() { xdotool key --delay 60 "$@"; sleep 0.3; }
+
+# e2e_screenshot OUT.png: the game window (800x600) cut from the root.
+e2e_screenshot() {
+  xwd -root -silent -display "$E2E_DISPLAY" >"$E2E_DIR/root.xwd" || e2e_fail "xwd failed"
+  "$E2E_CONVERT" "xwd:$E2E_DIR/root.xwd" -crop "800x600+$E2E_WIN_X+$E2E_WIN_Y" +repage "$1" ||
+    e2e_fail "convert failed"
+}
+
+# e2e_pixel IMAGE X Y: prints "R G B" (0..255) of one pixel.
+e2e_pixel() {
+  "$E2E_CONVERT" "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- |
+    sed -n '2p' | sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/'
+}
+
+# e2e_count_near IMAGE WxH+X+Y R G B TOLERANCE: number of pixels in the
+# area whose channels all lie within TOLERANCE of R G B.
+e2e_count_near() {
+  "$E2E_CONVERT" "$1" -crop "$2" +repage -depth 8 txt:- |
+    sed -n '2,$p' | sed -E 's/.*: \(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' |
+    awk -v r="$3" -v g="$4" -v b="$5" -v t="$6" '
+      function d(a, c) { return a > c ? a - c : c - a }
+      d($1, r) <= t && d($2, g) <= t && d($3, b) <= t { n++ }
+      END { print n + 0 }'
+}
+
+# e2e_differs IMAGE_A IMAGE_B WxH+X+Y: true when the two differ in the area.
+e2e_differs() {
+  local diff
+  diff=$("$E2E_CONVERT" "$1" "$2" -crop "$3" +repage -compose difference -composite \
+    -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)
+  [ "$diff" != "0" ]
+}
+
+# e2e_wait_exit SECONDS: waits for the program to end and prints its code;
+# fails when it is still running after SECONDS.
+e2e_wait_exit() {
+  local i
+  for i in $(seq 1 $(($1 * 10))); do
+    if ! kill -0 "$E2E_GAME_PID" 2>/dev/null; then
+      wait "$E2E_GAME_PID"
+      local code=$?
+      E2E_GAME_PID=""
+      echo "$code"
+      return 0
+    fi
+    sleep 0.1
+  done
+  e2e_fail "program still running after $1 s"
+}

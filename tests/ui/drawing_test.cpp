@@ -1,0 +1,172 @@
+// Drawing on memory bitmaps, headless: what the playfield puts where, what
+// the panel and the rankings say, and that a steady frame allocates nothing.
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "assets/sprite_registry.h"
+#include "game/game.h"
+#include "net/net_state.h"
+#include "shell/services.h"
+#include "tests/test_support.h"
+#include "ui/dirty_rects.h"
+#include "ui/status_panel.h"
+
+namespace {
+
+BITMAP *filled(int w, int h, int colour) {
+  BITMAP *b = create_bitmap(w, h);
+  clear_to_color(b, colour);
+  return b;
+}
+
+class Drawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_headless_allegro(32);
+    frame0 = makecol(10, 20, 30);
+    frame1 = makecol(40, 50, 60);
+    shot = makecol(200, 100, 0);
+    sprites = new SpriteRegistry();
+    saved_sprites = g_sprites;
+    g_sprites = sprites;
+    const char letters[] = "nwes";
+    for (int slot = 0; slot < 2; ++slot) {
+      for (int d = 0; d < 4; ++d) {
+        std::string tank = std::string("tank") + letters[d] + std::to_string(slot);
+        sprites->add_sprite(tank.c_str(), filled(32, 32, frame0), false);
+        sprites->add_frame(tank.c_str(), filled(32, 32, frame1), false);
+        sprites->set_offset(tank.c_str(), -16, -16);
+        sprites->set_frame_delay(tank.c_str(), 100);
+        std::string bullet = std::string("bullet") + letters[d] + std::to_string(slot);
+        sprites->add_sprite(bullet.c_str(), filled(4, 4, shot), false);
+        sprites->set_offset(bullet.c_str(), -2, -2);
+      }
+    }
+    sprites->advance_animations(1);  // every tank now shows frame 1
+    game = new Game();
+    game->net->host_new_game(17501);  // local slot 0
+    back = create_bitmap(800, 600);
+    clear_to_color(back, makecol(0, 0, 0));
+  }
+  void TearDown() override {
+    destroy_bitmap(back);
+    delete game;
+    g_sprites = saved_sprites;
+    delete sprites;
+  }
+
+  void make_remote(int slot) { game->net->slots[slot].state = SlotState::Remote; }
+
+  int frame0 = 0, frame1 = 0, shot = 0;
+  SpriteRegistry *sprites = nullptr;
+  SpriteRegistry *saved_sprites = nullptr;
+  Game *game = nullptr;
+  BITMAP *back = nullptr;
+};
+
+TEST_F(Drawing, InvisibleRemoteTankHidesButItsShotShows) {
+  make_remote(1);
+  Tank &t = game->players[1];
+  t.flags = TANK_ALIVE | TANK_INVISIBLE | TANK_BULLETPROOF;
+  t.x = 100;
+  t.y = 100;
+  t.move_dir = DIR_EAST;
+  t.shot_kind = SHOT_BULLET;
+  t.shot_dir = DIR_EAST;
+  t.shot_x = 300;
+  t.shot_y = 300;
+  game->draw_playfield(back);
+  EXPECT_EQ(makecol(0, 0, 0), getpixel(back, 100, 100));
+  EXPECT_EQ(makecol(0, 0, 0), getpixel(back, 120, 100));  // on the circle
+  EXPECT_EQ(shot, getpixel(back, 300, 300));
+  EXPECT_EQ(1, game->dirty->current_count);  // the shot only
+}
+
+TEST_F(Drawing, StandingTankShowsFirstFrameMovingOneTheCurrent) {
+  make_remote(1);
+  game->local.flags = TANK_ALIVE;
+  game->local.x = 100.9;
+  game->local.y = 100;
+  game->local.move_dir = DIR_NONE;
+  game->players[1].flags = TANK_ALIVE | TANK_BULLETPROOF;
+  game->players[1].x = 300;
+  game->players[1].y = 200.2;
+  game->players[1].move_dir = DIR_SOUTH;
+  game->draw_playfield(back);
+  EXPECT_EQ(frame0, getpixel(back, 100, 100));
+  EXPECT_EQ(frame1, getpixel(back, 300, 200));
+  EXPECT_EQ(game->players[1].colour, getpixel(back, 320, 200));  // shield circle, radius 20
+  // Local tank, remote tank and the remote tank's circle.
+  ASSERT_EQ(3, game->dirty->current_count);
+  const DirtyRect &circle = game->dirty->current[1];
+  EXPECT_EQ(279, circle.x1);
+  EXPECT_EQ(179, circle.y1);
+  EXPECT_EQ(321, circle.x2);
+  EXPECT_EQ(221, circle.y2);
+  const DirtyRect &local = game->dirty->current[2];
+  EXPECT_EQ(84, local.x1);  // 100.9 - 16 truncated
+  EXPECT_EQ(84, local.y1);
+}
+
+TEST(StatusPanel, StatusTextByFlags) {
+  const struct {
+    uint16_t flags;
+    const char *text;
+  } cases[] = {
+      {0, "Dead"},
+      {TANK_ALIVE, ""},
+      {TANK_ALIVE | TANK_INVISIBLE | TANK_ROCKET, "Rocket"},
+      {TANK_ALIVE | TANK_SUPER_SPEED | TANK_BULLETPROOF, "Bulletproof"},
+      {TANK_ALIVE | TANK_SUPER_SPEED, "Super Speed"},
+      {TANK_ALIVE | TANK_SLUG_SPEED | TANK_REVERSE_CONTROLS, "Reverse Controls"},
+  };
+  for (const auto &c : cases) EXPECT_STREQ(c.text, status_text(c.flags)) << c.flags;
+}
+
+TEST_F(Drawing, RankingsOrderByHitsTiesBySlot) {
+  make_remote(1);
+  make_remote(3);
+  game->players[0].hits = 4;
+  game->players[1].hits = 7;
+  game->players[3].hits = 4;
+  int order[8];
+  ranking_order(*game, order);
+  const int expected[8] = {1, 0, 3, -1, -1, -1, -1, -1};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(expected[i], order[i]) << i;
+}
+
+TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
+  game->net->slots[0].state = SlotState::Free;
+  game->net->local_slot = 2;
+  game->net->slots[2].state = SlotState::Local;
+  std::strcpy(game->net->slots[2].name, "Me");
+  make_remote(5);
+  std::strcpy(game->net->slots[5].name, "Other");
+  game->local.hits = 3;
+  game->local.flags = TANK_ALIVE | TANK_ROCKET;
+  game->players[5].shots = 9;
+  PanelText texts[PANEL_TEXTS_MAX];
+  int count = status_panel_texts(*game, texts);
+  ASSERT_EQ(9, count);
+  EXPECT_STREQ("Scores", texts[0].text);
+  const struct {
+    int x, y;
+    const char *text;
+  } expected[] = {
+      {615, 150, "Me"},    {620, 175, "Hits: 3"},  {700, 175, "Shots: 0"},
+      {620, 190, "Rocket"}, {615, 315, "Other"},   {620, 340, "Hits: 0"},
+      {700, 340, "Shots: 9"}, {620, 355, "Dead"},
+  };
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(expected[i].x, texts[i + 1].x) << i;
+    EXPECT_EQ(expected[i].y, texts[i + 1].y) << i;
+    EXPECT_STREQ(expected[i].text, texts[i + 1].text) << i;
+  }
+  EXPECT_EQ(game->players[2].colour, texts[1].colour);
+  EXPECT_EQ(game->players[5].colour, texts[5].colour);
+}
+
+}  // namespace

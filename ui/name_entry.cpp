@@ -1,0 +1,57 @@
+#include "ui/name_entry.h"
+
+#include <allegro.h>
+
+#include <cstring>
+
+#include "assets/font_registry.h"
+#include "assets/sprite_registry.h"
+#include "game/game.h"
+#include "platform/alfont.h"
+#include "shell/services.h"
+
+bool name_entry_key(char *name, int key) {
+  const int c = key & 0xff;
+  size_t length = std::strlen(name);
+  bool confirmed = false;
+  if (c == 8 && length > 0) name[--length] = '\0';
+  if ((key & ~0xff) == (KEY_DEL << 8)) {
+    name[0] = '\0';
+    length = 0;
+  }
+  if (c == 13 && length > 0) confirmed = true;
+  if (c >= 32 && c <= 126 && length < PLAYER_NAME_MAX) {
+    name[length] = static_cast<char>(c);
+    name[length + 1] = '\0';
+  }
+  return confirmed;
+}
+
+bool enter_player_name(char *name) {
+  install_close_button();
+  BITMAP *buffer = create_bitmap(SCREEN_W, SCREEN_H);
+  // A missing background picture then shows black rather than stale memory.
+  if (buffer != nullptr) clear_bitmap(buffer);
+  name[0] = '\0';
+  clear_keybuf();
+  const int white = makecol(255, 255, 255);
+  const int title_blue = makecol(40, 40, 255);
+  bool confirmed = false;
+  while (!confirmed && !close_requested()) {
+    while (keypressed()) {
+      if (name_entry_key(name, readkey())) confirmed = true;
+    }
+    if (buffer == nullptr) continue;
+    BITMAP *background = g_sprites->current_bitmap("background");
+    if (background != nullptr) blit(background, buffer, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("vorpex72"), SCREEN_W / 2, 70,
+                                   title_blue, -1, "Armorlink 0.6.1");
+    alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor32"), SCREEN_W / 2, 250,
+                                   white, -1, "Enter your player name:");
+    alfont_textprintf_aa_ex(buffer, g_fonts->find_font("kelmor32"), 310, 280, white, -1, "%s",
+                            name);
+    blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+  }
+  if (buffer != nullptr) destroy_bitmap(buffer);
+  return confirmed;
+}

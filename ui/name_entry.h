@@ -1,0 +1,15 @@
+#pragma once
+// The first screen: the player types a name under the title.
+
+enum { PLAYER_NAME_MAX = 15 };
+
+// Fills name (room for at least 16 bytes) with 1..15 printable characters
+// once Enter confirms it; true then. False when the window's close button
+// ended the screen instead (name then holds what was typed so far) -
+// start-up should tear down. Escape is ignored here.
+bool enter_player_name(char *name);
+
+// One readkey() value applied to the name being typed; true when it is an
+// Enter that confirms a non-empty name. Keys after the confirming Enter
+// still edit the name.
+bool name_entry_key(char *name, int key);

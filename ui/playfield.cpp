@@ -1,0 +1,100 @@
+#include "ui/playfield.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+
+#include "assets/sprite_registry.h"
+#include "game/game.h"
+#include "net/net_state.h"
+#include "shell/services.h"
+#include "ui/dirty_rects.h"
+
+char direction_letter(int dir) {
+  switch (dir) {
+    case DIR_WEST:
+      return 'w';
+    case DIR_EAST:
+      return 'e';
+    case DIR_SOUTH:
+      return 's';
+    default:
+      return 'n';
+  }
+}
+
+namespace {
+
+// Draws picture (a frame of sprite name) with its top-left corner at
+// (x, y) and reports the area of the sprite's current frame, which is what
+// the previous frame may have shown there.
+void place(DirtyRects *dirty, BITMAP *back, const char *name, BITMAP *picture, int x, int y) {
+  BITMAP *current = g_sprites->current_bitmap(name);
+  if (current == nullptr) return;
+  if (picture != nullptr) draw_sprite(back, picture, x, y);
+  dirty->add_area(x, y, current->w, current->h);
+}
+
+// Fixed-position things (obstacles, the power-up) add the offset as integers.
+void place_at(DirtyRects *dirty, BITMAP *back, const char *name, int cx, int cy) {
+  place(dirty, back, name, g_sprites->current_bitmap(name), cx + g_sprites->offset_x(name),
+        cy + g_sprites->offset_y(name));
+}
+
+// Moving things add the offset to the double centre and truncate.
+void place_moving(DirtyRects *dirty, BITMAP *back, const char *name, BITMAP *picture, double cx,
+                  double cy) {
+  int x = static_cast<int>(cx + g_sprites->offset_x(name));
+  int y = static_cast<int>(cy + g_sprites->offset_y(name));
+  place(dirty, back, name, picture, x, y);
+}
+
+void draw_shot(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot) {
+  if ((t.shot_kind & 3) == 0) return;
+  char name[32];
+  const char *kind = (t.shot_kind & 2) ? "rocket" : "bullet";
+  std::snprintf(name, sizeof name, "%s%c%i", kind, direction_letter(t.shot_dir), slot);
+  place_moving(dirty, back, name, g_sprites->current_bitmap(name), t.shot_x, t.shot_y);
+}
+
+void draw_tank(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot, int circle_colour) {
+  char name[32];
+  std::snprintf(name, sizeof name, "tank%c%i", direction_letter(t.facing), slot);
+  // A standing tank does not roll its tracks.
+  BITMAP *picture =
+      t.move_dir != 0 ? g_sprites->current_bitmap(name) : g_sprites->frame_bitmap(name, 0);
+  place_moving(dirty, back, name, picture, t.x, t.y);
+  if (t.flags & TANK_BULLETPROOF) {
+    circle(back, static_cast<int>(t.x), static_cast<int>(t.y), 20, circle_colour);
+    dirty->add_corners(static_cast<int>(t.x - 21), static_cast<int>(t.y - 21),
+                       static_cast<int>(t.x + 21), static_cast<int>(t.y + 21));
+  }
+}
+
+}  // namespace
+
+void Game::draw_playfield(BITMAP *back) {
+  char name[32];
+  for (int i = 0; i < GAME_OBSTACLES; ++i) {
+    const Obstacle &o = obstacles[i];
+    if ((o.present & 1) == 0) continue;
+    std::snprintf(name, sizeof name, "obstacle%i", o.sprite);
+    place_at(dirty, back, name, o.x, o.y);
+  }
+  if (powerup_kind != POWERUP_NONE) place_at(dirty, back, "powerup", powerup_x, powerup_y);
+
+  const int me = net->local_slot;
+  const bool joined = me >= 0 && me < GAME_PLAYERS;
+  for (int i = 0; i < GAME_PLAYERS; ++i) {
+    if (net->is_remote_slot(i)) draw_shot(dirty, back, players[i], i);
+  }
+  if (joined) draw_shot(dirty, back, local, me);
+  for (int i = 0; i < GAME_PLAYERS; ++i) {
+    const Tank &t = players[i];
+    if ((t.flags & TANK_ALIVE) && net->is_remote_slot(i) && !(t.flags & TANK_INVISIBLE)) {
+      draw_tank(dirty, back, t, i, t.colour);
+    }
+  }
+  // A player always sees its own tank, invisible or not.
+  if (joined && (local.flags & TANK_ALIVE)) draw_tank(dirty, back, local, me, players[me].colour);
+}

@@ -1,0 +1,146 @@
+#include "ui/status_panel.h"
+
+#include <allegro.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "assets/font_registry.h"
+#include "game/game.h"
+#include "net/net_state.h"
+#include "platform/alfont.h"
+#include "shell/services.h"
+#include "ui/dirty_rects.h"
+
+namespace {
+
+PanelText *add_text(PanelText *out, int *count, int x, int y, const char *font_name, int colour,
+                    TextAlign align, const char *format, ...) __attribute__((format(printf, 8, 9)));
+
+PanelText *add_text(PanelText *out, int *count, int x, int y, const char *font_name, int colour,
+                    TextAlign align, const char *format, ...) {
+  PanelText &t = out[(*count)++];
+  t.x = x;
+  t.y = y;
+  t.font_name = font_name;
+  t.colour = colour;
+  t.align = align;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(t.text, sizeof t.text, format, args);
+  va_end(args);
+  return &t;
+}
+
+const char *slot_name(const Game &game, int slot) {
+  const PlayerSlot *p = game.net->player_slot(slot);
+  return p != nullptr ? p->name : "";
+}
+
+void draw_texts(BITMAP *back, const PanelText *texts, int count) {
+  for (int i = 0; i < count; ++i) {
+    const PanelText &t = texts[i];
+    ALFONT_FONT *f = g_fonts->find_font(t.font_name);
+    if (f == nullptr) continue;
+    switch (t.align) {
+      case TEXT_LEFT:
+        alfont_textprintf_aa_ex(back, f, t.x, t.y, t.colour, -1, "%s", t.text);
+        break;
+      case TEXT_CENTRE:
+        alfont_textprintf_centre_aa_ex(back, f, t.x, t.y, t.colour, -1, "%s", t.text);
+        break;
+      case TEXT_RIGHT:
+        alfont_textprintf_right_aa_ex(back, f, t.x, t.y, t.colour, -1, "%s", t.text);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+const char *status_text(uint16_t flags) {
+  // Later tests win, so the list runs from the weakest to the strongest.
+  const char *text = "";
+  if (flags & TANK_SUPER_SPEED) text = "Super Speed";
+  if (flags & TANK_BULLETPROOF) text = "Bulletproof";
+  if (flags & TANK_INVISIBLE) text = "Invisible";
+  if (flags & TANK_ROCKET) text = "Rocket";
+  if (flags & TANK_SLUG_SPEED) text = "Slug Speed";
+  if (flags & TANK_REVERSE_CONTROLS) text = "Reverse Controls";
+  if (flags == 0) text = "Dead";
+  return text;
+}
+
+bool slot_listed(const Game &game, int slot) {
+  return game.net->is_remote_slot(slot) || slot == game.net->local_slot;
+}
+
+void ranking_order(const Game &game, int order[8]) {
+  for (int i = 0; i < 8; ++i) order[i] = slot_listed(game, i) ? i : -1;
+  for (int pass = 0; pass < 7; ++pass) {
+    for (int k = 7; k >= 1; --k) {
+      if (order[k] != -1 && order[k - 1] == -1) {
+        order[k - 1] = order[k];
+        order[k] = -1;
+      }
+    }
+  }
+  for (int pass = 0; pass < 7; ++pass) {
+    for (int k = 1; k <= 7; ++k) {
+      if (order[k - 1] == -1 || order[k] == -1) continue;
+      if (game.players[order[k - 1]].hits < game.players[order[k]].hits) {
+        int swap = order[k - 1];
+        order[k - 1] = order[k];
+        order[k] = swap;
+      }
+    }
+  }
+}
+
+int status_panel_texts(const Game &game, PanelText *out) {
+  int count = 0;
+  const int white = makecol(255, 255, 255);
+  add_text(out, &count, 660, 5, "kelmor32", white, TEXT_LEFT, "Scores");
+  for (int i = 0; i < GAME_PLAYERS; ++i) {
+    if (!slot_listed(game, i)) continue;
+    const int y = 65 + 55 * i;
+    const int colour = game.players[i].colour;
+    const Tank &t = i == game.net->local_slot ? game.local : game.players[i];
+    add_text(out, &count, 615, y - 25, "kelmor26", colour, TEXT_LEFT, "%s", slot_name(game, i));
+    add_text(out, &count, 620, y, "kelmor20", colour, TEXT_LEFT, "Hits: %i", t.hits);
+    add_text(out, &count, 700, y, "kelmor20", colour, TEXT_LEFT, "Shots: %i", t.shots);
+    add_text(out, &count, 620, y + 15, "kelmor20", colour, TEXT_LEFT, "%s", status_text(t.flags));
+  }
+  return count;
+}
+
+int rankings_texts(const Game &game, PanelText *out) {
+  int count = 0;
+  const int white = makecol(255, 255, 255);
+  add_text(out, &count, 300, 5, "kelmor32", white, TEXT_CENTRE, "PLAYER RANKINGS");
+  int order[8];
+  ranking_order(game, order);
+  for (int r = 0; r < 8; ++r) {
+    const int s = order[r];
+    if (s == -1) continue;
+    const int y = 60 + 30 * r;
+    const int colour = game.players[s].colour;
+    add_text(out, &count, 200, y, "kelmor26", colour, TEXT_LEFT, "%s", slot_name(game, s));
+    add_text(out, &count, 400, y, "kelmor26", colour, TEXT_RIGHT, "%i", game.players[s].hits);
+  }
+  add_text(out, &count, 300, 460, "kelmor32", white, TEXT_CENTRE, "WAITING TO RESPAWN");
+  return count;
+}
+
+void Game::draw_status_panel(BITMAP *back) {
+  dirty->add_area(615, 5, back->w - 615, 540);
+  PanelText texts[PANEL_TEXTS_MAX];
+  draw_texts(back, texts, status_panel_texts(*this, texts));
+}
+
+void Game::draw_rankings(BITMAP *back) {
+  dirty->add_area(5, 5, 600, 500);
+  rectfill(back, 5, 5, 604, 504, makecol(0, 0, 0));
+  PanelText texts[RANKINGS_TEXTS_MAX];
+  draw_texts(back, texts, rankings_texts(*this, texts));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The status panel right of the arena and the rankings shown over it while
+// the local tank is dead (Game::draw_status_panel / draw_rankings). Both are
+// laid out as a list of texts first, so what goes where can be checked
+// without fonts, then drawn through the font registry.
+#include <cstdint>
+
+class Game;
+
+enum TextAlign { TEXT_LEFT, TEXT_CENTRE, TEXT_RIGHT };
+
+struct PanelText {
+  int x, y;               // the x the alignment refers to; y is the line's top
+  const char *font_name;  // looked up in the font registry at each use
+  int colour;
+  TextAlign align;
+  char text[32];
+};
+
+enum {
+  PANEL_TEXTS_MAX = 1 + 8 * 4,     // "Scores" and four lines per player
+  RANKINGS_TEXTS_MAX = 2 + 8 * 2,  // heading, footer and two per row
+};
+
+// What the panel says about a tank's flags: the strongest effect, "Dead"
+// for a flags word of 0, nothing for a plain live tank.
+const char *status_text(uint16_t flags);
+// Slots shown in the panel and the rankings: remote players and our own.
+bool slot_listed(const Game &game, int slot);
+// The listed slots by hits, most first, ties in slot order; -1 fills the rest.
+void ranking_order(const Game &game, int order[8]);
+
+int status_panel_texts(const Game &game, PanelText *out);
+int rankings_texts(const Game &game, PanelText *out);
