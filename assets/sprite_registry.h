@@ -12,6 +12,8 @@
 // added under a name is the one every lookup and setter reaches. Names are
 // stored cut to MAX_SPRITE_NAME characters.
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct BITMAP;
@@ -29,7 +31,7 @@ class CollisionMask {
   // Null for a null bitmap.
   static CollisionMask *from_bitmap(BITMAP *bmp);
 
-  bool opaque(int x, int y) const { return cells[static_cast<size_t>(y) * width + x] != 0; }
+  bool opaque(int x, int y) const { return cells[static_cast<std::size_t>(y) * width + x] != 0; }
 
   int width = 0;
   int height = 0;
