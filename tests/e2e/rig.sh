@@ -1,0 +1,183 @@
+# The multi-copy rig: several copies of the game on one machine, each in its
+# own network namespace with its own Xvfb, joined by a bridge that lives in
+# a namespace of its own, so nothing touches the machine's real network.
+# Addresses come from 198.18.0.0/15; each copy has a default route through
+# its link so that 255.255.255.255 broadcasts leave it.
+#
+# Source it after lib.sh, call rig_init BINARY BUILD_DIR COUNT, then use the
+# rig_* functions with a copy number 1..COUNT. Every wait is bounded;
+# rig_cleanup (the EXIT trap) stops everything and removes the namespaces.
+
+RIG_ID="alk$$"
+RIG_COUNT=0
+RIG_DIR=""
+RIG_BIN=""
+declare -a RIG_XVFB RIG_GAME RIG_DISPLAY RIG_WIN_X RIG_WIN_Y RIG_WINDOW
+
+rig_ns() { echo "${RIG_ID}p$1"; }
+rig_addr() { echo "198.18.0.$((10 + $1))"; }
+rig_exec() {
+  local i=$1
+  shift
+  ip netns exec "$(rig_ns "$i")" env DISPLAY="${RIG_DISPLAY[$i]}" "$@"
+}
+
+rig_cleanup() {
+  local i
+  for i in $(seq 1 "$RIG_COUNT"); do
+    [ -n "${RIG_GAME[$i]}" ] && kill -CONT "${RIG_GAME[$i]}" 2>/dev/null
+    [ -n "${RIG_GAME[$i]}" ] && kill -9 "${RIG_GAME[$i]}" 2>/dev/null
+    [ -n "${RIG_XVFB[$i]}" ] && kill -9 "${RIG_XVFB[$i]}" 2>/dev/null
+  done
+  sleep 0.3
+  for i in $(seq 1 "$RIG_COUNT"); do
+    ip netns pids "$(rig_ns "$i")" 2>/dev/null | xargs -r kill -9 2>/dev/null
+    ip netns del "$(rig_ns "$i")" 2>/dev/null
+  done
+  ip netns del "${RIG_ID}sw" 2>/dev/null
+  if [ -n "$RIG_DIR" ] && [ -d "$RIG_DIR" ] && [ -z "${E2E_KEEP:-}" ]; then rm -rf "$RIG_DIR"; fi
+}
+
+# rig_init BINARY BUILD_DIR COUNT
+rig_init() {
+  RIG_BIN=$(readlink -f "$1")
+  local build
+  build=$(readlink -f "$2")
+  RIG_COUNT=$3
+  [ "$(id -u)" -eq 0 ] || { echo "SKIP: the multi-copy rig needs root for network namespaces" >&2; exit 0; }
+  command -v ip >/dev/null || e2e_fail "missing ip (iproute2)"
+  [ -f "$build/data.dat" ] || e2e_fail "no data.dat in $build"
+  RIG_DIR=$(mktemp -d /tmp/armorlink-rig.XXXXXX)
+  trap rig_cleanup EXIT
+  trap 'exit 2' INT TERM
+
+  local sw="${RIG_ID}sw" i
+  ip netns add "$sw" || e2e_fail "cannot make namespace $sw"
+  ip -n "$sw" link add br0 type bridge
+  ip -n "$sw" link set br0 up
+  for i in $(seq 1 "$RIG_COUNT"); do
+    local ns
+    ns=$(rig_ns "$i")
+    ip netns add "$ns" || e2e_fail "cannot make namespace $ns"
+    ip link add "${RIG_ID}a$i" type veth peer name "${RIG_ID}b$i" || e2e_fail "cannot make veth"
+    ip link set "${RIG_ID}a$i" netns "$ns"
+    ip link set "${RIG_ID}b$i" netns "$sw"
+    ip -n "$ns" link set "${RIG_ID}a$i" name eth0
+    ip -n "$ns" link set lo up
+    ip -n "$ns" addr add "$(rig_addr "$i")/24" brd 198.18.0.255 dev eth0
+    ip -n "$ns" link set eth0 up
+    ip -n "$ns" route add default dev eth0
+    ip -n "$sw" link set "${RIG_ID}b$i" master br0
+    ip -n "$sw" link set "${RIG_ID}b$i" up
+    mkdir -p "$RIG_DIR/p$i"
+    ln -s "$build/data.dat" "$RIG_DIR/p$i/data.dat"
+    RIG_GAME[$i]=""
+    RIG_XVFB[$i]=""
+  done
+}
+
+# rig_link_down N / rig_link_up N: pulls or puts back copy N's cable.
+rig_link_down() { ip -n "$(rig_ns "$1")" link set eth0 down; }
+rig_link_up() { ip -n "$(rig_ns "$1")" link set eth0 up && ip -n "$(rig_ns "$1")" route add default dev eth0 2>/dev/null; true; }
+
+# rig_start_xvfb N: a display for copy N, inside its namespace.
+rig_start_xvfb() {
+  local i=$1 n
+  for n in $(seq 200 299); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    [ -e "/tmp/.X11-unix/X$n" ] && continue
+    ip netns exec "$(rig_ns "$i")" Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset \
+      >"$RIG_DIR/p$i/xvfb.log" 2>&1 &
+    RIG_XVFB[$i]=$!
+    local k
+    for k in $(seq 1 50); do
+      if [ -e "/tmp/.X11-unix/X$n" ]; then
+        RIG_DISPLAY[$i]=":$n"
+        return 0
+      fi
+      kill -0 "${RIG_XVFB[$i]}" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "${RIG_XVFB[$i]}" 2>/dev/null
+    RIG_XVFB[$i]=""
+  done
+  e2e_fail "no display for copy $i"
+}
+
+# rig_start_game N [ARGS...]: copy N in its folder, waits (at most 20 s) for
+# its window and focuses it.
+rig_start_game() {
+  local i=$1
+  shift
+  [ -n "${RIG_DISPLAY[$i]:-}" ] || rig_start_xvfb "$i"
+  (cd "$RIG_DIR/p$i" && exec ip netns exec "$(rig_ns "$i")" env DISPLAY="${RIG_DISPLAY[$i]}" \
+    "$RIG_BIN" "$@" >"$RIG_DIR/p$i/game.out" 2>&1) &
+  RIG_GAME[$i]=$!
+  local k
+  RIG_WINDOW[$i]=""
+  for k in $(seq 1 100); do
+    RIG_WINDOW[$i]=$(rig_exec "$i" xdotool search --onlyvisible --name '^Armorlink 0\.6\.1$' 2>/dev/null | head -n 1)
+    [ -n "${RIG_WINDOW[$i]}" ] && break
+    kill -0 "${RIG_GAME[$i]}" 2>/dev/null || e2e_fail "copy $i ended before its window showed"
+    sleep 0.2
+  done
+  [ -n "${RIG_WINDOW[$i]}" ] || e2e_fail "copy $i shows no window"
+  local geometry
+  geometry=$(rig_exec "$i" xdotool getwindowgeometry --shell "${RIG_WINDOW[$i]}")
+  RIG_WIN_X[$i]=$(echo "$geometry" | sed -n 's/^X=//p')
+  RIG_WIN_Y[$i]=$(echo "$geometry" | sed -n 's/^Y=//p')
+  rig_exec "$i" xdotool windowfocus "${RIG_WINDOW[$i]}" 2>/dev/null
+  sleep 0.5
+}
+
+# rig_type N TEXT / rig_key N KEYSYM... / rig_hold N KEYSYM SECONDS
+rig_type() { rig_exec "$1" xdotool type --delay 40 -- "$2"; sleep 0.3; }
+rig_key() {
+  local i=$1
+  shift
+  rig_exec "$i" xdotool key --delay 60 "$@"
+  sleep 0.3
+}
+rig_hold() {
+  rig_exec "$1" xdotool keydown "$2"
+  sleep "$3"
+  rig_exec "$1" xdotool keyup "$2"
+}
+
+# rig_screenshot N OUT.png: copy N's window, 800x600.
+rig_screenshot() {
+  local i=$1
+  rig_exec "$i" xwd -root -silent >"$RIG_DIR/p$i/root.xwd" || e2e_fail "xwd failed for copy $i"
+  /usr/bin/convert "xwd:$RIG_DIR/p$i/root.xwd" -crop "800x600+${RIG_WIN_X[$i]}+${RIG_WIN_Y[$i]}" +repage "$2" ||
+    e2e_fail "convert failed for copy $i"
+}
+
+# rig_join N NAME [ARGS...]: starts copy N, types its name and waits until it
+# has searched (about 3.5 s for a broadcast search).
+rig_join() {
+  local i=$1 name=$2
+  shift 2
+  rig_start_game "$i" "$@"
+  rig_type "$i" "$name"
+  rig_key "$i" Return
+  sleep 4
+}
+
+# rig_running N: true while copy N's program runs.
+rig_running() { [ -n "${RIG_GAME[$1]}" ] && kill -0 "${RIG_GAME[$1]}" 2>/dev/null; }
+
+# rig_wait_exit N SECONDS: prints copy N's exit code; fails after SECONDS.
+rig_wait_exit() {
+  local i=$1 k
+  for k in $(seq 1 $(($2 * 10))); do
+    if ! kill -0 "${RIG_GAME[$i]}" 2>/dev/null; then
+      wait "${RIG_GAME[$i]}"
+      local code=$?
+      RIG_GAME[$i]=""
+      echo "$code"
+      return 0
+    fi
+    sleep 0.1
+  done
+  e2e_fail "copy $i still running after $2 s"
+}

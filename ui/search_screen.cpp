@@ -1,0 +1,50 @@
+#include "ui/search_screen.h"
+
+#include <allegro.h>
+
+#include "assets/font_registry.h"
+#include "assets/sprite_registry.h"
+#include "game/game.h"
+#include "net/net_state.h"
+#include "platform/alfont.h"
+#include "shell/services.h"
+
+namespace {
+
+// One pass every 250 ms until a reply arrives or the time is up. The
+// directed search's 3 ms deadline means exactly one pass: one query, one
+// look for its answer.
+bool search(Game *game, bool directed, uint32_t deadline_ms) {
+  BITMAP *buffer = create_bitmap(SCREEN_W, SCREEN_H);
+  ALFONT_FONT *font = g_fonts->find_font("kelmor32");
+  const uint32_t start = game->game_time();
+  bool found = false;
+  do {
+    if (buffer) {
+      if (BITMAP *background = g_sprites->current_bitmap("background"))
+        blit(background, buffer, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+      if (font)
+        alfont_textprintf_centre_aa_ex(buffer, font, SCREEN_W / 2, SCREEN_H / 2 - alfont_text_height(font) / 2,
+                                       makecol(255, 255, 255), -1, "Searching for server...");
+      blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    }
+    rest(250);
+    found = directed ? game->net->poll_directed_search(game->server_address, 1023, game->server_port)
+                     : game->net->poll_broadcast_search(game->server_address, 1023, game->server_port);
+  } while (!found && game->game_time() - start <= deadline_ms && !close_requested());
+  if (buffer) destroy_bitmap(buffer);
+  game->net->stop_search();
+  return found;
+}
+
+}  // namespace
+
+bool search_for_server(Game *game, int broadcast_port) {
+  game->net->start_broadcast_search(uint16_t(broadcast_port));
+  return search(game, false, 3000);
+}
+
+bool search_for_server_at(Game *game, const char *address, int broadcast_port) {
+  game->net->start_directed_search(address, uint16_t(broadcast_port));
+  return search(game, true, 3);
+}
