@@ -1,0 +1,235 @@
+// The frame as a whole: chat line editing, the chat history under the
+// arena, and that a steady frame (drawing, merge, flush) allocates nothing.
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "assets/archive.h"
+#include "assets/catalogue.h"
+#include "assets/font_registry.h"
+#include "assets/sprite_registry.h"
+#include "game/game.h"
+#include "net/net_state.h"
+#include "shell/services.h"
+#include "tests/test_support.h"
+#include "ui/dirty_rects.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ALLOC_COUNTING 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ALLOC_COUNTING 0
+#endif
+#endif
+#ifndef ALLOC_COUNTING
+#define ALLOC_COUNTING 1
+#endif
+
+#if ALLOC_COUNTING
+// Every allocation of the process passes here (operator new ends in malloc
+// too); counting is switched on around the frame under test only.
+namespace {
+volatile bool g_counting = false;
+volatile long g_allocations = 0;
+}  // namespace
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+void *malloc(size_t n) {
+  if (g_counting) g_allocations = g_allocations + 1;
+  return __libc_malloc(n);
+}
+void *calloc(size_t n, size_t size) {
+  if (g_counting) g_allocations = g_allocations + 1;
+  return __libc_calloc(n, size);
+}
+void *realloc(void *p, size_t n) {
+  if (g_counting) g_allocations = g_allocations + 1;
+  return __libc_realloc(p, n);
+}
+void *memalign(size_t alignment, size_t n) {
+  if (g_counting) g_allocations = g_allocations + 1;
+  return __libc_memalign(alignment, n);
+}
+}
+#endif
+
+namespace {
+
+const int kEnter = (KEY_ENTER << 8) | 13;
+const int kBackspace = (KEY_BACKSPACE << 8) | 8;
+const int kDelete = KEY_DEL << 8;
+
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_headless_allegro(32);
+    game = new Game();
+    game->net->host_new_game(17501);
+  }
+  void TearDown() override { delete game; }
+
+  std::string chat_line(int index, uint16_t *sender) {
+    char text[101] = "";
+    uint16_t s = 0;
+    game->net->get_chat_line(index, s, text);
+    if (sender) *sender = s;
+    return text;
+  }
+
+  Game *game = nullptr;
+};
+
+TEST_F(Frame, ChatLineEditing) {
+  for (int i = 0; i < 80; ++i) game->edit_chat_line('a' + i % 26);
+  EXPECT_EQ(75u, std::strlen(game->chat_line));
+  game->edit_chat_line(kDelete);
+  EXPECT_STREQ("", game->chat_line);
+  game->edit_chat_line(kBackspace);
+  EXPECT_FALSE(game->edit_chat_line(kEnter));  // nothing to send
+  EXPECT_STREQ("", chat_line(0, nullptr).c_str());
+  for (char c : std::string("hello!")) game->edit_chat_line(c);
+  game->edit_chat_line(kBackspace);
+  EXPECT_TRUE(game->edit_chat_line(kEnter));
+  EXPECT_STREQ("", game->chat_line);
+  uint16_t sender = 99;
+  EXPECT_EQ("hello", chat_line(0, &sender));
+  EXPECT_EQ(0, sender);
+}
+
+// A busy frame: every obstacle, the power-up, eight tanks with shots, a
+// full chat history and panel. With data.dat in the build folder it draws
+// the real pictures and text; without it, placeholder sprites and no text.
+class SteadyFrame : public Frame {
+ protected:
+  void SetUp() override {
+    Frame::SetUp();
+    saved_sprites = g_sprites;
+    saved_fonts = g_fonts;
+    saved_archive = g_archive;
+    g_sprites = new SpriteRegistry();
+    g_fonts = new FontRegistry();
+    g_archive = new Archive(binary_path("data.dat"));
+    with_assets = g_archive->open();
+    if (with_assets) {
+      load_fonts();
+      load_obstacles();
+      load_tanks();
+      load_shots();
+      load_backgrounds();
+    } else {
+      add_placeholder_sprites();
+    }
+    for (int i = 0; i < GAME_OBSTACLES; ++i) {
+      game->obstacles[i] = Obstacle{1, static_cast<uint8_t>(i % 9 + 1),
+                                    static_cast<uint16_t>(40 + i * 35), 100};
+    }
+    game->powerup_kind = TANK_ROCKET;
+    game->powerup_x = 300;
+    game->powerup_y = 300;
+    for (int i = 0; i < GAME_PLAYERS; ++i) {
+      if (i != 0) game->net->slots[i].state = SlotState::Remote;
+      std::snprintf(game->net->slots[i].name, sizeof game->net->slots[i].name, "Player%d", i);
+      Tank &t = i == 0 ? game->local : game->players[i];
+      t.flags = TANK_ALIVE | TANK_BULLETPROOF | TANK_SUPER_SPEED;
+      t.move_dir = t.facing = t.shot_dir = static_cast<int8_t>(i % 4 + 1);
+      t.shot_kind = static_cast<uint8_t>(i % 2 + 1);
+      t.x = 50 + 60 * i;
+      t.y = 200;
+      t.shot_x = t.x;
+      t.shot_y = 400;
+    }
+    for (int i = 0; i < 9; ++i) game->net->push_chat_line("a line of chat", i % 8);
+    std::strcpy(game->chat_line, "typing");
+    backdrop = Game::create_backdrop(800, 600);
+    back = create_bitmap(800, 600);
+    target = create_bitmap(800, 600);
+  }
+  void TearDown() override {
+    destroy_bitmap(target);
+    destroy_bitmap(back);
+    destroy_bitmap(backdrop);
+    delete g_fonts;
+    delete g_sprites;
+    delete g_archive;
+    g_sprites = saved_sprites;
+    g_fonts = saved_fonts;
+    g_archive = saved_archive;
+    Frame::TearDown();
+  }
+
+  void add_placeholder_sprites() {
+    const char *letters = "nwes";
+    char name[32];
+    for (int i = 1; i <= 9; ++i) {
+      std::snprintf(name, sizeof name, "obstacle%d", i);
+      g_sprites->add_sprite(name, create_bitmap(30, 30), true);
+    }
+    g_sprites->add_sprite("powerup", create_bitmap(16, 16), true);
+    for (int c = 0; c < 8; ++c) {
+      for (int d = 0; d < 4; ++d) {
+        for (const char *kind : {"tank", "bullet", "rocket"}) {
+          std::snprintf(name, sizeof name, "%s%c%d", kind, letters[d], c);
+          g_sprites->add_sprite(name, create_bitmap(16, 16), false);
+          g_sprites->add_frame(name, create_bitmap(16, 16), false);
+          g_sprites->set_frame_delay(name, 10);
+        }
+      }
+    }
+  }
+
+  // Moves everything a little so old and new places differ, as in play.
+  void one_frame(int n) {
+    for (int i = 0; i < GAME_PLAYERS; ++i) {
+      Tank &t = i == 0 ? game->local : game->players[i];
+      t.x = 50 + 60 * i + n % 30;
+      t.shot_y = 400 - (n * 7) % 300;
+    }
+    g_sprites->advance_animations(13);
+    game->draw_frame(back, backdrop);
+    game->dirty->flush_to(back, target);
+  }
+
+  SpriteRegistry *saved_sprites = nullptr;
+  FontRegistry *saved_fonts = nullptr;
+  Archive *saved_archive = nullptr;
+  bool with_assets = false;
+  BITMAP *backdrop = nullptr;
+  BITMAP *back = nullptr;
+  BITMAP *target = nullptr;
+};
+
+TEST_F(SteadyFrame, AllocatesNothingOnceGrown) {
+#if !ALLOC_COUNTING
+  GTEST_SKIP() << "allocations are not counted under the address sanitizer";
+#else
+  if (!with_assets) std::printf("no data.dat: placeholder sprites, no text\n");
+  for (int n = 0; n < 40; ++n) one_frame(n);  // the dirty lists and glyph caches grow here
+  g_allocations = 0;
+  g_counting = true;
+  for (int n = 40; n < 140; ++n) one_frame(n);
+  g_counting = false;
+  EXPECT_EQ(0, g_allocations);
+  EXPECT_GT(game->dirty->previous_count, 20);  // the frame did draw
+#endif
+}
+
+TEST_F(SteadyFrame, ChatHistoryUnderTheArena) {
+  one_frame(0);
+  // Newest line lowest, at y 573, in the sender's colour; the typed line at 587.
+  int found_history = 0, found_typed = 0;
+  for (int x = 5; x < 200; ++x) {
+    for (int y = 573; y < 581; ++y) found_history += getpixel(back, x, y) == game->players[0].colour;  // the last line pushed came from slot 0
+    for (int y = 587; y < 595; ++y) found_typed += getpixel(back, x, y) == makecol(255, 255, 255);
+  }
+  EXPECT_GT(found_history, 20);
+  EXPECT_GT(found_typed, 20);
+}
+
+}  // namespace
