@@ -83,6 +83,11 @@ TEST_F(AlfontTest, TextHeightIsThePixelSizeSet) {
   EXPECT_EQ(alfont_text_height(nullptr), 0);
 }
 
+TEST_F(AlfontTest, KernedPairsCloseUp) {
+  EXPECT_LT(alfont_text_length(font, "AV"), alfont_text_length(font, "A") + alfont_text_length(font, "V"));
+  EXPECT_EQ(alfont_text_length(font, ""), 0);
+}
+
 TEST_F(AlfontTest, TextStartsAtXWithTheTopOfTheLineAtY) {
   alfont_textprintf_aa_ex(a, font, 40, 10, white, -1, "Hg %s", "Ab");
   const Box box = ink_box(a, 0);
