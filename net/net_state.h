@@ -111,6 +111,8 @@ class NetState {
   bool start_directed_search(const char *address_text, uint16_t port);
   bool poll_broadcast_search(char *address_out, int capacity, int16_t &port_out);
   bool poll_directed_search(char *address_out, int capacity, int16_t &port_out);
+  // (address_out holds capacity + 1 bytes: at most capacity characters and
+  // the terminator.)
   void stop_search();
   void send_search_reply(const char *address_text);
 

@@ -4,6 +4,7 @@
 // readiness is tested without waiting, so a frame only waits where a caller
 // reads or connects without testing first.
 #include <netinet/in.h>
+#include <poll.h>
 
 #include <cstdint>
 
@@ -109,6 +110,10 @@ class NetServer {
   NetEndpoint **connections;
   int count;
   uint16_t port;
+  // Readiness of the Connected entries, one slot per entry; stands in for
+  // the read and write sets (poll has no limit on descriptor numbers).
+  pollfd *poll_set;
+  int *poll_entry;
 };
 
 // Keeps the socket library's place in start-up and shutdown (POSIX has no

@@ -1,0 +1,388 @@
+#include "net/socket_layer.h"
+
+#include <arpa/inet.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+sockaddr_in make_address(uint32_t network_order_address, uint16_t port) {
+  sockaddr_in a;
+  std::memset(&a, 0, sizeof a);
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = network_order_address;
+  return a;
+}
+
+// select() also calls a socket readable when it is at its end or in error.
+constexpr short READABLE = POLLIN | POLLHUP | POLLERR;
+
+}  // namespace
+
+// ---------------------------------------------------------------- SocketHandle
+
+SocketHandle::SocketHandle(int type) : sock(-1), type(type) {}
+
+SocketHandle::~SocketHandle() { close(); }
+
+void SocketHandle::close() {
+  if (sock >= 0) {
+    ::close(sock);
+    sock = -1;
+  }
+}
+
+bool SocketHandle::open(int new_type) {
+  close();
+  type = new_type;
+  sock = ::socket(AF_INET, type, 0);
+  return sock >= 0;
+}
+
+bool SocketHandle::reopen() { return open(type); }
+
+bool SocketHandle::set_no_delay() {
+  if (sock < 0) return false;
+  // Linux wants an int-sized option value.
+  int one = 1;
+  return setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0;
+}
+
+// ----------------------------------------------------------------- NetEndpoint
+
+NetEndpoint::NetEndpoint(int type)
+    : handle(type), state(EndpointState::Closed), port(0), send_count(0), receive_count(0) {
+  handle.open(type);
+  for (int i = 0; i < NET_QUEUE; ++i) {
+    send_buffers[i] = new uint8_t[NET_CHUNK];
+    receive_buffers[i] = new uint8_t[NET_CHUNK];
+    send_lengths[i] = 0;
+    receive_lengths[i] = 0;
+    std::memset(&receive_sources[i], 0, sizeof receive_sources[i]);
+  }
+  std::memset(&address, 0, sizeof address);
+}
+
+NetEndpoint::~NetEndpoint() {
+  for (int i = 0; i < NET_QUEUE; ++i) {
+    delete[] send_buffers[i];
+    delete[] receive_buffers[i];
+  }
+  handle.close();
+}
+
+bool NetEndpoint::attach(int socket, const sockaddr_in &peer_address) {
+  handle.close();
+  handle.sock = socket;
+  address = peer_address;
+  state = EndpointState::Accepted;
+  send_count = 0;
+  receive_count = 0;
+  return true;
+}
+
+void NetEndpoint::close() {
+  handle.close();
+  state = EndpointState::Closed;
+  send_count = 0;
+  receive_count = 0;
+}
+
+bool NetEndpoint::connect_to(const char *address_text, uint16_t to_port) {
+  address = make_address(inet_addr(address_text), to_port);
+  if (handle.sock < 0) handle.reopen();
+  if (handle.sock >= 0 &&
+      ::connect(handle.sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+    state = EndpointState::Connected;
+    return true;
+  }
+  // A socket whose connect failed is not reliably reusable: start afresh.
+  close();
+  return false;
+}
+
+bool NetEndpoint::mark_connected() {
+  state = EndpointState::Connected;
+  return true;
+}
+
+bool NetEndpoint::bind_to(uint16_t to_port) {
+  if (handle.sock < 0) handle.reopen();
+  if (handle.sock < 0) return false;
+  if (handle.type == NET_STREAM) {
+    // A game restarted within a minute must get its port back although the
+    // old connections still linger in TIME_WAIT.
+    int one = 1;
+    setsockopt(handle.sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  }
+  sockaddr_in any = make_address(htonl(INADDR_ANY), to_port);
+  (void)::bind(handle.sock, reinterpret_cast<const sockaddr *>(&any), sizeof any);
+  if (handle.type == NET_STREAM) (void)::listen(handle.sock, 20);
+  port = to_port;
+  state = EndpointState::Bound;
+  return true;
+}
+
+bool NetEndpoint::listen_on(uint16_t to_port) {
+  if (!bind_to(to_port)) return false;
+  state = EndpointState::Listening;
+  return true;
+}
+
+void NetEndpoint::set_destination(const char *address_text, uint16_t to_port) {
+  address = make_address(inet_addr(address_text), to_port);
+}
+
+int NetEndpoint::queue_send(const void *data, int length) {
+  if (length < 0) length = 0;
+  if (length > NET_CHUNK) length = NET_CHUNK;
+  if (send_count >= NET_QUEUE) return 0;
+  std::memcpy(send_buffers[send_count], data, static_cast<size_t>(length));
+  send_lengths[send_count] = static_cast<int16_t>(length);
+  ++send_count;
+  return length;
+}
+
+int NetEndpoint::queue_send_open(const void *data, int length) {
+  if (handle.sock < 0) handle.reopen();
+  return queue_send(data, length);
+}
+
+// Sends every byte or fails; a closed peer must not raise SIGPIPE.
+int NetEndpoint::send_all(const uint8_t *data, int length, bool to_address) {
+  int sent = 0;
+  int interrupted = 0;
+  while (sent < length) {
+    ssize_t r;
+    if (to_address)
+      r = ::sendto(handle.sock, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL,
+                   reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    else
+      r = ::send(handle.sock, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
+    if (r < 0 && errno == EINTR && ++interrupted < 100) continue;
+    if (r <= 0) return -1;
+    sent += static_cast<int>(r);
+  }
+  return sent;
+}
+
+int NetEndpoint::flush() {
+  int processed = send_count;
+  for (int i = 0; i < processed; ++i)
+    if (send_all(send_buffers[i], send_lengths[i], false) < 0) state = EndpointState::Failed;
+  send_count = 0;
+  return processed;
+}
+
+int NetEndpoint::flush_to() {
+  int processed = send_count;
+  for (int i = 0; i < processed; ++i)
+    if (send_all(send_buffers[i], send_lengths[i], true) < 0) state = EndpointState::Failed;
+  send_count = 0;
+  return processed;
+}
+
+int NetEndpoint::broadcast(const void *data, int length, uint16_t to_port) {
+  if (handle.sock < 0 || handle.type != NET_DATAGRAM) handle.open(NET_DATAGRAM);
+  if (handle.sock < 0) return 0;
+  state = EndpointState::Broadcasting;
+  int one = 1;
+  setsockopt(handle.sock, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+  address = make_address(htonl(INADDR_BROADCAST), to_port);
+  int sent = send_all(static_cast<const uint8_t *>(data), length, true);
+  return sent < 0 ? 0 : sent;
+}
+
+int NetEndpoint::send_datagram_to(const void *data, int length, uint32_t to_address,
+                                  uint16_t to_port) {
+  if (handle.sock < 0 || handle.type != NET_DATAGRAM) handle.open(NET_DATAGRAM);
+  if (handle.sock < 0) return 0;
+  int one = 1;
+  setsockopt(handle.sock, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+  sockaddr_in to = make_address(htonl(to_address), to_port);
+  ssize_t r = ::sendto(handle.sock, data, static_cast<size_t>(length), MSG_NOSIGNAL,
+                       reinterpret_cast<const sockaddr *>(&to), sizeof to);
+  return r < 0 ? 0 : static_cast<int>(r);
+}
+
+bool NetEndpoint::wait_readable(int timeout_ms) {
+  if (handle.sock < 0) return false;
+  pollfd p{handle.sock, POLLIN, 0};
+  int r = ::poll(&p, 1, timeout_ms);
+  return r > 0 && (p.revents & READABLE) != 0;
+}
+
+bool NetEndpoint::is_readable() { return wait_readable(0); }
+
+int NetEndpoint::receive_chunk(bool with_source) {
+  if (receive_count >= NET_QUEUE) return 0;
+  uint8_t *buffer = receive_buffers[receive_count];
+  sockaddr_in source;
+  std::memset(&source, 0, sizeof source);
+  ssize_t r;
+  if (handle.type == NET_DATAGRAM) {
+    // MSG_TRUNC reports a datagram's real length, so one too long for a
+    // buffer is recognised and dropped instead of taken cut short.
+    socklen_t source_length = sizeof source;
+    r = ::recvfrom(handle.sock, buffer, NET_CHUNK, MSG_TRUNC,
+                   reinterpret_cast<sockaddr *>(&source), &source_length);
+    if (r > NET_CHUNK || r == 0) return 0;  // an empty datagram is no end of anything
+  } else if (with_source) {
+    socklen_t source_length = sizeof source;
+    r = ::recvfrom(handle.sock, buffer, NET_CHUNK, 0, reinterpret_cast<sockaddr *>(&source),
+                   &source_length);
+  } else {
+    r = ::recv(handle.sock, buffer, NET_CHUNK, 0);
+  }
+  if (r <= 0) {
+    state = EndpointState::Failed;
+    return static_cast<int>(r);
+  }
+  receive_lengths[receive_count] = static_cast<int16_t>(r);
+  receive_sources[receive_count] = source;
+  ++receive_count;
+  return static_cast<int>(r);
+}
+
+int NetEndpoint::receive() { return receive_chunk(false); }
+
+int NetEndpoint::receive_from() { return receive_chunk(true); }
+
+int NetEndpoint::pop_received_from(void *dst, int max, sockaddr_in *source) {
+  if (receive_count == 0) {
+    if (max > 0) static_cast<uint8_t *>(dst)[0] = 0;
+    return 0;
+  }
+  int n = receive_lengths[0];
+  if (max < n) n = max < 0 ? 0 : max;
+  std::memcpy(dst, receive_buffers[0], static_cast<size_t>(n));
+  if (source) *source = receive_sources[0];
+  // The front buffer moves to the back, so no buffer is ever allocated.
+  uint8_t *front = receive_buffers[0];
+  for (int i = 1; i < NET_QUEUE; ++i) receive_buffers[i - 1] = receive_buffers[i];
+  receive_buffers[NET_QUEUE - 1] = front;
+  for (int i = 1; i < receive_count; ++i) {
+    receive_lengths[i - 1] = receive_lengths[i];
+    receive_sources[i - 1] = receive_sources[i];
+  }
+  --receive_count;
+  return n;
+}
+
+int NetEndpoint::pop_received(void *dst, int max) { return pop_received_from(dst, max, nullptr); }
+
+int NetEndpoint::pop_received_from_text(void *dst, int max, char *source_text, int capacity) {
+  bool had_chunk = receive_count > 0;
+  sockaddr_in source;
+  int n = pop_received_from(dst, max, &source);
+  if (had_chunk && source_text && capacity > 0) {
+    char dotted[INET_ADDRSTRLEN];
+    if (!inet_ntop(AF_INET, &source.sin_addr, dotted, sizeof dotted)) dotted[0] = '\0';
+    std::snprintf(source_text, static_cast<size_t>(capacity), "%s", dotted);
+  }
+  return n;
+}
+
+uint32_t NetEndpoint::peer_address() const { return ntohl(address.sin_addr.s_addr); }
+
+// ------------------------------------------------------------------- NetServer
+
+NetServer::NetServer(int count, uint16_t port, int type)
+    : listener(new NetEndpoint(type)),
+      connections(new NetEndpoint *[count > 0 ? count : 1]),
+      count(count > 0 ? count : 0),
+      port(port),
+      poll_set(new pollfd[count > 0 ? count : 1]),
+      poll_entry(new int[count > 0 ? count : 1]) {
+  for (int i = 0; i < this->count; ++i) connections[i] = new NetEndpoint(type);
+}
+
+NetServer::~NetServer() {
+  for (int i = 0; i < count; ++i) delete connections[i];
+  delete[] connections;
+  delete listener;
+  delete[] poll_set;
+  delete[] poll_entry;
+}
+
+NetEndpoint *NetServer::connection(int index) {
+  return index >= 0 && index < count ? connections[index] : nullptr;
+}
+
+bool NetServer::listen(uint16_t new_port) {
+  port = new_port;
+  return listener->listen_on(new_port);
+}
+
+void NetServer::poll() {
+  for (int i = 0; i < count; ++i) {
+    if (connections[i]->state != EndpointState::Closed) continue;
+    if (listener->state == EndpointState::Listening && listener->is_readable()) {
+      sockaddr_in peer;
+      socklen_t peer_length = sizeof peer;
+      int s = ::accept(listener->handle.sock, reinterpret_cast<sockaddr *>(&peer), &peer_length);
+      if (s >= 0) connections[i]->attach(s, peer);
+    }
+    break;
+  }
+
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    if (connections[i]->state != EndpointState::Connected || connections[i]->handle.sock < 0)
+      continue;
+    poll_set[n] = pollfd{connections[i]->handle.sock, POLLIN | POLLOUT, 0};
+    poll_entry[n] = i;
+    ++n;
+  }
+  if (n == 0 || ::poll(poll_set, static_cast<nfds_t>(n), 0) <= 0) return;
+  for (int j = 0; j < n; ++j) {
+    NetEndpoint *c = connections[poll_entry[j]];
+    if (poll_set[j].revents & READABLE) c->receive();
+    if (poll_set[j].revents & POLLOUT) c->flush();
+  }
+}
+
+// ------------------------------------------------------------------- NetSystem
+
+// POSIX sockets need no library start; the object keeps its place in the
+// start-up order all the same.
+NetSystem::NetSystem() : servers(nullptr), server_count(0), endpoints(nullptr), endpoint_count(0) {}
+
+NetSystem::~NetSystem() {
+  for (int i = 0; i < endpoint_count; ++i) delete endpoints[i];
+  delete[] endpoints;
+  for (int i = 0; i < server_count; ++i) delete servers[i];
+  delete[] servers;
+}
+
+int NetSystem::add_endpoint(int type) {
+  NetEndpoint **grown = new NetEndpoint *[endpoint_count + 1];
+  for (int i = 0; i < endpoint_count; ++i) grown[i] = endpoints[i];
+  grown[endpoint_count] = new NetEndpoint(type);
+  delete[] endpoints;
+  endpoints = grown;
+  return endpoint_count++;
+}
+
+NetEndpoint *NetSystem::endpoint(int index) {
+  return index >= 0 && index < endpoint_count ? endpoints[index] : nullptr;
+}
+
+int NetSystem::add_server(int count, uint16_t port, int type) {
+  NetServer **grown = new NetServer *[server_count + 1];
+  for (int i = 0; i < server_count; ++i) grown[i] = servers[i];
+  grown[server_count] = new NetServer(count, port, type);
+  delete[] servers;
+  servers = grown;
+  return server_count++;
+}
+
+NetServer *NetSystem::server(int index) {
+  return index >= 0 && index < server_count ? servers[index] : nullptr;
+}
