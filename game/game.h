@@ -124,6 +124,36 @@ class Game {
 
   // ---- BEGIN rules block (movement, collisions, weapons, power-ups,
   // controls). Maintained by the rules helper; keep edits out of it. ----
+  // --- rules: movement, weapons, power-ups ---
+  struct SpawnPoint {
+    uint16_t x;
+    uint16_t y;
+  };
+
+  // Movement and collisions. Only the local tank and shot are moved and
+  // tested; remote tanks stand where their owner last said, remote shots
+  // are carried forward between updates. Masks come from g_sprites.
+  void move_local_tank(uint32_t dt, uint32_t now);
+  void keep_tank_in_arena();
+  void move_local_shot(uint32_t dt);
+  void update_remote(int i, uint32_t dt);
+  bool tank_hits_obstacle() const;
+  bool tank_hits_powerup() const;
+  bool shot_hits_obstacle() const;
+  int shot_hits_tank() const;  // slot hit, or -1
+  SpawnPoint choose_spawn_point() const;
+
+  // Weapons, hits, death, respawn and power-ups of the local tank.
+  void fire(bool pressed);
+  void score_shot();
+  void take_hit(uint32_t now);
+  void respawn_if_due(uint32_t now);
+  // Alive and Bulletproof for the first 3000 ms after now.
+  void start_spawn_protection(uint32_t now);
+  void exchange_powerup();
+  void pick_up_powerup(uint32_t now);
+  void end_effects(uint32_t now);
+  // --- end rules ---
   // ---- END rules block ----
 };
 

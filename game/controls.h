@@ -1,0 +1,24 @@
+#pragma once
+
+// What the player holds down in one frame, read from the keyboard and
+// joystick 0. Reading the devices and applying the result are separate so
+// the rules can be driven without a window.
+struct MoveInput {
+  bool stop = false;
+  bool up = false;
+  bool right = false;
+  bool down = false;
+  bool left = false;
+};
+
+// Both poll the joystick first, so each reading sees its current state.
+MoveInput read_move_input();
+bool read_fire_input();
+
+struct Tank;
+
+// Applies one frame's movement input to the local tank. The rows are tested
+// in the order stop, up, right, down, left and each one held overrides the
+// earlier ones; a direction sets move_dir and facing, stop only move_dir.
+// Reverse Controls turns every direction round.
+void steer(Tank &tank, const MoveInput &input);

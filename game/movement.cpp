@@ -1,0 +1,240 @@
+// Movement of the local tank and shot, the arena limits, the pixel-exact
+// collision tests, and the carrying forward of the other players' tanks and
+// shots. Each copy tests only its own tank and shot; a hit on someone else
+// is reported to them by the shooter's copy.
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets/sprite_registry.h"
+#include "game/game.h"
+#include "net/net_state.h"
+#include "shell/services.h"
+
+namespace {
+
+constexpr double TANK_DIVISOR = 8.0;
+constexpr double TANK_SUPER_DIVISOR = 5.5;
+constexpr double TANK_SLUG_DIVISOR = 12.0;
+constexpr double ROCKET_DIVISOR = 1.5;
+constexpr double BULLET_DIVISOR = 2.7;
+
+// Tank centres: with the tanks' -16 hot spot the lower limits put the
+// top-left corner exactly on the grass edge at 5.
+constexpr double TANK_MIN = 21;
+constexpr double TANK_MAX_X = 589;
+constexpr double TANK_MAX_Y = 489;
+constexpr double SHOT_MIN = 5;
+constexpr double SHOT_MAX_X = 605;
+constexpr double SHOT_MAX_Y = 505;
+
+// Spawn points: a centre anywhere in 37..572 by 37..472, refused near an
+// obstacle centre.
+constexpr int SPAWN_MIN = 37;
+constexpr int SPAWN_RANGE_X = 536;
+constexpr int SPAWN_RANGE_Y = 436;
+constexpr int SPAWN_CLEARANCE = 64;
+
+// Sprite name letter of a direction; anything but west, east and south
+// looks north.
+char dir_letter(int dir) {
+  switch (dir) {
+    case DIR_WEST: return 'w';
+    case DIR_EAST: return 'e';
+    case DIR_SOUTH: return 's';
+    default: return 'n';
+  }
+}
+
+double tank_divisor(uint16_t flags) {
+  if (flags & TANK_SUPER_SPEED) return TANK_SUPER_DIVISOR;
+  if (flags & TANK_SLUG_SPEED) return TANK_SLUG_DIVISOR;
+  return TANK_DIVISOR;
+}
+
+double shot_divisor(uint8_t kind) { return (kind & SHOT_ROCKET) ? ROCKET_DIVISOR : BULLET_DIVISOR; }
+
+void advance(double &x, double &y, int dir, double step) {
+  switch (dir) {
+    case DIR_NORTH: y -= step; break;
+    case DIR_WEST: x -= step; break;
+    case DIR_EAST: x += step; break;
+    case DIR_SOUTH: y += step; break;
+    default: break;
+  }
+}
+
+bool shot_flies(uint8_t kind) { return (kind & (SHOT_BULLET | SHOT_ROCKET)) != 0; }
+
+// A mask with its sprite's hot spot, placed at an object's point. A name the
+// registry does not know gives no mask, and no mask touches anything.
+struct PlacedMask {
+  const CollisionMask *mask = nullptr;
+  int x = 0;
+  int y = 0;
+};
+
+PlacedMask place(const char *name, double cx, double cy) {
+  PlacedMask m;
+  if (g_sprites == nullptr) return m;
+  m.mask = g_sprites->current_mask(name);
+  // Truncation toward zero, as when the picture is drawn.
+  m.x = static_cast<int>(cx + g_sprites->offset_x(name));
+  m.y = static_cast<int>(cy + g_sprites->offset_y(name));
+  return m;
+}
+
+PlacedMask place(const char *name, int cx, int cy) {
+  PlacedMask m;
+  if (g_sprites == nullptr) return m;
+  m.mask = g_sprites->current_mask(name);
+  m.x = cx + g_sprites->offset_x(name);
+  m.y = cy + g_sprites->offset_y(name);
+  return m;
+}
+
+bool overlap(const PlacedMask &a, const PlacedMask &b) {
+  return SpriteRegistry::masks_overlap(a.mask, a.x, a.y, b.mask, b.x, b.y);
+}
+
+// Tanks are tested by the direction they move in, not the one they face:
+// a standing tank collides with its north-facing shape.
+PlacedMask tank_mask(const Tank &t, int slot) {
+  char name[32];
+  std::snprintf(name, sizeof name, "tank%c%d", dir_letter(t.move_dir), slot);
+  return place(name, t.x, t.y);
+}
+
+PlacedMask shot_mask(const Tank &t, int slot) {
+  char name[32];
+  const char *kind = (t.shot_kind & SHOT_ROCKET) ? "rocket" : "bullet";
+  std::snprintf(name, sizeof name, "%s%c%d", kind, dir_letter(t.shot_dir), slot);
+  return place(name, t.shot_x, t.shot_y);
+}
+
+bool hits_any_obstacle(const PlacedMask &m, const Obstacle *obstacles) {
+  if (m.mask == nullptr) return false;
+  char name[32];
+  for (int i = 0; i < GAME_OBSTACLES; ++i) {
+    const Obstacle &o = obstacles[i];
+    if (!(o.present & 1)) continue;
+    std::snprintf(name, sizeof name, "obstacle%d", o.sprite);
+    if (overlap(m, place(name, static_cast<int>(o.x), static_cast<int>(o.y)))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Game::move_local_tank(uint32_t dt, uint32_t now) {
+  const double old_x = local.x;
+  const double old_y = local.y;
+  advance(local.x, local.y, local.move_dir, static_cast<double>(dt) / tank_divisor(local.flags));
+  if (!tank_hits_obstacle()) return;
+  local.move_dir = DIR_NONE;
+  local.x = old_x;
+  local.y = old_y;
+  // An invisible tank pays for touching an obstacle as for a hit.
+  if (local.flags & TANK_INVISIBLE) take_hit(now);
+}
+
+void Game::keep_tank_in_arena() {
+  if (local.x < TANK_MIN) {
+    local.x = TANK_MIN;
+    local.move_dir = DIR_NONE;
+  }
+  if (local.x > TANK_MAX_X) {
+    local.x = TANK_MAX_X;
+    local.move_dir = DIR_NONE;
+  }
+  if (local.y < TANK_MIN) {
+    local.y = TANK_MIN;
+    local.move_dir = DIR_NONE;
+  }
+  if (local.y > TANK_MAX_Y) {
+    local.y = TANK_MAX_Y;
+    local.move_dir = DIR_NONE;
+  }
+}
+
+void Game::move_local_shot(uint32_t dt) {
+  // An ended shot moves on too; firing puts the next one back at the tank.
+  advance(local.shot_x, local.shot_y, local.shot_dir,
+          static_cast<double>(dt) / shot_divisor(local.shot_kind));
+  if (local.shot_y < SHOT_MIN || local.shot_y > SHOT_MAX_Y) local.shot_kind = SHOT_NONE;
+  if (local.shot_x < SHOT_MIN || local.shot_x > SHOT_MAX_X) local.shot_kind = SHOT_NONE;
+  if (shot_hits_obstacle()) local.shot_kind = SHOT_NONE;
+}
+
+void Game::update_remote(int i, uint32_t dt) {
+  if (i < 0 || i >= GAME_PLAYERS) return;
+  Tank &t = players[i];
+  net->get_tank_info(i, t.move_dir, t.facing, t.flags);
+
+  uint16_t px = t.net_x;
+  uint16_t py = t.net_y;
+  if (net->get_tank_position(i, px, py)) {
+    // No news means the owner has stopped, whatever direction it reports.
+    if (px == t.net_x && py == t.net_y) t.move_dir = DIR_NONE;
+    t.x = px;
+    t.y = py;
+    t.net_x = px;
+    t.net_y = py;
+  }
+
+  uint16_t qx = t.shot_net_x;
+  uint16_t qy = t.shot_net_y;
+  if (!net->get_projectile(i, qx, qy, t.shot_dir, t.shot_kind)) return;
+  if (qx == t.shot_net_x && qy == t.shot_net_y) {
+    advance(t.shot_x, t.shot_y, t.shot_dir, static_cast<double>(dt) / shot_divisor(t.shot_kind));
+  } else {
+    t.shot_x = qx;
+    t.shot_y = qy;
+    t.shot_net_x = qx;
+    t.shot_net_y = qy;
+  }
+}
+
+bool Game::tank_hits_obstacle() const {
+  if (!(local.flags & TANK_ALIVE)) return false;
+  return hits_any_obstacle(tank_mask(local, net->local_slot), obstacles);
+}
+
+bool Game::tank_hits_powerup() const {
+  if (!(local.flags & TANK_ALIVE) || powerup_kind == POWERUP_NONE) return false;
+  return overlap(tank_mask(local, net->local_slot),
+                 place("powerup", static_cast<int>(powerup_x), static_cast<int>(powerup_y)));
+}
+
+bool Game::shot_hits_obstacle() const {
+  if (!shot_flies(local.shot_kind)) return false;
+  return hits_any_obstacle(shot_mask(local, net->local_slot), obstacles);
+}
+
+int Game::shot_hits_tank() const {
+  if (!shot_flies(local.shot_kind)) return -1;
+  const PlacedMask shot = shot_mask(local, net->local_slot);
+  if (shot.mask == nullptr) return -1;
+  // The own slot is never remote, so nobody can hit their own tank.
+  for (int i = 0; i < GAME_PLAYERS; ++i) {
+    if (!net->is_remote_slot(i) || !(players[i].flags & TANK_ALIVE)) continue;
+    if (overlap(shot, tank_mask(players[i], i))) return i;
+  }
+  return -1;
+}
+
+Game::SpawnPoint Game::choose_spawn_point() const {
+  // Every obstacle rules out at most 127 x 127 candidate centres; covering
+  // all 536 x 436 of them would take 20 obstacles, more than the table
+  // holds, so some point is always left and the search ends.
+  for (;;) {
+    const int x = std::rand() % SPAWN_RANGE_X + SPAWN_MIN;
+    const int y = std::rand() % SPAWN_RANGE_Y + SPAWN_MIN;
+    bool clear = true;
+    for (int i = 0; i < GAME_OBSTACLES && clear; ++i) {
+      const Obstacle &o = obstacles[i];
+      if (!(o.present & 1)) continue;
+      if (std::abs(o.x - x) < SPAWN_CLEARANCE && std::abs(o.y - y) < SPAWN_CLEARANCE) clear = false;
+    }
+    if (clear) return SpawnPoint{static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
+  }
+}
