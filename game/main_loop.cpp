@@ -61,16 +61,19 @@ void Game::draw_frame(BITMAP *back, BITMAP *backdrop) {
   blit(backdrop, back, 0, 0, 0, 0, back->w, back->h);
   char line_name[16];
   char line_text[101];
+  // Formatted here and drawn with textout_ex: Allegro's own printf
+  // allocates on every call, and a frame must not.
+  char line[16 + 3 + 101];
   for (int j = 0; j < 7; ++j) {
     uint16_t sender = 0;
     net->get_chat_line(j, sender, line_text);
     if (sender >= GAME_PLAYERS) continue;
     const PlayerSlot *slot = net->player_slot(sender);
     std::snprintf(line_name, sizeof line_name, "%s", slot != nullptr ? slot->name : "Unknown");
-    textprintf_ex(back, font, 5, 573 - 10 * j, players[sender].colour, -1, "%s : %s", line_name,
-                  line_text);
+    std::snprintf(line, sizeof line, "%s : %s", line_name, line_text);
+    textout_ex(back, font, line, 5, 573 - 10 * j, players[sender].colour, -1);
   }
-  textprintf_ex(back, font, 5, 587, makecol(255, 255, 255), -1, "%s", chat_line);
+  textout_ex(back, font, chat_line, 5, 587, makecol(255, 255, 255), -1);
   dirty->add_area(5, 500, back->w - 5, back->h - 500);
   if (local.flags & TANK_ALIVE) {
     draw_playfield(back);

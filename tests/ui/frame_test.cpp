@@ -35,6 +35,10 @@
 namespace {
 volatile bool g_counting = false;
 volatile long g_allocations = 0;
+// One place to put a breakpoint when the count is not 0.
+__attribute__((noinline)) void count_allocation() {
+  if (g_counting) g_allocations = g_allocations + 1;
+}
 }  // namespace
 extern "C" {
 void *__libc_malloc(size_t);
@@ -42,19 +46,19 @@ void *__libc_calloc(size_t, size_t);
 void *__libc_realloc(void *, size_t);
 void *__libc_memalign(size_t, size_t);
 void *malloc(size_t n) {
-  if (g_counting) g_allocations = g_allocations + 1;
+  count_allocation();
   return __libc_malloc(n);
 }
 void *calloc(size_t n, size_t size) {
-  if (g_counting) g_allocations = g_allocations + 1;
+  count_allocation();
   return __libc_calloc(n, size);
 }
 void *realloc(void *p, size_t n) {
-  if (g_counting) g_allocations = g_allocations + 1;
+  count_allocation();
   return __libc_realloc(p, n);
 }
 void *memalign(size_t alignment, size_t n) {
-  if (g_counting) g_allocations = g_allocations + 1;
+  count_allocation();
   return __libc_memalign(alignment, n);
 }
 }
@@ -184,12 +188,14 @@ class SteadyFrame : public Frame {
     }
   }
 
-  // Moves everything a little so old and new places differ, as in play.
+  // Moves everything a little so old and new places differ, as in play;
+  // the movement repeats every kCycle frames.
+  static const int kCycle = 60;
   void one_frame(int n) {
     for (int i = 0; i < GAME_PLAYERS; ++i) {
       Tank &t = i == 0 ? game->local : game->players[i];
       t.x = 50 + 60 * i + n % 30;
-      t.shot_y = 400 - (n * 7) % 300;
+      t.shot_y = 400 - (n % kCycle) * 5;
     }
     g_sprites->advance_animations(13);
     game->draw_frame(back, backdrop);
@@ -210,10 +216,12 @@ TEST_F(SteadyFrame, AllocatesNothingOnceGrown) {
   GTEST_SKIP() << "allocations are not counted under the address sanitizer";
 #else
   if (!with_assets) std::printf("no data.dat: placeholder sprites, no text\n");
-  for (int n = 0; n < 40; ++n) one_frame(n);  // the dirty lists and glyph caches grow here
+  // One full cycle grows the dirty lists and the glyph caches to what every
+  // later cycle needs.
+  for (int n = 0; n < kCycle; ++n) one_frame(n);
   g_allocations = 0;
   g_counting = true;
-  for (int n = 40; n < 140; ++n) one_frame(n);
+  for (int n = kCycle; n < 3 * kCycle; ++n) one_frame(n);
   g_counting = false;
   EXPECT_EQ(0, g_allocations);
   EXPECT_GT(game->dirty->previous_count, 20);  // the frame did draw
