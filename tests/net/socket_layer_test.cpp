@@ -1,0 +1,219 @@
+#include "net/socket_layer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "tests/net/net_test_util.h"
+
+uint16_t free_port(int type) {
+  int s = socket(AF_INET, type, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+bool wait_until(const std::function<bool()> &done, const std::function<void()> &step, int max_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+namespace {
+
+// A listening server with one client connected and admitted on entry 0.
+struct StreamPair {
+  uint16_t port = free_port(NET_STREAM);
+  NetServer server{2, 0, NET_STREAM};
+  NetEndpoint client{NET_STREAM};
+
+  StreamPair() {
+    EXPECT_TRUE(server.listen(port));
+    EXPECT_TRUE(client.connect_to("127.0.0.1", port));
+    EXPECT_TRUE(wait_until([&] { return server.connection(0)->state == EndpointState::Accepted; },
+                           [&] { server.poll(); }));
+    server.connection(0)->mark_connected();
+  }
+  NetEndpoint *accepted() { return server.connection(0); }
+};
+
+// Everything that arrives on e within a short bounded wait.
+int drain(NetEndpoint *e, uint8_t *out, int capacity, int expect) {
+  int have = 0;
+  for (int i = 0; i < 200 && have < capacity; ++i) {
+    if (!e->wait_readable(have >= expect ? 50 : 500)) break;
+    if (e->receive() <= 0) break;
+    have += e->pop_received(out + have, capacity - have);
+  }
+  return have;
+}
+
+TEST(SocketLayer, LongSendIsCutToOneBuffer) {
+  StreamPair p;
+  static uint8_t data[3000], got[4096];
+  for (int i = 0; i < 3000; ++i) data[i] = static_cast<uint8_t>(i * 7);
+  EXPECT_EQ(p.client.queue_send(data, 3000), NET_CHUNK);
+  EXPECT_EQ(p.client.flush(), 1);
+  ASSERT_EQ(drain(p.accepted(), got, sizeof got, NET_CHUNK), NET_CHUNK);
+  EXPECT_EQ(std::memcmp(got, data, NET_CHUNK), 0);
+}
+
+TEST(SocketLayer, EleventhQueuedSendIsDropped) {
+  StreamPair p;
+  for (int i = 0; i < NET_QUEUE; ++i) {
+    uint8_t b = static_cast<uint8_t>('a' + i);
+    EXPECT_EQ(p.client.queue_send(&b, 1), 1);
+  }
+  uint8_t extra = 'X';
+  EXPECT_EQ(p.client.queue_send(&extra, 1), 0);
+  EXPECT_EQ(p.client.flush(), NET_QUEUE);
+  uint8_t got[64];
+  ASSERT_EQ(drain(p.accepted(), got, sizeof got, NET_QUEUE), NET_QUEUE);
+  EXPECT_EQ(std::memcmp(got, "abcdefghij", NET_QUEUE), 0);
+}
+
+TEST(SocketLayer, ShortPopDropsTheRestOfItsChunkOnly) {
+  StreamPair p;
+  NetEndpoint *e = p.accepted();
+  p.client.queue_send("abcdef", 6);
+  p.client.flush();
+  ASSERT_TRUE(e->wait_readable(2000));
+  ASSERT_EQ(e->receive(), 6);
+  p.client.queue_send("xyz", 3);
+  p.client.flush();
+  ASSERT_TRUE(e->wait_readable(2000));
+  ASSERT_EQ(e->receive(), 3);
+  char out[16] = {};
+  EXPECT_EQ(e->pop_received(out, 3), 3);
+  EXPECT_EQ(std::string(out, 3), "abc");
+  EXPECT_EQ(e->pop_received(out, sizeof out), 3);
+  EXPECT_EQ(std::string(out, 3), "xyz");
+}
+
+TEST(SocketLayer, EmptyPopLeavesAnEmptyString) {
+  NetEndpoint e(NET_STREAM);
+  char out[4] = {'q', 'q', 'q', 0};
+  EXPECT_EQ(e.pop_received(out, sizeof out), 0);
+  EXPECT_EQ(out[0], '\0');
+}
+
+TEST(SocketLayer, PollAcceptsNothingWhileEveryEntryIsInUse) {
+  uint16_t port = free_port(NET_STREAM);
+  NetServer server(1, 0, NET_STREAM);
+  server.listen(port);
+  NetEndpoint first(NET_STREAM), second(NET_STREAM);
+  ASSERT_TRUE(first.connect_to("127.0.0.1", port));
+  ASSERT_TRUE(wait_until([&] { return server.connection(0)->state == EndpointState::Accepted; },
+                         [&] { server.poll(); }));
+  uint16_t first_peer = ntohs(server.connection(0)->address.sin_port);
+  ASSERT_TRUE(second.connect_to("127.0.0.1", port));  // waits in the backlog
+  for (int i = 0; i < 5; ++i) server.poll();
+  EXPECT_EQ(ntohs(server.connection(0)->address.sin_port), first_peer);
+  EXPECT_EQ(server.connection(0)->state, EndpointState::Accepted);
+
+  server.connection(0)->close();
+  ASSERT_TRUE(wait_until([&] { return server.connection(0)->state == EndpointState::Accepted; },
+                         [&] { server.poll(); }));
+  EXPECT_NE(ntohs(server.connection(0)->address.sin_port), first_peer);
+}
+
+TEST(SocketLayer, ConnectWhereNobodyListensFails) {
+  NetEndpoint e(NET_STREAM);
+  EXPECT_FALSE(e.connect_to("127.0.0.1", free_port(NET_STREAM)));
+  EXPECT_EQ(e.state, EndpointState::Closed);
+}
+
+TEST(SocketLayer, PeerThatClosesMakesTheEndpointFailed) {
+  StreamPair p;
+  p.client.close();
+  EXPECT_TRUE(wait_until([&] { return p.accepted()->state == EndpointState::Failed; },
+                         [&] { p.server.poll(); }));
+}
+
+TEST(SocketLayer, SendingToAClosedPeerFailsWithoutKillingTheProcess) {
+  StreamPair p;
+  p.accepted()->close();
+  uint8_t data[512] = {};
+  for (int i = 0; i < 50 && p.client.state != EndpointState::Failed; ++i) {
+    p.client.queue_send(data, sizeof data);
+    p.client.flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(p.client.state, EndpointState::Failed);
+}
+
+TEST(SocketLayer, ListenerGetsItsPortBackRightAfterAGame) {
+  uint16_t port;
+  {
+    StreamPair p;  // the accepting side closes first and keeps TIME_WAIT
+    port = p.port;
+    p.accepted()->close();
+    p.server.listener->close();
+  }
+  NetServer again(1, 0, NET_STREAM);
+  again.listen(port);
+  NetEndpoint client(NET_STREAM);
+  EXPECT_TRUE(client.connect_to("127.0.0.1", port));
+}
+
+TEST(SocketLayer, OversizedDatagramIsDroppedAndTheReceiverGoesOn) {
+  uint16_t port = free_port(NET_DATAGRAM);
+  NetEndpoint receiver(NET_DATAGRAM), sender(NET_DATAGRAM);
+  ASSERT_TRUE(receiver.bind_to(port));
+  static uint8_t big[3000] = {};
+  sender.set_destination("127.0.0.1", port);
+  sender.queue_send_open(big, sizeof big);  // cut to 2048: fits
+  sender.flush_to();
+  // Too long for a buffer: sent straight past the queue.
+  ASSERT_EQ(sender.send_datagram_to(big, sizeof big, 0x7F000001u, port), 3000);
+  sender.send_datagram_to("", 0, 0x7F000001u, port);
+  sender.send_datagram_to("ZRFS", 4, 0x7F000001u, port);
+
+  int sizes[3] = {-1, -1, -1};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(receiver.wait_readable(2000));
+    receiver.receive_from();
+    char text[50];
+    sizes[i] = receiver.pop_received_from_text(big, sizeof big, text, sizeof text);
+    if (sizes[i] > 0) {
+      EXPECT_STREQ(text, "127.0.0.1");
+    }
+  }
+  // The 2048-byte one arrives; the long and the empty one leave nothing.
+  EXPECT_EQ(sizes[0], NET_CHUNK);
+  EXPECT_EQ(sizes[1], 0);
+  EXPECT_EQ(sizes[2], 0);
+  ASSERT_TRUE(receiver.wait_readable(2000));
+  receiver.receive_from();
+  EXPECT_EQ(receiver.pop_received(big, sizeof big), 4);
+  EXPECT_EQ(receiver.state, EndpointState::Bound);
+}
+
+TEST(SocketLayer, SystemGrowsByOneAndChecksIndices) {
+  NetSystem sys;
+  EXPECT_EQ(sys.add_endpoint(NET_DATAGRAM), 0);
+  EXPECT_EQ(sys.add_endpoint(NET_DATAGRAM), 1);
+  EXPECT_EQ(sys.add_server(8, 17501, NET_STREAM), 0);
+  EXPECT_NE(sys.endpoint(1), nullptr);
+  EXPECT_EQ(sys.endpoint(2), nullptr);
+  EXPECT_EQ(sys.endpoint(-1), nullptr);
+  EXPECT_EQ(sys.server(1), nullptr);
+  EXPECT_EQ(sys.server(0)->connection(8), nullptr);
+  EXPECT_EQ(sys.server(0)->count, 8);
+}
+
+}  // namespace
