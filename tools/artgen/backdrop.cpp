@@ -21,7 +21,7 @@ const Rect kBadge = {612, 552, 795, 596};
 // Only seen on the title and search screens, inside the arena's area so
 // that nothing of them shows around the grass during play.
 const Rect kTitle = {198, 56, 601, 164};
-const Rect kConsole = {198, 232, 601, 334};
+const Rect kConsole = {4, 232, 605, 334};
 
 // Lit rim of a panel: raised panels are bright at the top left, sunken
 // ones dark there.
@@ -86,16 +86,17 @@ Rgb title_plate(double x, double y) {
   return scale(c, k);
 }
 
+// A dark band across the whole map behind the prompt and the typed name:
+// the prompt is wider than the title plate, so the band has no side edges.
 Rgb console(double x, double y) {
-  Rgb c = mix(rgb(12, 20, 22), rgb(20, 30, 32), (y - kConsole.y0) / (kConsole.y1 - kConsole.y0));
+  Rgb c = mix(field_map(x, y), rgb(10, 16, 18), 0.82);
   if (std::fmod(y, 3.0) < 1.0) c = scale(c, 0.85);  // scan lines
-  double dl = x - kConsole.x0, dt = y - kConsole.y0, dr = kConsole.x1 - x, db = kConsole.y1 - y;
-  double m = std::fmin(std::fmin(dl, dt), std::fmin(dr, db));
-  if (m < 2) return rgb(70, 80, 78);
-  if (m < 3) return rgb(20, 24, 24);
-  // Bright corner brackets.
-  bool near_x = dl < 18 || dr < 18, near_y = dt < 18 || db < 18;
-  if (near_x && near_y && m < 5) return rgb(110, 210, 170);
+  double dt = y - kConsole.y0, db = kConsole.y1 - y;
+  if (dt < 1 || db < 1) return rgb(110, 210, 170);
+  if (dt < 2 || db < 2) return rgb(8, 12, 12);
+  // Tick marks hanging from the rules, like a range scale.
+  double tick = std::fmod(x - 4, 25.0);
+  if (tick < 1 && (dt < 6 || db < 6)) return rgb(70, 140, 115);
   return c;
 }
 
@@ -156,8 +157,7 @@ Image draw_background() {
       else c = steel(px, py);
       // Shadow the plates cast to the lower right onto the map.
       if (kArena.contains(px, py) && !kTitle.contains(px, py) && !kConsole.contains(px, py)) {
-        if (Rect{kTitle.x0 + 5, kTitle.y0 + 5, kTitle.x1 + 5, kTitle.y1 + 5}.contains(px, py) ||
-            Rect{kConsole.x0 + 5, kConsole.y0 + 5, kConsole.x1 + 5, kConsole.y1 + 5}.contains(px, py))
+        if (Rect{kTitle.x0 + 5, kTitle.y0 + 5, kTitle.x1 + 5, kTitle.y1 + 5}.contains(px, py))
           c = scale(c, 0.55);
       }
       img.set(x, y, c);
