@@ -112,13 +112,10 @@ bool Game::run() {
   local.shot_kind = SHOT_NONE;
   local.shots = 0;
   local.hits = 0;
-  // Spawn protection: an effect that started 12 s ago ends 3 s from now.
-  const uint32_t t = game_time();
-  local.effect_time = t < 12000 ? 0 : t - 12000;
-  local.flags |= TANK_BULLETPROOF;
-  // RULES: (x, y) = choose_spawn_point()
-  local.x = 305;
-  local.y = 255;
+  start_spawn_protection(game_time());
+  const SpawnPoint spawn = choose_spawn_point();
+  local.x = spawn.x;
+  local.y = spawn.y;
   powerup_kind = POWERUP_NONE;
 
   uint32_t last = game_time();
@@ -132,8 +129,10 @@ bool Game::run() {
     last = now;
     g_sprites->advance_animations(static_cast<int>(dt));
 
-    // The network exchange (pump) goes here once it exists.
-    // RULES: if (net->hit_received) take_hit(now); respawn_if_due(now); exchange_powerup();
+    net->pump();
+    if (net->hit_received) take_hit(now);
+    respawn_if_due(now);
+    exchange_powerup();
 
     net->set_local_position(wire_coordinate(local.x), wire_coordinate(local.y));
     net->set_local_tank_info(local.move_dir, local.facing, local.flags);
@@ -146,14 +145,19 @@ bool Game::run() {
       if (i == net->local_slot) {
         net->get_player_info(i, p.name, p.shots, p.hits);
       } else if (net->is_remote_slot(i)) {
-        // RULES: update_remote(i, dt);
+        update_remote(i, dt);
         net->get_player_info(i, p.name, p.shots, p.hits);
       }
     }
 
-    // RULES: read_move_input -> move_dir/facing; move_local_tank(dt, now);
-    // pick_up_powerup(now); end_effects(now); keep_tank_in_arena();
-    // move_local_shot(dt); score_shot(); fire(read_fire_input());
+    steer(local, read_move_input());
+    move_local_tank(dt, now);
+    pick_up_powerup(now);
+    end_effects(now);
+    keep_tank_in_arena();
+    move_local_shot(dt);
+    score_shot();
+    fire(read_fire_input());
 
     while (keypressed()) edit_chat_line(readkey());
 
