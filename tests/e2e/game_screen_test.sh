@@ -7,7 +7,8 @@ set -u
 
 e2e_init "$1" "$2"
 e2e_start_xvfb
-e2e_start_game
+# The search asks loopback only; nobody answers, so the copy hosts its own game.
+e2e_start_game -s 127.0.0.1
 shots=$E2E_DIR/shots
 mkdir -p "$shots"
 

@@ -79,10 +79,15 @@ e2e_start_xvfb() {
   e2e_fail "no display for Xvfb"
 }
 
-# e2e_start_game [ARGS...]: the program in the working folder; waits (at
-# most 20 s) for its window and notes where the window lies on the root.
+# e2e_start_game [ARGS...]: the program in the working folder, in a network
+# namespace of its own with only loopback up (so nothing it sends leaves the
+# machine and no other copy on it can answer); waits (at most 20 s) for its
+# window and notes where the window lies on the root. The X server is
+# reached through its socket file, which the namespace does not hide.
 e2e_start_game() {
-  (cd "$E2E_DIR" && exec "$E2E_BIN" "$@" >"$E2E_DIR/game.out" 2>&1) &
+  (cd "$E2E_DIR" &&
+    exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$E2E_BIN" "$@" \
+      >"$E2E_DIR/game.out" 2>&1) &
   E2E_GAME_PID=$!
   local i
   for i in $(seq 1 100); do
