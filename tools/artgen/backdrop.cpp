@@ -107,13 +107,10 @@ Rgb sunken(const Rect &r, double x, double y, Rgb fill) {
 
 Rgb scores(double x, double y) {
   Rgb c = sunken(kScores, x, y, rgb(22, 26, 28));
-  // Header under "Scores", and a thin rule between the players' blocks.
-  if (y > kScores.y0 + 2 && y < 42 && x > kScores.x0 + 2 && x < kScores.x1 - 2) c = rgb(34, 40, 44);
-  if (y >= 42 && y < 44 && x > kScores.x0 + 2 && x < kScores.x1 - 2) c = rgb(200, 150, 40);
-  for (int i = 0; i < 7; ++i) {
-    double ly = 102 + 55 * i;
-    if (y >= ly && y < ly + 1 && x > kScores.x0 + 10 && x < kScores.x1 - 10) c = rgb(46, 54, 58);
-  }
+  // Header behind "Scores"; the players' blocks below sit close together,
+  // so no rules run between them.
+  if (y > kScores.y0 + 2 && y < 37 && x > kScores.x0 + 2 && x < kScores.x1 - 2) c = rgb(34, 40, 44);
+  if (y >= 37 && y < 39 && x > kScores.x0 + 2 && x < kScores.x1 - 2) c = rgb(200, 150, 40);
   return c;
 }
 
