@@ -167,6 +167,17 @@ TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
   }
   EXPECT_EQ(game->players[2].colour, texts[1].colour);
   EXPECT_EQ(game->players[5].colour, texts[5].colour);
+
+  // The rankings close the gaps: rows 0 and 1, between the heading and the footer.
+  PanelText rows[RANKINGS_TEXTS_MAX];
+  ASSERT_EQ(6, rankings_texts(*game, rows));
+  EXPECT_STREQ("PLAYER RANKINGS", rows[0].text);
+  EXPECT_STREQ("Me", rows[1].text);
+  EXPECT_EQ(60, rows[1].y);
+  EXPECT_STREQ("Other", rows[3].text);
+  EXPECT_EQ(90, rows[3].y);
+  EXPECT_EQ(TEXT_RIGHT, rows[4].align);
+  EXPECT_STREQ("WAITING TO RESPAWN", rows[5].text);
 }
 
 }  // namespace
