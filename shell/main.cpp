@@ -1,4 +1,131 @@
+// Armorlink: start-up in its fixed order, then the teardown.
 #include <allegro.h>
 
-int main(int, char **) { return 0; }
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "assets/archive.h"
+#include "assets/catalogue.h"
+#include "assets/font_registry.h"
+#include "assets/sprite_registry.h"
+#include "game/game.h"
+#include "net/net_state.h"
+#include "net/socket_layer.h"
+#include "platform/alfont.h"
+#include "platform/timer.h"
+#include "shell/clock.h"
+#include "shell/ini_file.h"
+#include "shell/services.h"
+#include "shell/settings.h"
+#include "ui/name_entry.h"
+#include "ui/search_screen.h"
+
+namespace {
+
+// Steps 7a-7f: false when the game cannot show its screen.
+bool set_up_graphics(const Settings &settings) {
+  if (allegro_init() != 0) {
+    // Without this line the game would vanish without a word, typically
+    // when it is started with no X display to open its window on.
+    fprintf(stderr, "armorlink: cannot start the graphics library (no X display?)\n");
+    return false;
+  }
+  install_timer();
+  install_mouse();
+  install_keyboard();
+  install_joystick(JOY_TYPE_AUTODETECT);
+  install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+  set_color_depth(settings.depth);
+  int card = settings.windowed ? GFX_AUTODETECT_WINDOWED : GFX_AUTODETECT_FULLSCREEN;
+  if (set_gfx_mode(card, 800, 600, 0, 0) != 0) {
+    allegro_message("Your current configuration does not support a resolution of 800x600 in %i bit color.",
+                    settings.depth);
+    return false;
+  }
+  set_window_title("Armorlink 0.6.1");
+  return true;
+}
+
+// Step 16: join the game found (or host a new one), then play in the
+// host's arena under the typed name.
+void connect_to_game(Game *game, const char *player_name) {
+  game->net->join(game->server_address, uint16_t(game->server_port), player_name);
+  strncpy(game->local.name, player_name, 15);
+  game->local.name[15] = '\0';
+  for (int i = 0; i < 15; ++i) {
+    Obstacle &o = game->obstacles[i];
+    game->net->get_obstacle(i, o.present, o.sprite, o.x, o.y);
+  }
+}
+
+bool load_assets() {
+  return load_fonts() && load_obstacles() && load_tanks() && load_shots() && load_backgrounds();
+}
+
+// Steps 11-18: everything that needs the screen and the assets.
+void play(const CommandLine &command_line, const Settings &settings) {
+  Game *game = new Game();
+
+  char player_name[20] = "";
+  if (enter_player_name(player_name)) {
+    if (command_line.broadcast)
+      search_for_server(game, settings.broadcast_port);
+    else
+      search_for_server_at(game, command_line.server_address, settings.broadcast_port);
+
+    timeBeginPeriod(1);
+    if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
+    game->net->start_listening(uint16_t(settings.server_port));
+    connect_to_game(game, player_name);
+    game->run();
+    timeEndPeriod(1);
+  }
+  delete game;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  CommandLine command_line = parse_command_line(argc, argv);
+
+  g_settings = new IniFile();
+  g_settings->load("armorlink.ini");
+  Settings settings = read_settings(*g_settings);
+  g_settings->save();
+
+  g_clock = new Clock();
+  g_net_system = new NetSystem();
+  g_sprites = new SpriteRegistry();
+  g_archive = new Archive("data.dat");
+  g_fonts = new FontRegistry();
+
+  srand(unsigned(time(nullptr)));
+
+  if (set_up_graphics(settings)) {
+    set_display_switch_mode(settings.windowed ? SWITCH_BACKGROUND : SWITCH_BACKAMNESIA);
+    install_close_button();
+    g_archive->open();
+    // A picture or font that cannot be loaded has been named to the
+    // player already; the game cannot be drawn without it.
+    if (load_assets()) play(command_line, settings);
+  }
+
+  // Same order as created, as the services expect.
+  delete g_clock;
+  g_clock = nullptr;
+  delete g_net_system;
+  g_net_system = nullptr;
+  delete g_sprites;
+  g_sprites = nullptr;
+  delete g_archive;
+  g_archive = nullptr;
+  delete g_fonts;
+  g_fonts = nullptr;
+  alfont_exit();
+  delete g_settings;
+  g_settings = nullptr;
+  return 0;
+}
 END_OF_MAIN()
