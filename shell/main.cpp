@@ -48,18 +48,6 @@ bool set_up_graphics(const Settings &settings) {
   return true;
 }
 
-// Step 16: join the game found (or host a new one), then play in the
-// host's arena under the typed name.
-void connect_to_game(Game *game, const char *player_name) {
-  game->net->join(game->server_address, uint16_t(game->server_port), player_name);
-  strncpy(game->local.name, player_name, 15);
-  game->local.name[15] = '\0';
-  for (int i = 0; i < 15; ++i) {
-    Obstacle &o = game->obstacles[i];
-    game->net->get_obstacle(i, o.present, o.sprite, o.x, o.y);
-  }
-}
-
 bool load_assets() {
   return load_fonts() && load_obstacles() && load_tanks() && load_shots() && load_backgrounds();
 }
@@ -78,7 +66,8 @@ void play(const CommandLine &command_line, const Settings &settings) {
     timeBeginPeriod(1);
     if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
     game->net->start_listening(uint16_t(settings.server_port));
-    connect_to_game(game, player_name);
+    game->net->join(game->server_address, uint16_t(game->server_port), player_name);
+    game->take_connection(player_name);
     game->run();
     timeEndPeriod(1);
   }
