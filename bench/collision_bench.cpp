@@ -1,0 +1,135 @@
+// What the pixel-exact collision tests cost: one 32x32 mask pair scanned in
+// full, and one frame's tests of the local tank and shot against 15
+// obstacles, the power-up and 7 remote tanks. Uses the real sprites from
+// data.dat in the build folder.
+#include <allegro.h>
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets/archive.h"
+#include "assets/catalogue.h"
+#include "assets/font_registry.h"
+#include "assets/sprite_registry.h"
+#include "game/game.h"
+#include "net/net_state.h"
+#include "shell/services.h"
+
+namespace {
+
+void start_allegro() {
+  if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
+  set_color_depth(32);
+}
+
+// Two 32x32 masks laid on each other whose opaque halves never meet: the
+// test has to look at all 1024 cells to say no.
+void BM_MasksOverlap32(benchmark::State &state) {
+  start_allegro();
+  BITMAP *top = create_bitmap(32, 32);
+  BITMAP *bottom = create_bitmap(32, 32);
+  clear_to_color(top, makecol(255, 0, 255));
+  clear_to_color(bottom, makecol(255, 0, 255));
+  rectfill(top, 0, 0, 31, 15, makecol(0, 128, 0));
+  rectfill(bottom, 0, 16, 31, 31, makecol(0, 128, 0));
+  CollisionMask *a = CollisionMask::from_bitmap(top);
+  CollisionMask *b = CollisionMask::from_bitmap(bottom);
+  bool hit = false;
+  for (auto _ : state) {
+    hit = SpriteRegistry::masks_overlap(a, 0, 0, b, 0, 0);
+    benchmark::DoNotOptimize(hit);
+  }
+  if (hit) state.SkipWithError("the halves should not meet");
+  delete a;
+  delete b;
+  destroy_bitmap(top);
+  destroy_bitmap(bottom);
+}
+
+struct Arena {
+  SpriteRegistry *sprites = nullptr;
+  Game *game = nullptr;
+  bool loaded = false;
+};
+
+// A busy arena in which every test of the frame runs to its end: nothing
+// the tank or its shot is tested against touches them.
+Arena &arena() {
+  static Arena a;
+  if (a.sprites != nullptr) return a;
+  start_allegro();
+  set_color_conversion(COLORCONV_TOTAL);
+  SpriteRegistry *saved_sprites = g_sprites;
+  Archive *saved_archive = g_archive;
+  FontRegistry *saved_fonts = g_fonts;
+  a.sprites = new SpriteRegistry();
+  g_sprites = a.sprites;
+  g_archive = new Archive(ARMORLINK_BINARY_DIR "/data.dat");
+  g_fonts = new FontRegistry();  // the catalogue wants all three services
+  a.loaded = g_archive->open() && load_obstacles() && load_tanks() && load_shots();
+  delete g_fonts;
+  delete g_archive;
+  g_fonts = saved_fonts;
+  g_archive = saved_archive;
+
+  std::srand(1);
+  Game *g = new Game();
+  a.game = g;
+  g->net->host_new_game(0);
+  for (int i = 0; i < GAME_OBSTACLES; ++i) {
+    g->obstacles[i] = Obstacle{1, static_cast<uint8_t>(i % 9 + 1),
+                               static_cast<uint16_t>(60 + (i % 5) * 120),
+                               static_cast<uint16_t>(60 + (i / 5) * 150)};
+  }
+  g->powerup_kind = TANK_ROCKET;
+  g->powerup_x = 540;
+  g->powerup_y = 470;
+  for (int i = 1; i < GAME_PLAYERS; ++i) {
+    g->net->slots[i].state = SlotState::Remote;
+    Tank &t = g->players[i];
+    t.flags = TANK_ALIVE;
+    t.x = 60 + 70 * (i - 1);
+    t.y = 470;
+    t.move_dir = static_cast<int8_t>(i % 5);
+  }
+  Tank &me = g->local;
+  me.flags = TANK_ALIVE;
+  me.x = 120;
+  me.y = 135;
+  me.move_dir = DIR_EAST;
+  me.shot_kind = SHOT_BULLET;
+  me.shot_dir = DIR_EAST;
+  me.shot_x = 240;
+  me.shot_y = 135;
+  g_sprites = saved_sprites;
+  return a;
+}
+
+void BM_FrameCollisionTests(benchmark::State &state) {
+  Arena &a = arena();
+  if (!a.loaded) {
+    state.SkipWithError("data.dat with the sprites is needed");
+    return;
+  }
+  SpriteRegistry *saved = g_sprites;
+  g_sprites = a.sprites;
+  const Game &g = *a.game;
+  int touched = 0;
+  for (auto _ : state) {
+    touched = g.tank_hits_obstacle() + g.tank_hits_powerup() + g.shot_hits_obstacle() +
+              (g.shot_hits_tank() >= 0);
+    benchmark::DoNotOptimize(touched);
+  }
+  g_sprites = saved;
+  if (touched != 0) state.SkipWithError("the arena should leave every test running to its end");
+}
+
+}  // namespace
+
+BENCHMARK(BM_MasksOverlap32)->Unit(benchmark::kNanosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameCollisionTests)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
