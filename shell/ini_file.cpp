@@ -17,6 +17,17 @@ void copy_field(char (&field)[N], const char *from, size_t len) {
   field[len] = '\0';
 }
 
+// For the fields that end a line (a value, a comment): what is cut there
+// must still read back as itself. A trailing CR would be taken for part of
+// the line end at the next load, and a trailing ']' on a line that opens
+// with '[' would make it a header. Uncut fields never end so.
+template <size_t N>
+void copy_line_end(char (&field)[N], const char *from, size_t len, bool opens_with_bracket) {
+  copy_field(field, from, len);
+  len = strlen(field);
+  while (len > 0 && (field[len - 1] == '\r' || (opens_with_bracket && field[len - 1] == ']'))) field[--len] = '\0';
+}
+
 IniLine *new_line() {
   IniLine *line = new IniLine;
   memset(line, 0, sizeof *line);
@@ -56,23 +67,27 @@ void IniFile::load(const char *new_path) {
   while (fgets(buffer, sizeof buffer, file)) {
     size_t len = strlen(buffer);
     if (len > 0 && buffer[len - 1] == '\n') buffer[--len] = '\0';
-    // Files edited on Windows end their lines with CR LF.
-    if (len > 0 && buffer[len - 1] == '\r') buffer[--len] = '\0';
+    // Files edited on Windows end their lines with CR LF; one converted
+    // twice ends them with CR CR LF. No CR at the end belongs to the line.
+    while (len > 0 && buffer[len - 1] == '\r') buffer[--len] = '\0';
 
     IniLine *line = new_line();
     const char *equals = strchr(buffer, '=');
     if (len == 0 || buffer[0] == '#' || buffer[0] == '\'') {
       line->kind = IniLine::KIND_TEXT;
-      copy_field(line->text, buffer, len);
+      copy_line_end(line->text, buffer, len, false);
     } else if (buffer[0] == '[' && len >= 2 && buffer[len - 1] == ']') {
       line->kind = IniLine::KIND_HEADER;
       copy_field(line->section, buffer, len);
+      // A header cut to fit keeps its closing bracket, or it would be
+      // written back as a line that is no longer a header.
+      if (len > sizeof line->section - 1) line->section[sizeof line->section - 2] = ']';
       copy_field(current_section, buffer + 1, len - 2);
     } else if (equals) {
       line->kind = IniLine::KIND_KEY;
       copy_field(line->section, current_section, strlen(current_section));
       copy_field(line->key, buffer, size_t(equals - buffer));
-      copy_field(line->value, equals + 1, len - size_t(equals - buffer) - 1);
+      copy_line_end(line->value, equals + 1, len - size_t(equals - buffer) - 1, buffer[0] == '[');
     }
     *tail = line;
     tail = &line->next;
