@@ -182,6 +182,7 @@ TEST_F(SpriteRegistryTest, NamesAreCutAtSixtyThreeCharacters) {
 }
 
 TEST(FontRegistryTest, RegistersLoadedFontsOnly) {
+  ensure_headless_allegro(32);
   ASSERT_EQ(alfont_init(), ALFONT_OK);
   std::vector<char> file;
   if (FILE *f = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "rb")) {
