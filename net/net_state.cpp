@@ -361,6 +361,10 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
   while (at < total) {
     const uint8_t *p = parse_buffer + at;
     int left = total - at;
+    if (p[0] != 'Z') {  // every tag begins "ZR": garbage goes by quickly
+      ++at;
+      continue;
+    }
     if (left >= WIRE_TPU.length && wire_begins(p, left, WIRE_TPU)) {
       if (slot) {
         slot->x = wire_get_u16(p + WIRE_TPU_X);
