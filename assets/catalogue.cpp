@@ -63,6 +63,10 @@ bool services_ready(const char *entry) {
 // The entry's bytes, or null after reporting why there are none.
 const unsigned char *fetch(const char *entry, uint32_t *size) {
   if (!services_ready(entry)) return nullptr;
+  if (!g_archive->is_ready) {
+    fail(entry, "the archive cannot be opened");
+    return nullptr;
+  }
   if (g_archive->find(entry) < 0) {
     fail(entry, "the entry is missing");
     return nullptr;

@@ -280,6 +280,17 @@ TEST_F(CatalogueTest, ABadEntryIsNamedInTheFailure) {
 }
 
 
+TEST_F(CatalogueTest, AnArchiveThatDidNotOpenIsNamed) {
+  ensure_headless_allegro(32);
+  g_sprites = new SpriteRegistry();
+  g_archive = new Archive(binary_path("no_such_archive.dat"));
+  g_fonts = new FontRegistry();
+  EXPECT_FALSE(g_archive->open());
+  EXPECT_FALSE(load_fonts());
+  EXPECT_NE(std::strstr(catalogue_error(), "\"Kelmor Bold.ttf\""), nullptr);
+  EXPECT_NE(std::strstr(catalogue_error(), "no_such_archive.dat: the archive cannot be opened"), nullptr);
+}
+
 // A 24-bit picture, bottom row first, rows padded to four bytes.
 std::string bmp24(int w, int h, int (*colour)(int x, int y)) {
   const int row = (w * 3 + 3) & ~3;
