@@ -46,7 +46,7 @@ std::string write_file(const Bytes &bytes, const char *name = "archive_test.dat"
   std::string path = binary_path(name);
   FILE *f = fopen(path.c_str(), "wb");
   EXPECT_NE(f, nullptr);
-  fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
   return path;
 }

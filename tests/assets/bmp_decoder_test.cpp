@@ -288,3 +288,27 @@ TEST_F(BmpDecoder, PixelDataAfterAGapIsReadFromItsOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged files of every kind either decode or give null, never more.
+TEST_F(BmpDecoder, DamagedFilesNeverCrash) {
+  for (const char *name : {"pal1.bmp", "pal4.bmp", "rle8.bmp", "rgb32.bmp", "os2_8.bmp"}) {
+    const Bytes good = read_fixture(name);
+    for (size_t n = 0; n <= good.size(); n += 3) {
+      Bytes cut(good.begin(), good.begin() + long(n));
+      if (BITMAP *bmp = decode(cut)) destroy_bitmap(bmp);
+    }
+    uint32_t seed = 7;
+    for (int round = 0; round < 200; ++round) {
+      Bytes b = good;
+      for (int k = 0; k < 3; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        b[(seed >> 8) % (round < 100 ? 70 : b.size())] ^= uint8_t(seed >> 24 | 1);
+      }
+      if (BITMAP *bmp = decode(b)) destroy_bitmap(bmp);
+    }
+  }
+}
+
+}  // namespace
