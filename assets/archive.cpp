@@ -2,6 +2,7 @@
 
 #include <lzo/lzo1x.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -150,9 +151,14 @@ bool Archive::unpack(int index) {
   // full; the entry stays packed rather than decoding a short stream.
   if (uint64_t(entry.offset) + entry.packed_size > file_size || !ensure_lzo()) return false;
 
+  // One byte of an LZO1X stream never gives more than 255 bytes, so a
+  // directory size beyond that is damage: the buffer is held to what the
+  // stream can fill (such an entry comes out short, as other damage does)
+  // instead of letting a forged record ask for gigabytes.
+  const uint32_t room = uint32_t(std::min<uint64_t>(entry.unpacked_size, uint64_t(entry.packed_size) * 256));
   // Never a null buffer, even for an empty entry: a held buffer is what
   // marks the entry unpacked.
-  unsigned char *buffer = static_cast<unsigned char *>(malloc(entry.unpacked_size ? entry.unpacked_size : 1));
+  unsigned char *buffer = static_cast<unsigned char *>(malloc(room ? room : 1));
   if (!buffer) return false;
   unsigned char *packed = static_cast<unsigned char *>(malloc(entry.packed_size ? entry.packed_size : 1));
   if (!packed) {
@@ -166,7 +172,7 @@ bool Archive::unpack(int index) {
     free(buffer);
     return false;
   }
-  lzo_uint produced = entry.unpacked_size;
+  lzo_uint produced = room;
   lzo1x_decompress_safe(packed, entry.packed_size, buffer, &produced, nullptr);
   free(packed);
   entry.unpacked_size = uint32_t(produced);
