@@ -165,6 +165,7 @@ bool SpriteRegistry::masks_overlap(const CollisionMask *a, int ax, int ay, const
   const long long top = std::max<long long>(ay, by);
   const long long right = std::min<long long>(1LL * ax + a->width, 1LL * bx + b->width);
   const long long bottom = std::min<long long>(1LL * ay + a->height, 1LL * by + b->height);
+  if (left >= right || top >= bottom) return false;
   for (long long y = top; y < bottom; ++y) {
     const unsigned char *row_a = &a->cells[static_cast<size_t>(y - ay) * a->width];
     const unsigned char *row_b = &b->cells[static_cast<size_t>(y - by) * b->width];
