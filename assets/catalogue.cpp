@@ -2,7 +2,6 @@
 
 #include <allegro.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -54,6 +53,9 @@ bool fail(const char *entry, const char *reason) {
   allegro_message("%s\n", last_error);
   return false;
 }
+
+// Each step starts without a failure of its own.
+void begin_step() { last_error[0] = '\0'; }
 
 bool services_ready(const char *entry) {
   if (g_archive && g_sprites && g_fonts) return true;
@@ -177,6 +179,7 @@ bool add_sprite_from(const char *entry, const char *name, bool with_mask, int of
 const char *catalogue_error() { return last_error; }
 
 bool load_fonts() {
+  begin_step();
   if (alfont_init() != 0) allegro_message("Couldn't initialize font alfont");
   alfont_text_mode(-1);
   for (const FontRow &row : FONT_ROWS) {
@@ -190,6 +193,7 @@ bool load_fonts() {
 }
 
 bool load_obstacles() {
+  begin_step();
   char entry[32], name[32];
   for (int i = 1; i <= 9; ++i) {
     std::snprintf(entry, sizeof entry, "obstacle%i.bmp", i);
@@ -204,6 +208,7 @@ bool load_obstacles() {
 }
 
 bool load_tank_set(int c, int red, int green, int blue) {
+  begin_step();
   char entry[32], name[32];
   for (char dir : DIRECTION_LETTERS) {
     std::snprintf(entry, sizeof entry, "tank%cb.bmp", dir);
@@ -227,6 +232,7 @@ bool load_tank_set(int c, int red, int green, int blue) {
 }
 
 bool load_tanks() {
+  begin_step();
   for (int c = 0; c < PLAYER_COLOURS; ++c) {
     const PlayerColour &tint = PLAYER_TINTS[c];
     if (!load_tank_set(c, tint.red, tint.green, tint.blue)) return false;
@@ -235,6 +241,7 @@ bool load_tanks() {
 }
 
 bool load_shot_set(int c) {
+  begin_step();
   char entry[32], name[32];
   for (char dir : DIRECTION_LETTERS) {
     std::snprintf(entry, sizeof entry, "bullet%c.bmp", dir);
@@ -250,12 +257,14 @@ bool load_shot_set(int c) {
 }
 
 bool load_shots() {
+  begin_step();
   for (int c = 0; c < PLAYER_COLOURS; ++c)
     if (!load_shot_set(c)) return false;
   return true;
 }
 
 bool load_backgrounds() {
+  begin_step();
   return add_sprite_from("background.bmp", "background", false, 0, 0) &&
          add_sprite_from("grass.bmp", "grass", false, 0, 0);
 }

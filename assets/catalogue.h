@@ -26,5 +26,5 @@ bool load_tank_set(int c, int red, int green, int blue);
 // The four bullet and four rocket sprites of colour number c.
 bool load_shot_set(int c);
 
-// The message of the last failure, or "" when none happened.
+// The failure message of the latest step, or "" when it succeeded.
 const char *catalogue_error();
