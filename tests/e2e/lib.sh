@@ -34,7 +34,7 @@ e2e_cleanup() {
     sleep 0.2
     kill -9 "$E2E_XVFB_PID" 2>/dev/null
   fi
-  if [ -n "$E2E_DIR" ] && [ -d "$E2E_DIR" ] && [ -z "$E2E_KEEP" ]; then
+  if [ -n "$E2E_DIR" ] && [ -d "$E2E_DIR" ] && [ -z "${E2E_KEEP:-}" ]; then
     rm -rf "$E2E_DIR"
   fi
 }

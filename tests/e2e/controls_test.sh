@@ -1,0 +1,80 @@
+#!/bin/bash
+# Driving as a player does: an arrow key sets the tank going and it keeps
+# going; Shift stops it where it is, facing the same way; Ctrl fires and
+# the panel counts the shot.
+# Args: $1 the armorlink binary, $2 the build folder holding data.dat.
+set -u
+. "$(dirname "$0")/lib.sh"
+
+e2e_init "$1" "$2"
+e2e_start_xvfb
+e2e_start_game -s 127.0.0.1
+shots=$E2E_DIR/shots
+mkdir -p "$shots"
+sleep 1
+e2e_type "Driver"
+e2e_key Return
+in_game=0
+for i in $(seq 1 30); do
+  sleep 0.5
+  e2e_screenshot "$shots/start.png"
+  read -r r g b <<<"$(e2e_pixel "$shots/start.png" 4 300)"
+  [ "$r$g$b" = "255255255" ] && { in_game=1; break; }
+done
+[ "$in_game" = 1 ] || e2e_fail "no game screen after Enter"
+sleep 3.5 # the spawn shield's circle is gone
+
+# tank_box IMAGE: "CX CY W H" of the blue tank's pixels in the arena.
+tank_box() {
+  "$E2E_CONVERT" "$1" -crop 600x500+5+5 +repage -depth 8 txt:- | sed -n '2,$p' |
+    sed -E 's/^([0-9]+),([0-9]+): \(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3 \4 \5/' |
+    awk '$5 > 120 && $3 < 90 && $4 < 90 && $5 > $3 + 60 {
+           n++; sx += $1; sy += $2
+           if (n == 1 || $1 < x0) x0 = $1; if (n == 1 || $1 > x1) x1 = $1
+           if (n == 1 || $2 < y0) y0 = $2; if (n == 1 || $2 > y1) y1 = $2 }
+         END { if (n < 20) print "none"; else printf "%d %d %d %d\n", sx / n, sy / n, x1 - x0, y1 - y0 }'
+}
+shot_at() { e2e_screenshot "$shots/$1.png"; tank_box "$shots/$1.png"; }
+
+read -r x0 y0 _ _ <<<"$(shot_at before)"
+[ "$x0" != "none" ] || e2e_fail "no blue tank in the arena"
+
+# Try the directions until one has room: the tank must move while the key
+# is down and go on after it is let go.
+moved=""
+for key in Right Left Down Up; do
+  xdotool keydown "$key"; sleep 0.15; xdotool keyup "$key"
+  sleep 0.3
+  read -r x1 y1 _ _ <<<"$(shot_at "${key}1")"
+  sleep 0.4
+  read -r x2 y2 w2 h2 <<<"$(shot_at "${key}2")"
+  case $key in
+    Right) a=$((x1 - x0)); b=$((x2 - x1)) ;; Left) a=$((x0 - x1)); b=$((x1 - x2)) ;;
+    Down) a=$((y1 - y0)); b=$((y2 - y1)) ;; Up) a=$((y0 - y1)); b=$((y1 - y2)) ;;
+  esac
+  if [ "$a" -ge 3 ] && [ "$b" -ge 3 ]; then moved=$key; break; fi
+  x0=$x2; y0=$y2
+done
+[ -n "$moved" ] || e2e_fail "no arrow key moved the tank"
+e2e_log "the tank drives and keeps going with $moved"
+
+# Shift: standing still, and the picture still faces the way it drove.
+xdotool keydown Shift_L; sleep 0.15; xdotool keyup Shift_L
+sleep 0.3
+read -r x3 y3 w3 h3 <<<"$(shot_at stop1)"
+sleep 0.5
+read -r x4 y4 w4 h4 <<<"$(shot_at stop2)"
+[ "$x3" = "$x4" ] && [ "$y3" = "$y4" ] || e2e_fail "Shift did not stop the tank ($x3,$y3 then $x4,$y4)"
+[ "$w3 $h3" = "$w2 $h2" ] || e2e_fail "the tank turned when it stopped (${w2}x$h2 then ${w3}x$h3)"
+
+# Ctrl fires: "Shots: 1" appears in the panel row under the name.
+e2e_screenshot "$shots/unfired.png"
+xdotool keydown Control_L; sleep 0.15; xdotool keyup Control_L
+sleep 0.4
+e2e_screenshot "$shots/fired.png"
+e2e_differs "$shots/unfired.png" "$shots/fired.png" 80x24+710+62 || e2e_fail "the panel's shot count did not change"
+
+e2e_key Escape
+e2e_wait_exit 10 >"$E2E_DIR/exit_code"
+[ "$(cat "$E2E_DIR/exit_code")" -eq 0 ] || e2e_fail "program ended with code $(cat "$E2E_DIR/exit_code")"
+e2e_log "controls test passed"
