@@ -1,0 +1,118 @@
+// Writes the seed inputs of the network targets from the real message
+// builders, so the seeds follow any change of the wire layout:
+//   build-fuzz/fuzz/fuzz_make_seeds fuzz/corpus
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "net/wire.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void append(Bytes &b, const uint8_t *p, int n) { b.insert(b.end(), p, p + n); }
+
+template <typename Build>
+void add(Bytes &b, Build build) {
+  uint8_t m[WIRE_LONGEST + 8];
+  append(b, m, build(m));
+}
+
+// A chunk for the parser target: selector, 16-bit length, bytes.
+void chunk(Bytes &out, uint8_t selector, const Bytes &bytes) {
+  out.push_back(selector);
+  out.push_back(uint8_t(bytes.size()));
+  out.push_back(uint8_t(bytes.size() >> 8));
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+Bytes state_update() {
+  Bytes u;
+  add(u, [](uint8_t *m) { return wire_build_piu(m, "gunner", 12, 3); });
+  add(u, [](uint8_t *m) { return wire_build_ppu(m, 300, 200, 2, 1); });
+  add(u, [](uint8_t *m) { return wire_build_tiu(m, 1, 2, 0x001); });
+  add(u, [](uint8_t *m) { return wire_build_tpu(m, 310, 190); });
+  add(u, [](uint8_t *m) { return wire_build_puu(m, 2, 100, 120); });
+  u.push_back(0);
+  return u;
+}
+
+Bytes events() {
+  Bytes e;
+  add(e, [](uint8_t *m) { return wire_build_tag(m, WIRE_HIT); });
+  add(e, [](uint8_t *m) { return wire_build_tag(m, WIRE_PUTAKEN); });
+  add(e, [](uint8_t *m) { return wire_build_pm(m, 1, "hello all"); });
+  add(e, [](uint8_t *m) { return wire_build_pn(m, "newname"); });
+  return e;
+}
+
+bool write(const std::string &path, const Bytes &b) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  fwrite(b.data(), 1, b.size(), f);
+  return fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+    return 1;
+  }
+  const std::string dir = argv[1];
+  bool ok = true;
+  const Bytes update = state_update(), ev = events();
+
+  // Parser: local slot 0, host slot 1, players on 1 and 2.
+  Bytes whole{0x08, 0x06};
+  chunk(whole, 1, update);
+  chunk(whole, 2, ev);
+  ok &= write(dir + "/parse_chunk/whole_messages", whole);
+  Bytes split{0x08, 0x06};
+  chunk(split, 1, Bytes(update.begin(), update.begin() + 30));
+  chunk(split, 1, Bytes(update.begin() + 30, update.end()));
+  chunk(split, 2, Bytes(ev.begin(), ev.begin() + 7));
+  chunk(split, 2, Bytes(ev.begin() + 7, ev.end()));
+  ok &= write(dir + "/parse_chunk/split_messages", split);
+  Bytes unbound{0x08, 0x02};
+  chunk(unbound, 5, update);
+  chunk(unbound, 8, ev);
+  chunk(unbound, 9, ev);
+  ok &= write(dir + "/parse_chunk/unbound_connections", unbound);
+
+  // Admission on the host (slot 0; a player on 1) and on a member (slot 1,
+  // host 0): what a joiner sends to each.
+  Bytes to_host{0x40, 0x02, 0x02};
+  add(to_host, [](uint8_t *m) { return wire_build_tag(m, WIRE_CR); });
+  add(to_host, [](uint8_t *m) { return wire_build_pn(m, "joiner"); });
+  to_host.insert(to_host.end(), update.begin(), update.end());
+  ok &= write(dir + "/admit/host", to_host);
+  Bytes to_member{0x01, 0x01, 0x02};
+  add(to_member, [](uint8_t *m) { return wire_build_mn(m, 2, 0x7F000001u); });
+  add(to_member, [](uint8_t *m) { return wire_build_pn(m, "joiner"); });
+  to_member.insert(to_member.end(), update.begin(), update.end());
+  ok &= write(dir + "/admit/member", to_member);
+
+  // A host's answers to a join: slot 2 given, the host on 0, another player
+  // on 1 (at loopback, which refuses), obstacles, the host's name and state.
+  uint32_t addresses[WIRE_SLOTS] = {0x7F000001u, 0x7F000001u, 0, 0, 0, 0, 0, 0};
+  NetObstacle obstacles[WIRE_OBSTACLES] = {};
+  for (int i = 0; i < 5; ++i) obstacles[i] = NetObstacle{1, uint8_t(i), uint16_t(40 * i), uint16_t(30 * i)};
+  Bytes answers{0x00};
+  add(answers, [&](uint8_t *m) { return wire_build_can(m, 2, addresses); });
+  uint8_t op[WIRE_LONGEST];
+  append(answers, op, wire_build_op(op, obstacles));
+  add(answers, [](uint8_t *m) { return wire_build_pn(m, "host"); });
+  answers.insert(answers.end(), update.begin(), update.end());
+  ok &= write(dir + "/join/answers", answers);
+  Bytes alone{0x00};
+  uint32_t none[WIRE_SLOTS] = {0x7F000001u, 0, 0, 0, 0, 0, 0, 0};
+  add(alone, [&](uint8_t *m) { return wire_build_can(m, 1, none); });
+  append(alone, op, wire_build_op(op, obstacles));
+  ok &= write(dir + "/join/host_alone", alone);
+
+  if (!ok) fprintf(stderr, "could not write the seeds under %s\n", dir.c_str());
+  return ok ? 0 : 1;
+}

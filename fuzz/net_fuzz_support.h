@@ -1,0 +1,122 @@
+#pragma once
+// What the network fuzz targets share: a private network with nothing but
+// loopback, peers made of socket pairs, and the checks every run ends with.
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "net/net_state.h"
+
+// Peer input names addresses the game connects to. The targets therefore
+// run in a network namespace of their own whose only interface is loopback:
+// whatever an input says, no byte can leave the machine. A target that
+// cannot get one refuses to run rather than risk it.
+inline void isolate_network() {
+  if (unshare(CLONE_NEWNET) != 0) {
+    perror("fuzz: unshare(CLONE_NEWNET) (run as root, or under 'unshare -rn')");
+    abort();
+  }
+  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq ifr;
+  memset(&ifr, 0, sizeof ifr);
+  strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+  if (s < 0 || ioctl(s, SIOCGIFFLAGS, &ifr) != 0) abort();
+  ifr.ifr_flags = short(ifr.ifr_flags | IFF_UP);
+  if (ioctl(s, SIOCSIFFLAGS, &ifr) != 0) abort();
+  close(s);
+  // This namespace's own settings: thousands of short connections a second
+  // must not run out of ports while their closed ends wait out TIME_WAIT.
+  auto set = [](const char *path, const char *value) {
+    FILE *f = fopen(path, "w");
+    if (f) {
+      fputs(value, f);
+      fclose(f);
+    }
+  };
+  set("/proc/sys/net/ipv4/tcp_tw_reuse", "1");
+  set("/proc/sys/net/ipv4/ip_local_port_range", "1024 65000");
+}
+
+// Reads fuzz input front to back; past its end every read gives zero.
+struct InputCursor {
+  const uint8_t *data;
+  size_t size;
+  size_t at;
+
+  uint8_t byte() { return at < size ? data[at++] : 0; }
+  uint16_t u16() { return uint16_t(byte() | byte() << 8); }
+  size_t left() const { return size - at; }
+  // Up to n of the next bytes; returns how many there are.
+  size_t take(size_t n, const uint8_t **out) {
+    if (n > left()) n = left();
+    *out = data + at;
+    at += n;
+    return n;
+  }
+};
+
+inline sockaddr_in loopback_peer(uint16_t port) {
+  sockaddr_in a;
+  memset(&a, 0, sizeof a);
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  return a;
+}
+
+// Puts one end of a fresh socket pair into connection entry c as if the
+// listener had accepted it; returns the other end (the peer's), or -1.
+inline int attach_peer(NetState &net, int c) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
+  NetEndpoint *e = net.game_server()->connection(c);
+  if (!e) {
+    close(pair[0]);
+    close(pair[1]);
+    return -1;
+  }
+  e->attach(pair[0], loopback_peer(uint16_t(40000 + c)));
+  return pair[1];
+}
+
+// Writes everything, then ends the stream: a reader waiting for more sees
+// the end at once instead of waiting out its time limit.
+inline void send_and_end(int fd, const uint8_t *data, size_t n) {
+  while (n > 0) {
+    ssize_t w = send(fd, data, n, MSG_NOSIGNAL);
+    if (w <= 0) break;
+    data += w;
+    n -= size_t(w);
+  }
+  shutdown(fd, SHUT_WR);
+}
+
+// What must hold after any input: this copy keeps its own slot, the table
+// stays consistent, and every name and chat line is terminated.
+inline void check_state(const NetState &net, uint16_t local_slot) {
+  if (net.local_slot != local_slot) __builtin_trap();
+  if (local_slot < net.max_players && net.slots[local_slot].state != SlotState::Local) __builtin_trap();
+  for (int s = 0; s < net.max_players; ++s) {
+    const PlayerSlot &p = net.slots[s];
+    if (strnlen(p.name, sizeof p.name) >= sizeof p.name) __builtin_trap();
+    if (p.state != SlotState::Free && p.state != SlotState::Remote && p.state != SlotState::Local) __builtin_trap();
+    if (p.state == SlotState::Remote && p.connection >= 0) {
+      for (int t = s + 1; t < net.max_players; ++t)
+        if (net.slots[t].state == SlotState::Remote && net.slots[t].connection == p.connection) __builtin_trap();
+    }
+  }
+  for (int i = 0; i < NET_CHAT_LINES; ++i) {
+    if (strnlen(net.chat_lines[i], WIRE_TEXT_WIDTH + 1) > WIRE_TEXT_WIDTH) __builtin_trap();
+    uint16_t sender = net.chat_senders[i];
+    if (sender != uint16_t(net.max_players + 1) && sender >= net.max_players) __builtin_trap();
+  }
+}
