@@ -12,7 +12,7 @@ RIG_ID="alk$$"
 RIG_COUNT=0
 RIG_DIR=""
 RIG_BIN=""
-declare -a RIG_XVFB RIG_GAME RIG_DISPLAY RIG_WIN_X RIG_WIN_Y RIG_WINDOW
+declare -a RIG_XVFB RIG_GAME RIG_DISPLAY RIG_WIN_X RIG_WIN_Y RIG_WINDOW RIG_PEER
 
 rig_ns() { echo "${RIG_ID}p$1"; }
 rig_addr() { echo "198.18.0.$((10 + $1))"; }
@@ -24,12 +24,16 @@ rig_exec() {
 
 rig_cleanup() {
   local i
+  for i in "${!RIG_PEER[@]}"; do
+    [ -n "${RIG_PEER[$i]}" ] && kill "${RIG_PEER[$i]}" 2>/dev/null
+  done
   for i in $(seq 1 "$RIG_COUNT"); do
     [ -n "${RIG_GAME[$i]}" ] && kill -CONT "${RIG_GAME[$i]}" 2>/dev/null
     [ -n "${RIG_GAME[$i]}" ] && kill -9 "${RIG_GAME[$i]}" 2>/dev/null
     [ -n "${RIG_XVFB[$i]}" ] && kill -9 "${RIG_XVFB[$i]}" 2>/dev/null
   done
   sleep 0.3
+  wait 2>/dev/null
   for i in $(seq 1 "$RIG_COUNT"); do
     ip netns pids "$(rig_ns "$i")" 2>/dev/null | xargs -r kill -9 2>/dev/null
     ip netns del "$(rig_ns "$i")" 2>/dev/null
@@ -180,4 +184,62 @@ rig_wait_exit() {
     sleep 0.1
   done
   e2e_fail "copy $i still running after $2 s"
+}
+
+# --- test peers and waits on screens ---
+
+RIG_PEER_BIN="${ARMORLINK_TEST_PEER:-}"
+
+# rig_peer_init: finds the test peer (ARMORLINK_TEST_PEER, else in the build).
+rig_peer_init() {
+  if [ -z "$RIG_PEER_BIN" ] || [ ! -x "$RIG_PEER_BIN" ]; then
+    RIG_PEER_BIN=$(find "$1" -name armorlink-test-peer -type f -perm -u+x 2>/dev/null | head -n 1)
+  fi
+  [ -n "$RIG_PEER_BIN" ] && [ -x "$RIG_PEER_BIN" ] || e2e_fail "no armorlink-test-peer (set ARMORLINK_TEST_PEER)"
+}
+
+# rig_peer N ARGS...: the test peer in copy N's namespace, in the
+# background; its lines go to $RIG_DIR/peerN.out.
+rig_peer() {
+  local i=$1
+  shift
+  ip netns exec "$(rig_ns "$i")" timeout 200 "$RIG_PEER_BIN" "$@" >"$RIG_DIR/peer$i.out" 2>&1 &
+  RIG_PEER[$i]=$!
+}
+
+# rig_peer_run N ARGS...: the test peer in the foreground (bounded); prints its lines.
+rig_peer_run() {
+  local i=$1
+  shift
+  ip netns exec "$(rig_ns "$i")" timeout 60 "$RIG_PEER_BIN" "$@"
+}
+
+rig_peer_stop() {
+  [ -n "${RIG_PEER[$1]:-}" ] && kill "${RIG_PEER[$1]}" 2>/dev/null
+  [ -n "${RIG_PEER[$1]:-}" ] && wait "${RIG_PEER[$1]}" 2>/dev/null
+  RIG_PEER[$1]=""
+  return 0
+}
+
+# rig_peer_wait_line N REGEX SECONDS: true once peer N printed a matching line.
+rig_peer_wait_line() {
+  local k
+  for k in $(seq 1 $(($3 * 10))); do
+    grep -Eq "$2" "$RIG_DIR/peer$1.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# rig_wait_playing N SECONDS: true once copy N shows the game screen (the
+# arena's white frame at its left edge).
+rig_wait_playing() {
+  local i=$1 k
+  for k in $(seq 1 $(($2 * 2))); do
+    rig_screenshot "$i" "$RIG_DIR/p$i/wait.png"
+    [ "$(e2e_pixel "$RIG_DIR/p$i/wait.png" 4 300)" = "255 255 255" ] && return 0
+    rig_running "$i" || return 1
+    sleep 0.5
+  done
+  return 1
 }

@@ -1,0 +1,86 @@
+#!/bin/bash
+# Admission as a newcomer sees it, and the directed search.
+# Copy 1 searches alone and hosts. The test peer asks copy 1 directly and
+# joins: the host answers "ZRCAN", "ZROP", "ZRPN" in that order and then its
+# state update. Copy 2, started with -s and copy 1's address, finds the game
+# on its single pass and shows the host's obstacles. Copy 3, started with -s
+# and an address nobody answers from, hosts a game of its own.
+# Args: $1 the armorlink binary, $2 the build folder holding data.dat.
+set -u
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/rig.sh"
+
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || e2e_fail "missing Xvfb/xdotool"
+rig_init "$1" "$2" 4
+rig_peer_init "$2"
+shots=$RIG_DIR/shots
+mkdir -p "$shots"
+host=$(rig_addr 1)
+
+# Copy 1 alone: about three seconds of searching, then it hosts.
+rig_start_game 1
+rig_type 1 "Hostess"
+rig_key 1 Return
+rig_wait_playing 1 40 || e2e_fail "copy 1 never reached the game screen"
+e2e_log "copy 1 hosts"
+
+# A directed search from the peer's namespace: the host names itself.
+reply=$(rig_peer_run 4 search "$host" 17500 3)
+e2e_log "search reply: $reply"
+echo "$reply" | grep -q "MSI host=$host port=17501 slot=0" || e2e_fail "no proper answer from the host: $reply"
+
+# The peer joins and holds still at a place of its own.
+rig_peer 4 join "$host" 17501 Scripted pos 300 250 facing 1 wait 60
+rig_peer_wait_line 4 'RX 0 ZRPIU' 30 || { cat "$RIG_DIR/peer4.out"; e2e_fail "the peer got no state update from the host"; }
+order=$(awk '$2 == "RX" && $3 == "0" { print $4 }' "$RIG_DIR/peer4.out" | head -n 4 | tr '\n' ' ')
+e2e_log "first messages from the host: $order"
+[ "$order" = "ZRCAN ZROP ZRPN ZRPIU " ] || [ "$order" = "ZRCAN ZROP ZRPN ZRPPU " ] ||
+  { cat "$RIG_DIR/peer4.out"; e2e_fail "admission order was: $order"; }
+grep -q 'RX 0 ZRCAN slot=1 addresses=0.0.0.0 0.0.0.0 0.0.0.0 0.0.0.0 0.0.0.0 0.0.0.0 0.0.0.0 0.0.0.0' "$RIG_DIR/peer4.out" ||
+  e2e_fail "the newcomer was not given slot 1 with an empty list"
+grep -q 'RX 0 ZRPN name=Hostess' "$RIG_DIR/peer4.out" || e2e_fail "the host did not send its name"
+grep -q 'RX 0 ZRPIU name=Hostess shots=0 hits=0' "$RIG_DIR/peer4.out" || e2e_fail "no state update naming the host"
+obstacles=$(sed -n 's/^[0-9]* OBSTACLES //p' "$RIG_DIR/peer4.out")
+present=$(echo "$obstacles" | tr ' ' '\n' | grep -c '^1,')
+[ "$present" -ge 1 ] || e2e_fail "the obstacle table holds no obstacle: $obstacles"
+e2e_log "the peer got $present obstacles"
+
+# Copy 2 with -s: one pass, finds the host, and joins as slot 2.
+rig_start_game 2 -s "$host"
+rig_type 2 "Directed"
+rig_key 2 Return
+rig_wait_playing 2 30 || e2e_fail "copy 2 never reached the game screen"
+rig_peer_wait_line 4 'ADMITTED slot=2' 20 || e2e_fail "copy 2 did not join the game (the peer never met it)"
+# Both copies draw the same arena once the spawn shields are gone and
+# nothing moves: the same obstacles, the same three tanks.
+same=0
+for k in $(seq 1 20); do
+  sleep 1
+  rig_screenshot 1 "$shots/arena1.png"
+  rig_screenshot 2 "$shots/arena2.png"
+  if ! e2e_differs "$shots/arena1.png" "$shots/arena2.png" 600x500+5+5; then same=1; break; fi
+done
+if [ "$same" != 1 ]; then
+  n=$(/usr/bin/convert "$shots/arena1.png" "$shots/arena2.png" -crop 600x500+5+5 +repage -compose difference \
+    -composite -colorspace gray -threshold 0 -format '%[fx:mean*w*h]' info:)
+  e2e_fail "the newcomer's arena differs from the host's ($n pixels)"
+fi
+e2e_log "copy 2's arena is the host's"
+
+# Copy 3 with -s to an address where nobody is: it hosts a game of its own.
+rig_start_game 3 -s 198.18.0.99
+rig_type 3 "Loner"
+rig_key 3 Return
+start=$(date +%s%N)
+rig_wait_playing 3 30 || e2e_fail "copy 3 never reached the game screen"
+e2e_log "copy 3 played $(( ($(date +%s%N) - start) / 1000000 )) ms after Enter"
+reply=$(rig_peer_run 4 search "$(rig_addr 3)" 17500 3)
+echo "$reply" | grep -q "MSI host=$(rig_addr 3) port=17501 slot=0" || e2e_fail "copy 3 does not host its own game: $reply"
+grep -q 'ADMITTED slot=3' "$RIG_DIR/peer4.out" && e2e_fail "copy 3 joined the first game"
+
+for i in 1 2 3; do rig_key "$i" Escape; done
+for i in 1 2 3; do
+  rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
+  [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
+done
+e2e_log "admission test passed"

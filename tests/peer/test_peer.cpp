@@ -1,0 +1,716 @@
+// armorlink-test-peer: a scripted player for the multi-copy tests. It speaks
+// the game's wire protocol byte for byte through the builders of net/wire.h
+// and prints every message it receives, one line each, so a shell script can
+// join a game, place a tank, send a hit or raw bytes, and read back what the
+// game sent. Every wait is bounded.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/wire.h"
+
+namespace {
+
+constexpr int SLOTS = WIRE_SLOTS;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_JOIN_FAILED = 3;
+constexpr int EXIT_AWAIT_TIMEOUT = 4;
+
+long long g_start_ms = 0;
+
+long long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char *format, ...) {
+  std::printf("%lld ", now_ms() - g_start_ms);
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+std::string to_hex(const uint8_t *data, int n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    out += digits[data[i] >> 4];
+    out += digits[data[i] & 15];
+  }
+  return out;
+}
+
+bool from_hex(const char *text, std::vector<uint8_t> &out) {
+  out.clear();
+  const size_t n = std::strlen(text);
+  if (n % 2 != 0) return false;
+  for (size_t i = 0; i < n; i += 2) {
+    char pair[3] = {text[i], text[i + 1], 0};
+    char *end = nullptr;
+    const long v = std::strtol(pair, &end, 16);
+    if (end != pair + 2) return false;
+    out.push_back(static_cast<uint8_t>(v));
+  }
+  return true;
+}
+
+std::string dotted(uint32_t address) {
+  char text[16];
+  wire_address_to_text(address, text);
+  return text;
+}
+
+bool parse_address(const char *text, sockaddr_in &out, int port) {
+  std::memset(&out, 0, sizeof out);
+  out.sin_family = AF_INET;
+  out.sin_port = htons(static_cast<uint16_t>(port));
+  return inet_pton(AF_INET, text, &out.sin_addr) == 1;
+}
+
+bool send_all(int fd, const uint8_t *data, int n) {
+  while (n > 0) {
+    const ssize_t sent = send(fd, data, static_cast<size_t>(n), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    data += sent;
+    n -= static_cast<int>(sent);
+  }
+  return true;
+}
+
+// Connects with a bounded wait; -1 on failure.
+int connect_to(const char *address, int port, int timeout_ms) {
+  sockaddr_in to;
+  if (!parse_address(address, to, port)) return -1;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  int r = connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to);
+  if (r != 0 && errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, timeout_ms) == 1) {
+      int error = 0;
+      socklen_t len = sizeof error;
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+      r = error == 0 ? 0 : -1;
+    }
+  }
+  if (r != 0) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+// Reads what is there within timeout_ms: bytes read, 0 on EOF, -1 on time-out.
+int read_some(int fd, uint8_t *buffer, int capacity, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) != 1) return -1;
+  const ssize_t n = recv(fd, buffer, static_cast<size_t>(capacity), 0);
+  return n < 0 ? 0 : static_cast<int>(n);
+}
+
+// --- search / answer ---------------------------------------------------
+
+int udp_socket(int port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+  sockaddr_in any;
+  parse_address("0.0.0.0", any, port);
+  if (bind(fd, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int run_search(const char *address, int port, double seconds) {
+  const int fd = udp_socket(port);
+  if (fd < 0) {
+    say("ERROR cannot bind udp port %d", port);
+    return 1;
+  }
+  sockaddr_in to;
+  if (!parse_address(address, to, port)) return EXIT_USAGE;
+  uint8_t query[WIRE_LONGEST];
+  const int query_length = wire_build_tag(query, WIRE_FS);
+  const long long deadline = now_ms() + static_cast<long long>(seconds * 1000);
+  for (int pass = 0; pass < 1000 && now_ms() < deadline; ++pass) {
+    sendto(fd, query, static_cast<size_t>(query_length), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    const long long pass_end = now_ms() + 250;
+    for (int k = 0; k < 100 && now_ms() < pass_end; ++k) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(pass_end - now_ms())) != 1) break;
+      uint8_t reply[2048];
+      sockaddr_in from;
+      socklen_t from_length = sizeof from;
+      const ssize_t n = recvfrom(fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr *>(&from), &from_length);
+      if (n >= WIRE_MSI.length && wire_begins(reply, static_cast<int>(n), WIRE_MSI)) {
+        say("MSI host=%s port=%u slot=%u from=%s", dotted(wire_get_address(reply + WIRE_MSI_ADDRESS)).c_str(),
+            wire_get_u16(reply + WIRE_MSI_PORT), wire_get_u16(reply + WIRE_MSI_SLOT),
+            inet_ntoa(from.sin_addr));
+        close(fd);
+        return 0;
+      }
+    }
+  }
+  say("NO ANSWER");
+  close(fd);
+  return 1;
+}
+
+int run_answer(int port, const char *host, int game_port, int slot, double seconds) {
+  const int fd = udp_socket(port);
+  if (fd < 0) {
+    say("ERROR cannot bind udp port %d", port);
+    return 1;
+  }
+  uint8_t reply[WIRE_LONGEST];
+  const int reply_length = wire_build_msi(reply, wire_address_from_text(host), static_cast<uint16_t>(game_port),
+                                          static_cast<uint16_t>(slot));
+  const long long deadline = now_ms() + static_cast<long long>(seconds * 1000);
+  for (int k = 0; k < 100000 && now_ms() < deadline; ++k) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(deadline - now_ms())) != 1) break;
+    uint8_t query[2048];
+    sockaddr_in from;
+    socklen_t from_length = sizeof from;
+    const ssize_t n = recvfrom(fd, query, sizeof query, 0, reinterpret_cast<sockaddr *>(&from), &from_length);
+    if (n < WIRE_FS.length || !wire_begins(query, static_cast<int>(n), WIRE_FS)) continue;
+    from.sin_port = htons(static_cast<uint16_t>(port));
+    sendto(fd, reply, static_cast<size_t>(reply_length), 0, reinterpret_cast<sockaddr *>(&from), sizeof from);
+    say("ANSWERED %s", inet_ntoa(from.sin_addr));
+  }
+  close(fd);
+  return 0;
+}
+
+// --- raw TCP ----------------------------------------------------------
+
+// Sends each blob, then prints what arrives until EOF or the deadline.
+int raw_exchange(int fd, double seconds, char **blobs, int blob_count) {
+  for (int i = 0; i < blob_count; ++i) {
+    std::vector<uint8_t> bytes;
+    if (!from_hex(blobs[i], bytes)) {
+      say("ERROR bad hex %s", blobs[i]);
+      return EXIT_USAGE;
+    }
+    if (!send_all(fd, bytes.data(), static_cast<int>(bytes.size()))) say("SEND FAILED");
+  }
+  const long long deadline = now_ms() + static_cast<long long>(seconds * 1000);
+  for (int k = 0; k < 100000 && now_ms() < deadline; ++k) {
+    uint8_t buffer[2048];
+    const int n = read_some(fd, buffer, sizeof buffer, static_cast<int>(deadline - now_ms()));
+    if (n < 0) break;
+    if (n == 0) {
+      say("CLOSED");
+      return 0;
+    }
+    say("RECV %d %s", n, to_hex(buffer, n).c_str());
+  }
+  say("OPEN");
+  return 0;
+}
+
+int run_connect(const char *address, int port, double seconds, char **blobs, int blob_count) {
+  const int fd = connect_to(address, port, 5000);
+  if (fd < 0) {
+    say("CONNECT FAILED");
+    return EXIT_JOIN_FAILED;
+  }
+  say("CONNECTED");
+  const int result = raw_exchange(fd, seconds, blobs, blob_count);
+  close(fd);
+  return result;
+}
+
+int listen_on(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in any;
+  parse_address("0.0.0.0", any, port);
+  if (bind(fd, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0 || listen(fd, 20) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int run_serve(int port, double seconds, char **blobs, int blob_count) {
+  const int server = listen_on(port);
+  if (server < 0) {
+    say("ERROR cannot listen on %d", port);
+    return 1;
+  }
+  pollfd p{server, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(seconds * 1000)) != 1) {
+    say("NO CONNECTION");
+    close(server);
+    return 1;
+  }
+  sockaddr_in from;
+  socklen_t from_length = sizeof from;
+  const int fd = accept(server, reinterpret_cast<sockaddr *>(&from), &from_length);
+  say("ACCEPTED %s", inet_ntoa(from.sin_addr));
+  const int result = raw_exchange(fd, seconds, blobs, blob_count);
+  close(fd);
+  close(server);
+  return result;
+}
+
+// --- a scripted member of a game ----------------------------------------
+
+struct Connection {
+  int fd = -1;
+  std::vector<uint8_t> pending;  // bytes not yet parsed
+  std::string last[5];           // the state-update parts last printed
+};
+
+class Peer {
+ public:
+  int port = 17501;
+  char name[WIRE_NAME_WIDTH + 1] = {};
+  int local_slot = -1;
+  int host_slot = 0;
+  int listener = -1;
+  Connection slots[SLOTS];
+  bool updates = true;
+  bool changed = true;
+  long long last_update = 0;
+
+  uint16_t x = 0, y = 0, shot_x = 0, shot_y = 0, shots = 0, hits = 0, flags = 1;
+  int8_t move_dir = 0, facing = 1, shot_dir = 0;
+  uint8_t shot_kind = 0;
+
+  // What "await" looks for.
+  int await_slot = -1;
+  std::string await_tag;
+  bool await_seen = false;
+
+  int join(const char *address);
+  void serve(long long until_ms);
+  bool send_to(int slot, const uint8_t *data, int n);
+
+ private:
+  void send_update();
+  void admit(int fd, const sockaddr_in &from);
+  void parse(int slot);
+  void drop(int slot);
+  void seen(int slot, const char *tag, const std::string &fields, int part);
+};
+
+void Peer::seen(int slot, const char *tag, const std::string &fields, int part) {
+  Connection &c = slots[slot];
+  if (part >= 0) {
+    if (c.last[part] == fields) return;
+    c.last[part] = fields;
+  }
+  say("RX %d %s%s%s", slot, tag, fields.empty() ? "" : " ", fields.c_str());
+  if (slot == await_slot && await_tag == tag) await_seen = true;
+}
+
+void Peer::parse(int slot) {
+  Connection &c = slots[slot];
+  const uint8_t *d = c.pending.data();
+  const int total = static_cast<int>(c.pending.size());
+  int at = 0;
+  int skipped = 0;
+  char f[256];
+  while (at < total) {
+    const uint8_t *m = d + at;
+    const int n = total - at;
+    int used = 0;
+    if (n >= WIRE_TPU.length && wire_begins(m, n, WIRE_TPU)) {
+      std::snprintf(f, sizeof f, "x=%u y=%u", wire_get_u16(m + WIRE_TPU_X), wire_get_u16(m + WIRE_TPU_Y));
+      seen(slot, "ZRTPU", f, 0);
+      used = WIRE_TPU.length;
+    } else if (n >= WIRE_TIU.length && wire_begins(m, n, WIRE_TIU)) {
+      std::snprintf(f, sizeof f, "dir=%d facing=%d flags=%u", static_cast<int8_t>(m[WIRE_TIU_DIR]),
+                    static_cast<int8_t>(m[WIRE_TIU_FACING]), wire_get_u16(m + WIRE_TIU_FLAGS));
+      seen(slot, "ZRTIU", f, 1);
+      used = WIRE_TIU.length;
+    } else if (n >= WIRE_PPU.length && wire_begins(m, n, WIRE_PPU)) {
+      std::snprintf(f, sizeof f, "x=%u y=%u dir=%d kind=%u", wire_get_u16(m + WIRE_PPU_X),
+                    wire_get_u16(m + WIRE_PPU_Y), static_cast<int8_t>(m[WIRE_PPU_DIR]), m[WIRE_PPU_KIND]);
+      seen(slot, "ZRPPU", f, 2);
+      used = WIRE_PPU.length;
+    } else if (n >= WIRE_PN.length && wire_begins(m, n, WIRE_PN)) {
+      char text[WIRE_NAME_WIDTH + 1];
+      wire_get_text(text, m + WIRE_PN_NAME, WIRE_NAME_WIDTH);
+      seen(slot, "ZRPN", std::string("name=") + text, -1);
+      used = WIRE_PN.length;
+    } else if (n >= WIRE_PIU.length && wire_begins(m, n, WIRE_PIU)) {
+      char text[WIRE_NAME_WIDTH + 1];
+      wire_get_text(text, m + WIRE_PIU_NAME, WIRE_NAME_WIDTH);
+      std::snprintf(f, sizeof f, "name=%s shots=%u hits=%u", text, wire_get_u16(m + WIRE_PIU_SHOTS),
+                    wire_get_u16(m + WIRE_PIU_HITS));
+      seen(slot, "ZRPIU", f, 3);
+      used = WIRE_PIU.length;
+    } else if (n >= WIRE_HIT.length && wire_begins(m, n, WIRE_HIT)) {
+      seen(slot, "ZRHIT", "", -1);
+      used = WIRE_HIT.length;
+    } else if (n >= WIRE_PUU.length && wire_begins(m, n, WIRE_PUU)) {
+      std::snprintf(f, sizeof f, "kind=%d x=%u y=%u", static_cast<int16_t>(wire_get_u16(m + WIRE_PUU_KIND)),
+                    wire_get_u16(m + WIRE_PUU_X), wire_get_u16(m + WIRE_PUU_Y));
+      seen(slot, "ZRPUU", f, 4);
+      used = WIRE_PUU.length;
+    } else if (n >= WIRE_PUTAKEN.length && wire_begins(m, n, WIRE_PUTAKEN)) {
+      seen(slot, "ZRPUTAKEN", "", -1);
+      used = WIRE_PUTAKEN.length;
+    } else if (n >= WIRE_PM.length && wire_begins(m, n, WIRE_PM)) {
+      char text[WIRE_TEXT_WIDTH + 1];
+      wire_get_text(text, m + WIRE_PM_TEXT, WIRE_TEXT_WIDTH);
+      std::snprintf(f, sizeof f, "sender=%u text=%s", wire_get_u16(m + WIRE_PM_SLOT), text);
+      seen(slot, "ZRPM", f, -1);
+      used = WIRE_PM.length;
+    } else if (n >= WIRE_NCN.length && wire_begins(m, n, WIRE_NCN)) {
+      std::snprintf(f, sizeof f, "slot=%u address=%s", wire_get_u16(m + WIRE_NCN_SLOT),
+                    dotted(wire_get_address(m + WIRE_NCN_ADDRESS)).c_str());
+      seen(slot, "ZRNCN", f, -1);
+      used = WIRE_NCN.length;
+    } else if (n < WIRE_LONGEST && std::memcmp(m, "ZR", n < 2 ? n : 2) == 0) {
+      break;  // perhaps the start of a message whose rest is on its way
+    } else {
+      // The zero byte that ends each state update is expected; report
+      // anything else that is not a message.
+      if (m[0] != 0) ++skipped;
+      used = 1;
+    }
+    at += used;
+  }
+  if (skipped > 0) say("RX %d SKIPPED %d", slot, skipped);
+  c.pending.erase(c.pending.begin(), c.pending.begin() + at);
+}
+
+bool Peer::send_to(int slot, const uint8_t *data, int n) {
+  if (slot < 0 || slot >= SLOTS || slots[slot].fd < 0) return false;
+  if (send_all(slots[slot].fd, data, n)) return true;
+  drop(slot);
+  return false;
+}
+
+void Peer::send_update() {
+  uint8_t update[WIRE_UPDATE_LENGTH] = {};
+  wire_build_piu(update + WIRE_UPDATE_PIU, name, shots, hits);
+  wire_build_ppu(update + WIRE_UPDATE_PPU, shot_x, shot_y, shot_dir, shot_kind);
+  wire_build_tiu(update + WIRE_UPDATE_TIU, move_dir, facing, flags);
+  wire_build_tpu(update + WIRE_UPDATE_TPU, x, y);
+  // Only the host's power-up counts; a member reports none.
+  wire_build_puu(update + WIRE_UPDATE_PUU, 4, 0, 0);
+  update[WIRE_UPDATE_END] = 0;
+  for (int s = 0; s < SLOTS; ++s) send_to(s, update, WIRE_UPDATE_LENGTH);
+}
+
+void Peer::drop(int slot) {
+  close(slots[slot].fd);
+  slots[slot] = Connection();
+  say("CLOSED slot=%d", slot);
+  if (slot != host_slot) return;
+  for (int s = 0; s < SLOTS; ++s) {
+    if (s == local_slot || slots[s].fd >= 0) {
+      host_slot = s;
+      say("HOST slot=%d", s);
+      return;
+    }
+  }
+}
+
+// A member's side of admission: the newcomer's first bytes are "ZRMN".
+void Peer::admit(int fd, const sockaddr_in &from) {
+  uint8_t first[2048];
+  const int n = read_some(fd, first, sizeof first, 1000);
+  if (n < WIRE_MN.length || !wire_begins(first, n, WIRE_MN)) {
+    say("REFUSED %s", inet_ntoa(from.sin_addr));
+    close(fd);
+    return;
+  }
+  const int s = wire_get_u16(first + WIRE_MN_SLOT);
+  if (s >= SLOTS || s == local_slot) {
+    say("REFUSED %s slot=%d", inet_ntoa(from.sin_addr), s);
+    close(fd);
+    return;
+  }
+  if (slots[s].fd >= 0) close(slots[s].fd);
+  slots[s] = Connection();
+  slots[s].fd = fd;
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  say("ADMITTED slot=%d from=%s", s, inet_ntoa(from.sin_addr));
+  slots[s].pending.assign(first + WIRE_MN.length, first + n);
+  parse(s);
+  uint8_t pn[WIRE_LONGEST];
+  send_to(s, pn, wire_build_pn(pn, name));
+  changed = true;
+}
+
+int Peer::join(const char *address) {
+  listener = listen_on(port);
+  if (listener < 0) say("WARNING cannot listen on %d", port);
+  const int host = connect_to(address, port, 5000);
+  if (host < 0) {
+    say("JOIN FAILED connect");
+    return EXIT_JOIN_FAILED;
+  }
+  uint8_t out[WIRE_LONGEST];
+  send_all(host, out, wire_build_tag(out, WIRE_CR));
+  send_all(host, out, wire_build_pn(out, name));
+
+  // The admission messages as one stream: "ZRCAN", then "ZROP".
+  std::vector<uint8_t> stream;
+  auto fill = [&](size_t want) -> const char * {
+    const long long deadline = now_ms() + 5000;
+    for (int k = 0; k < 1000 && stream.size() < want; ++k) {
+      if (now_ms() >= deadline) return "timeout";
+      uint8_t buffer[2048];
+      const int n = read_some(host, buffer, sizeof buffer, static_cast<int>(deadline - now_ms()));
+      if (n < 0) return "timeout";
+      if (n == 0) return "closed";
+      stream.insert(stream.end(), buffer, buffer + n);
+    }
+    return stream.size() >= want ? nullptr : "timeout";
+  };
+  const char *problem = fill(WIRE_CAN.length);
+  if (problem == nullptr && !wire_begins(stream.data(), static_cast<int>(stream.size()), WIRE_CAN))
+    problem = "not-zrcan";
+  if (problem != nullptr) {
+    say("JOIN FAILED %s", problem);
+    close(host);
+    return EXIT_JOIN_FAILED;
+  }
+  local_slot = wire_get_u16(stream.data() + WIRE_CAN_SLOT);
+  uint32_t addresses[SLOTS];
+  std::string list;
+  for (int k = 0; k < SLOTS; ++k) {
+    addresses[k] = wire_get_address(stream.data() + WIRE_CAN_ADDRESS + k * WIRE_CAN_STRIDE);
+    list += " " + dotted(addresses[k]);
+  }
+  say("RX %d ZRCAN slot=%d addresses=%s", host_slot, local_slot, list.c_str() + 1);
+  stream.erase(stream.begin(), stream.begin() + WIRE_CAN.length);
+  if (local_slot >= SLOTS) {
+    say("JOIN FAILED bad-slot");
+    close(host);
+    return EXIT_JOIN_FAILED;
+  }
+  slots[host_slot].fd = host;
+
+  for (int k = 0; k < SLOTS; ++k) {
+    if (k == host_slot || k == local_slot || addresses[k] == 0) continue;
+    const int fd = connect_to(dotted(addresses[k]).c_str(), port, 5000);
+    if (fd < 0) {
+      say("MESH FAILED slot=%d", k);
+      continue;
+    }
+    slots[k].fd = fd;
+    send_to(k, out, wire_build_mn(out, static_cast<uint16_t>(local_slot), addresses[k]));
+    send_to(k, out, wire_build_pn(out, name));
+    say("MESH slot=%d", k);
+  }
+
+  problem = fill(WIRE_OP.length);
+  if (problem == nullptr && !wire_begins(stream.data(), static_cast<int>(stream.size()), WIRE_OP))
+    problem = "not-zrop";
+  if (problem != nullptr) {
+    say("JOIN FAILED %s", problem);
+    return EXIT_JOIN_FAILED;
+  }
+  std::string table;
+  for (int i = 0; i < WIRE_OBSTACLES; ++i) {
+    const uint8_t *e = stream.data() + i * WIRE_OP_STRIDE;
+    char entry[40];
+    std::snprintf(entry, sizeof entry, " %u,%u,%u,%u", e[WIRE_OP_PRESENT], e[WIRE_OP_SPRITE],
+                  wire_get_u16(e + WIRE_OP_X), wire_get_u16(e + WIRE_OP_Y));
+    table += entry;
+  }
+  say("RX %d ZROP", host_slot);
+  say("OBSTACLES%s", table.c_str());
+  stream.erase(stream.begin(), stream.begin() + WIRE_OP.length);
+  slots[host_slot].pending = stream;
+  parse(host_slot);
+  say("JOINED slot=%d host=%d", local_slot, host_slot);
+  changed = true;
+  return 0;
+}
+
+void Peer::serve(long long until_ms) {
+  for (int round = 0; round < 1000000 && now_ms() < until_ms; ++round) {
+    if (await_slot >= 0 && await_seen) return;
+    const long long now = now_ms();
+    if (updates && (changed || now >= last_update + 100)) {
+      send_update();
+      last_update = now;
+      changed = false;
+    }
+    pollfd fds[SLOTS + 1];
+    int map[SLOTS + 1];
+    int count = 0;
+    for (int s = 0; s < SLOTS; ++s) {
+      if (slots[s].fd < 0) continue;
+      fds[count] = pollfd{slots[s].fd, POLLIN, 0};
+      map[count++] = s;
+    }
+    if (listener >= 0) {
+      fds[count] = pollfd{listener, POLLIN, 0};
+      map[count++] = -1;
+    }
+    long long wait = last_update + 100 - now;
+    if (wait > until_ms - now) wait = until_ms - now;
+    if (wait < 1) wait = 1;
+    if (poll(fds, static_cast<nfds_t>(count), static_cast<int>(wait)) <= 0) continue;
+    for (int i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (map[i] < 0) {
+        sockaddr_in from;
+        socklen_t from_length = sizeof from;
+        const int fd = accept(listener, reinterpret_cast<sockaddr *>(&from), &from_length);
+        if (fd >= 0) admit(fd, from);
+        continue;
+      }
+      const int s = map[i];
+      if (slots[s].fd != fds[i].fd) continue;
+      uint8_t buffer[2048];
+      const ssize_t n = recv(fds[i].fd, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        drop(s);
+        continue;
+      }
+      slots[s].pending.insert(slots[s].pending.end(), buffer, buffer + n);
+      parse(s);
+    }
+  }
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: armorlink-test-peer search ADDR PORT [SECONDS]\n"
+               "       armorlink-test-peer join ADDR[@HOSTSLOT] PORT NAME [ACTION...]\n"
+               "         ACTION: wait S | pos X Y | facing D | move D | flags N | hits N | shots N |\n"
+               "                 shot X Y DIR KIND | hit SLOT | chat TEXT | send SLOT HEX |\n"
+               "                 silent | updates | await SLOT TAG S | quit\n"
+               "       armorlink-test-peer connect ADDR PORT SECONDS [HEX...]\n"
+               "       armorlink-test-peer answer PORT HOSTADDR GAMEPORT SLOT SECONDS\n"
+               "       armorlink-test-peer serve PORT SECONDS [HEX...]\n");
+  return EXIT_USAGE;
+}
+
+int run_join(int argc, char **argv) {
+  if (argc < 5) return usage();
+  static Peer peer;
+  peer.port = std::atoi(argv[3]);
+  std::snprintf(peer.name, sizeof peer.name, "%s", argv[4]);
+  // "ADDR@SLOT" names the host's slot, as a search reply would.
+  std::string address = argv[2];
+  const size_t at = address.find('@');
+  if (at != std::string::npos) {
+    peer.host_slot = std::atoi(address.c_str() + at + 1);
+    address.resize(at);
+    if (peer.host_slot < 0 || peer.host_slot >= SLOTS) return usage();
+  }
+  const int joined = peer.join(address.c_str());
+  if (joined != 0) return joined;
+  int i = 5;
+  auto need = [&](int n) { return i + n < argc; };
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "wait" && need(1)) {
+      peer.serve(now_ms() + static_cast<long long>(std::atof(argv[++i]) * 1000));
+    } else if (a == "pos" && need(2)) {
+      peer.x = static_cast<uint16_t>(std::atoi(argv[i + 1]));
+      peer.y = static_cast<uint16_t>(std::atoi(argv[i + 2]));
+      i += 2;
+    } else if (a == "facing" && need(1)) {
+      peer.facing = static_cast<int8_t>(std::atoi(argv[++i]));
+    } else if (a == "move" && need(1)) {
+      peer.move_dir = static_cast<int8_t>(std::atoi(argv[++i]));
+    } else if (a == "flags" && need(1)) {
+      peer.flags = static_cast<uint16_t>(std::atoi(argv[++i]));
+    } else if (a == "hits" && need(1)) {
+      peer.hits = static_cast<uint16_t>(std::atoi(argv[++i]));
+    } else if (a == "shots" && need(1)) {
+      peer.shots = static_cast<uint16_t>(std::atoi(argv[++i]));
+    } else if (a == "shot" && need(4)) {
+      peer.shot_x = static_cast<uint16_t>(std::atoi(argv[i + 1]));
+      peer.shot_y = static_cast<uint16_t>(std::atoi(argv[i + 2]));
+      peer.shot_dir = static_cast<int8_t>(std::atoi(argv[i + 3]));
+      peer.shot_kind = static_cast<uint8_t>(std::atoi(argv[i + 4]));
+      i += 4;
+    } else if (a == "hit" && need(1)) {
+      uint8_t out[WIRE_LONGEST];
+      const int slot = std::atoi(argv[++i]);
+      say(peer.send_to(slot, out, wire_build_tag(out, WIRE_HIT)) ? "SENT ZRHIT %d" : "NOT SENT ZRHIT %d", slot);
+    } else if (a == "chat" && need(1)) {
+      uint8_t out[WIRE_LONGEST];
+      const int length = wire_build_pm(out, static_cast<uint16_t>(peer.local_slot), argv[++i]);
+      for (int s = 0; s < SLOTS; ++s) peer.send_to(s, out, length);
+    } else if (a == "send" && need(2)) {
+      std::vector<uint8_t> bytes;
+      if (!from_hex(argv[i + 2], bytes)) return usage();
+      const int slot = std::atoi(argv[i + 1]);
+      say(peer.send_to(slot, bytes.data(), static_cast<int>(bytes.size())) ? "SENT %d" : "NOT SENT %d", slot);
+      i += 2;
+    } else if (a == "silent") {
+      peer.updates = false;
+    } else if (a == "updates") {
+      peer.updates = true;
+    } else if (a == "await" && need(3)) {
+      peer.await_slot = std::atoi(argv[i + 1]);
+      peer.await_tag = argv[i + 2];
+      peer.await_seen = false;
+      peer.serve(now_ms() + static_cast<long long>(std::atof(argv[i + 3]) * 1000));
+      const bool seen = peer.await_seen;
+      peer.await_slot = -1;
+      i += 3;
+      if (!seen) {
+        say("AWAIT TIMEOUT");
+        return EXIT_AWAIT_TIMEOUT;
+      }
+    } else if (a == "quit") {
+      return 0;
+    } else {
+      return usage();
+    }
+    peer.changed = true;
+  }
+  // Stay in the game until the test stops us; bounded all the same.
+  peer.serve(now_ms() + 600 * 1000);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  g_start_ms = now_ms();
+  if (argc < 2) return usage();
+  const std::string command = argv[1];
+  if (command == "search" && argc >= 4)
+    return run_search(argv[2], std::atoi(argv[3]), argc >= 5 ? std::atof(argv[4]) : 3.0);
+  if (command == "join") return run_join(argc, argv);
+  if (command == "connect" && argc >= 5)
+    return run_connect(argv[2], std::atoi(argv[3]), std::atof(argv[4]), argv + 5, argc - 5);
+  if (command == "answer" && argc >= 7)
+    return run_answer(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atof(argv[6]));
+  if (command == "serve" && argc >= 4) return run_serve(std::atoi(argv[2]), std::atof(argv[3]), argv + 4, argc - 4);
+  return usage();
+}
