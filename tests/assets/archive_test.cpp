@@ -43,7 +43,7 @@ Bytes build_archive(const Entries &entries) {
 }
 
 std::string write_file(const Bytes &bytes, const char *name = "archive_test.dat") {
-  std::string path = binary_path(name);
+  std::string path = scratch_path(name);
   FILE *f = fopen(path.c_str(), "wb");
   EXPECT_NE(f, nullptr);
   if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);

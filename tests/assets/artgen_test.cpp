@@ -54,8 +54,8 @@ class ArtgenTest : public ::testing::Test {
   static std::string dir_a, dir_b;
   static void SetUpTestSuite() {
     std::string tool = binary_path("tools/artgen/armorlink-artgen");
-    dir_a = binary_path("artgen_test_a");
-    dir_b = binary_path("artgen_test_b");
+    dir_a = scratch_path("artgen_test_a");
+    dir_b = scratch_path("artgen_test_b");
     for (const std::string &dir : {dir_a, dir_b}) {
       std::string cmd = "mkdir -p '" + dir + "' && '" + tool + "' '" + dir + "'";
       ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
