@@ -237,7 +237,7 @@ std::string write_archive(const Entries &entries) {
     put_u32(out, record + 265, uint32_t(out.size()));
     out.append(reinterpret_cast<const char *>(packed.data()), packed_size);
   }
-  const std::string path = binary_path("catalogue_test.dat");
+  const std::string path = scratch_path("catalogue_test.dat");
   FILE *f = std::fopen(path.c_str(), "wb");
   std::fwrite(out.data(), 1, out.size(), f);
   std::fclose(f);
