@@ -93,6 +93,7 @@ rig_start_xvfb() {
     ip netns exec "$(rig_ns "$i")" Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset \
       >"$RIG_DIR/p$i/xvfb.log" 2>&1 &
     RIG_XVFB[$i]=$!
+    disown "$!" 2>/dev/null
     local k
     for k in $(seq 1 50); do
       if [ -e "/tmp/.X11-unix/X$n" ]; then

@@ -1,0 +1,124 @@
+#!/bin/bash
+# Three copies on one LAN. Copy 1 searches alone and hosts; copies 2 and 3
+# find it by broadcast and join. Every status panel then lists the three
+# names in their slot colours (blue, red, green); a tank driven on one
+# screen moves on the others; a chat line typed on one shows on all.
+# Args: $1 the armorlink binary, $2 the build folder holding data.dat.
+set -u
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/rig.sh"
+
+rig_init "$1" "$2" 3
+shots=$RIG_DIR/shots
+mkdir -p "$shots"
+names=(x Alpha Bravo Charlie)
+# Slot colours as the panel draws them.
+colours=("0 0 255" "255 0 0" "0 255 0" "255 255 0")
+
+for i in 1 2 3; do
+  rig_start_game "$i"
+  rig_type "$i" "${names[$i]}"
+  rig_key "$i" Return
+  start=$(date +%s%N)
+  rig_wait_playing "$i" 40 || e2e_fail "copy $i never reached the game screen"
+  e2e_log "copy $i plays, $(( ($(date +%s%N) - start) / 1000000 )) ms after Enter"
+done
+
+# panel_row IMAGE SLOT: pixels of that slot's colour on its name line.
+panel_row() {
+  read -r r g b <<<"${colours[$2]}"
+  e2e_count_near "$1" "180x26+615+$((40 + 55 * $2))" "$r" "$g" "$b" 40
+}
+
+listed=0
+for k in $(seq 1 30); do
+  listed=1
+  for i in 1 2 3; do
+    rig_screenshot "$i" "$shots/panel$i.png"
+    for s in 0 1 2; do [ "$(panel_row "$shots/panel$i.png" "$s")" -ge 30 ] || listed=0; done
+  done
+  [ "$listed" = 1 ] && break
+  sleep 1
+done
+[ "$listed" = 1 ] || e2e_fail "not every panel lists three players in blue, red and green"
+for i in 1 2 3; do
+  [ "$(panel_row "$shots/panel$i.png" 3)" -lt 5 ] || e2e_fail "copy $i lists a fourth player"
+done
+# The same three names on every screen: the name lines match pixel for pixel.
+for i in 2 3; do
+  e2e_differs "$shots/panel1.png" "$shots/panel$i.png" 180x140+615+40 &&
+    e2e_fail "copy $i's panel names differ from copy 1's"
+done
+e2e_log "every panel lists Alpha, Bravo and Charlie in slot colours"
+
+# red_tank IMAGE: "CX CY" of the red tank in the arena, or "none": the
+# centre of the red pixels around the densest 32x32 patch of them (a few
+# obstacles carry some red too, spread thinner).
+red_tank() {
+  /usr/bin/convert "$1" -crop 600x500+5+5 +repage -fuzz 30% +transparent "rgb(255,0,0)" sparse-color: |
+    tr ' ' '\n' | awk -F, 'NF >= 2 { n++; x[n] = $1; y[n] = $2; c[int($1 / 16) "," int($2 / 16)]++ }
+      END {
+        best = 0
+        for (k in c) keys[++nk] = k
+        for (j = 1; j <= nk; j++) {
+          split(keys[j], p, ","); sum = 0
+          for (dx = 0; dx < 2; dx++) for (dy = 0; dy < 2; dy++) {
+            q = (p[1] + dx) "," (p[2] + dy); if (q in c) sum += c[q]
+          }
+          if (sum > best) { best = sum; cx = p[1] * 16 + 16; cy = p[2] * 16 + 16 }
+        }
+        if (best < 40) { print "none"; exit }
+        for (i = 1; i <= n; i++)
+          if (x[i] > cx - 28 && x[i] < cx + 28 && y[i] > cy - 28 && y[i] < cy + 28) { m++; sx += x[i]; sy += y[i] }
+        printf "%d %d\n", sx / m, sy / m
+      }'
+}
+sleep 3 # spawn shields gone
+for i in 1 2 3; do rig_screenshot "$i" "$shots/before$i.png"; done
+read -r bx by <<<"$(red_tank "$shots/before1.png")"
+[ "$bx" != "none" ] || e2e_fail "copy 1 shows no red tank"
+
+# Copy 2 drives: try the directions until one has room, stop with Shift.
+moved=""
+for key in Right Left Down Up; do
+  rig_hold 2 "$key" 0.25
+  sleep 0.3
+  rig_key 2 shift
+  sleep 1
+  rig_screenshot 1 "$shots/after1.png"
+  read -r ax ay <<<"$(red_tank "$shots/after1.png")"
+  [ "$ax" != "none" ] || continue
+  if [ $(( (ax - bx) * (ax - bx) + (ay - by) * (ay - by) )) -ge 16 ]; then moved=$key; break; fi
+done
+[ -n "$moved" ] || e2e_fail "copy 2's tank did not move on copy 1's screen"
+for i in 2 3; do rig_screenshot "$i" "$shots/after$i.png"; done
+for i in 2 3; do
+  read -r x y <<<"$(red_tank "$shots/after$i.png")"
+  [ "$x" != "none" ] || e2e_fail "no red tank on copy $i"
+  [ $(( (x - ax) * (x - ax) + (y - ay) * (y - ay) )) -le 4 ] ||
+    e2e_fail "the red tank stands at $x,$y on copy $i but at $ax,$ay on copy 1"
+done
+e2e_log "copy 2 drove $moved from $bx,$by to $ax,$ay; all three screens agree"
+
+# Copy 3 says something; the line shows on every screen in green.
+rig_type 3 "hello over the mesh"
+rig_key 3 Return
+chat=0
+for k in $(seq 1 20); do
+  sleep 0.5
+  for i in 1 2 3; do rig_screenshot "$i" "$shots/chat$i.png"; done
+  [ "$(e2e_count_near "$shots/chat3.png" 600x10+5+571 0 255 0 40)" -ge 30 ] || continue
+  e2e_differs "$shots/chat1.png" "$shots/chat3.png" 600x10+5+571 && continue
+  e2e_differs "$shots/chat2.png" "$shots/chat3.png" 600x10+5+571 && continue
+  chat=1
+  break
+done
+[ "$chat" = 1 ] || e2e_fail "the chat line from copy 3 is not the same on every screen"
+e2e_log "copy 3's chat line shows on all three screens"
+
+for i in 1 2 3; do rig_key "$i" Escape; done
+for i in 1 2 3; do
+  rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
+  [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
+done
+e2e_log "LAN test passed"
