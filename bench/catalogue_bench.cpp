@@ -3,23 +3,14 @@
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "assets/archive.h"
 #include "assets/catalogue.h"
 #include "assets/font_registry.h"
 #include "assets/sprite_registry.h"
+#include "bench/bench_support.h"
 #include "shell/services.h"
 
 namespace {
-
-const char *const DATA_PATH = ARMORLINK_BINARY_DIR "/data.dat";
-
-void start_allegro() {
-  if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
-  set_color_depth(32);
-}
 
 // Loads everything into fresh registries; the caller's services are put
 // back afterwards so other benchmarks in the binary keep theirs.
@@ -41,28 +32,28 @@ bool load_catalogue(Archive *archive) {
 
 // What start-up pays: the archive is opened and every entry unpacked too.
 void BM_CatalogueFromFile(benchmark::State &state) {
-  start_allegro();
+  bench_start_allegro();
   for (auto _ : state) {
-    Archive archive(DATA_PATH);
+    Archive archive(bench_data_path());
     if (!archive.open() || !load_catalogue(&archive)) {
       state.SkipWithError("data.dat missing or incomplete (build the data target)");
       break;
     }
   }
 }
-BENCHMARK(BM_CatalogueFromFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CatalogueFromFile)->Unit(benchmark::kMillisecond);
 
 // The same with every entry already unpacked: decoding, tinting, masks and
 // fonts alone.
 void BM_CatalogueFromUnpackedArchive(benchmark::State &state) {
-  start_allegro();
-  Archive archive(DATA_PATH);
+  bench_start_allegro();
+  Archive archive(bench_data_path());
   if (!archive.open() || !load_catalogue(&archive)) {
     state.SkipWithError("data.dat missing or incomplete (build the data target)");
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(load_catalogue(&archive));
 }
-BENCHMARK(BM_CatalogueFromUnpackedArchive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CatalogueFromUnpackedArchive)->Unit(benchmark::kMillisecond);
 
 }  // namespace

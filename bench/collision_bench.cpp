@@ -13,21 +13,17 @@
 #include "assets/catalogue.h"
 #include "assets/font_registry.h"
 #include "assets/sprite_registry.h"
+#include "bench/bench_support.h"
 #include "game/game.h"
 #include "net/net_state.h"
 #include "shell/services.h"
 
 namespace {
 
-void start_allegro() {
-  if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
-  set_color_depth(32);
-}
-
 // Two 32x32 masks laid on each other whose opaque halves never meet: the
 // test has to look at all 1024 cells to say no.
 void BM_MasksOverlap32(benchmark::State &state) {
-  start_allegro();
+  bench_start_allegro();
   BITMAP *top = create_bitmap(32, 32);
   BITMAP *bottom = create_bitmap(32, 32);
   clear_to_color(top, makecol(255, 0, 255));
@@ -59,21 +55,8 @@ struct Arena {
 Arena &arena() {
   static Arena a;
   if (a.sprites != nullptr) return a;
-  start_allegro();
-  set_color_conversion(COLORCONV_TOTAL);
-  SpriteRegistry *saved_sprites = g_sprites;
-  Archive *saved_archive = g_archive;
-  FontRegistry *saved_fonts = g_fonts;
-  a.sprites = new SpriteRegistry();
-  g_sprites = a.sprites;
-  g_archive = new Archive(ARMORLINK_BINARY_DIR "/data.dat");
-  g_fonts = new FontRegistry();  // the catalogue wants all three services
-  a.loaded = g_archive->open() && load_obstacles() && load_tanks() && load_shots();
-  delete g_fonts;
-  delete g_archive;
-  g_fonts = saved_fonts;
-  g_archive = saved_archive;
-
+  a.loaded = bench_assets();
+  a.sprites = g_sprites;
   std::srand(1);
   Game *g = new Game();
   a.game = g;
@@ -103,7 +86,6 @@ Arena &arena() {
   me.shot_dir = DIR_EAST;
   me.shot_x = 240;
   me.shot_y = 135;
-  g_sprites = saved_sprites;
   return a;
 }
 
@@ -113,8 +95,6 @@ void BM_FrameCollisionTests(benchmark::State &state) {
     state.SkipWithError("data.dat with the sprites is needed");
     return;
   }
-  SpriteRegistry *saved = g_sprites;
-  g_sprites = a.sprites;
   const Game &g = *a.game;
   int touched = 0;
   for (auto _ : state) {
@@ -122,14 +102,10 @@ void BM_FrameCollisionTests(benchmark::State &state) {
               (g.shot_hits_tank() >= 0);
     benchmark::DoNotOptimize(touched);
   }
-  g_sprites = saved;
   if (touched != 0) state.SkipWithError("the arena should leave every test running to its end");
 }
 
 }  // namespace
 
-BENCHMARK(BM_MasksOverlap32)->Unit(benchmark::kNanosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FrameCollisionTests)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MasksOverlap32)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_FrameCollisionTests)->Unit(benchmark::kMicrosecond);

@@ -1,100 +1,68 @@
-// Cost of one status-panel string with the glyph cache warm, against the
-// floor: blending the very same coverage into the bitmap with nothing else
-// around it (no formatting, no layout, no glyph lookups).
-
+// Text with the glyph cache warm, against its floor: blending the very same
+// glyph coverage into the same bitmap with nothing else around it (no
+// formatting, no layout, no glyph lookups). One 20-pixel status string, and
+// the whole status panel of a full game (33 strings in four sizes).
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
+#include "assets/font_registry.h"
+#include "bench/bench_support.h"
+#include "game/game.h"
 #include "platform/alfont.h"
+#include "shell/services.h"
+#include "ui/dirty_rects.h"
+#include "ui/status_panel.h"
 
 namespace {
 
-const char *const STATUS_TEXT = "Reverse Controls";
-constexpr int TEXT_X = 620, TEXT_Y = 80, TEXT_SIZE = 20;
-
-// One glyph's coverage box as the text layer places it in the string.
-struct GlyphBox {
+// A run of neighbouring columns that some glyph covers, cut tight.
+struct Coverage {
   int x = 0, y = 0, w = 0, h = 0;
-  std::vector<uint8_t> coverage;
+  uint32_t colour = 0;
+  std::vector<uint8_t> alpha;
 };
 
-struct TextScene {
-  ALFONT_FONT *font = nullptr;
-  BITMAP *back = nullptr;  // screen-size back buffer at 32 bpp
-  int colour = 0;
-  std::vector<GlyphBox> glyphs;
-  int pixels = 0;
-  bool ok = false;
-};
-
-std::vector<char> read_font() {
-  // The game's own face when the tree has it, otherwise the Debian package's.
-  for (const char *path : {ARMORLINK_SOURCE_DIR "/assets/fonts/Kelmor Bold.ttf",
-                           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!data.empty()) return data;
-  }
-  return {};
-}
-
-// Draws one character white on black at its place in the string and cuts
-// its coverage out of the probe (white over black leaves the coverage in
-// every channel).
-GlyphBox cut_glyph(BITMAP *probe, ALFONT_FONT *font, char c, int pen_x) {
-  GlyphBox g;
+// Draws one text white on black on the probe and cuts what it covered into
+// column runs (roughly one per glyph, so little empty space is walked).
+void cut_coverage(BITMAP *probe, const PanelText &t, std::vector<Coverage> &out) {
+  ALFONT_FONT *f = g_fonts->find_font(t.font_name);
+  if (f == nullptr) return;
   clear_to_color(probe, 0);
-  alfont_textprintf_aa_ex(probe, font, pen_x, TEXT_Y, makecol32(255, 255, 255), -1, "%c", c);
-  int x0 = probe->w, y0 = probe->h, x1 = -1, y1 = -1;
-  for (int y = 0; y < probe->h; ++y)
-    for (int x = 0; x < probe->w; ++x)
-      if (reinterpret_cast<uint32_t *>(probe->line[y])[x] & 0xFF) {
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-      }
-  if (x1 < 0) return g;
-  g.x = x0, g.y = y0, g.w = x1 - x0 + 1, g.h = y1 - y0 + 1;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x)
-      g.coverage.push_back(reinterpret_cast<uint32_t *>(probe->line[y])[x] & 0xFF);
-  return g;
-}
-
-TextScene &scene() {
-  static TextScene s = [] {
-    TextScene t;
-    install_allegro(SYSTEM_NONE, &errno, atexit);
-    set_color_depth(32);
-    if (alfont_init() != ALFONT_OK) return t;
-    std::vector<char> data = read_font();
-    t.font = alfont_load_font_from_mem(data.data(), static_cast<int>(data.size()));
-    if (!t.font || alfont_set_font_size(t.font, TEXT_SIZE) != ALFONT_OK) return t;
-    t.back = create_bitmap_ex(32, 800, 600);
-    t.colour = makecol32(255, 255, 0);
-    BITMAP *probe = create_bitmap_ex(32, 800, 600);
-    const std::string text = STATUS_TEXT;
-    for (size_t i = 0; i < text.size(); ++i) {
-      // Pen of character i: the width up to and including it, less its own advance.
-      const int pen = TEXT_X + alfont_text_length(t.font, text.substr(0, i + 1).c_str()) -
-                      alfont_text_length(t.font, text.substr(i, 1).c_str());
-      GlyphBox g = cut_glyph(probe, t.font, text[i], pen);
-      t.pixels += g.w * g.h;
-      if (g.w > 0) t.glyphs.push_back(std::move(g));
+  const int white = makecol32(255, 255, 255);
+  switch (t.align) {
+    case TEXT_LEFT: alfont_textprintf_aa_ex(probe, f, t.x, t.y, white, -1, "%s", t.text); break;
+    case TEXT_CENTRE: alfont_textprintf_centre_aa_ex(probe, f, t.x, t.y, white, -1, "%s", t.text); break;
+    case TEXT_RIGHT: alfont_textprintf_right_aa_ex(probe, f, t.x, t.y, white, -1, "%s", t.text); break;
+  }
+  auto at = [probe](int x, int y) { return uint8_t(reinterpret_cast<uint32_t *>(probe->line[y])[x] & 0xFF); };
+  for (int x = 0; x < probe->w;) {
+    auto column_used = [&](int cx) {
+      for (int y = 0; y < probe->h; ++y)
+        if (at(cx, y)) return true;
+      return false;
+    };
+    if (!column_used(x)) {
+      ++x;
+      continue;
     }
-    destroy_bitmap(probe);
-    t.ok = !t.glyphs.empty();
-    return t;
-  }();
-  clear_to_color(s.back, makecol32(40, 110, 40));
-  return s;
+    int x1 = x;
+    while (x1 + 1 < probe->w && column_used(x1 + 1)) ++x1;
+    int y0 = probe->h, y1 = -1;
+    for (int cx = x; cx <= x1; ++cx)
+      for (int y = 0; y < probe->h; ++y)
+        if (at(cx, y)) y0 = std::min(y0, y), y1 = std::max(y1, y);
+    Coverage c;
+    c.x = x, c.y = y0, c.w = x1 - x + 1, c.h = y1 - y0 + 1;
+    c.colour = static_cast<uint32_t>(t.colour);
+    for (int y = y0; y <= y1; ++y)
+      for (int cx = x; cx <= x1; ++cx) c.alpha.push_back(at(cx, y));
+    out.push_back(std::move(c));
+    x = x1 + 1;
+  }
 }
 
 inline uint32_t blend(uint32_t d, uint32_t c, uint32_t a) {
@@ -105,44 +73,121 @@ inline uint32_t blend(uint32_t d, uint32_t c, uint32_t a) {
   return (d & 0xFF000000u) | rb | g;
 }
 
+void blend_all(BITMAP *back, const std::vector<Coverage> &all) {
+  for (const Coverage &g : all) {
+    const uint8_t *src = g.alpha.data();
+    for (int y = 0; y < g.h; ++y, src += g.w) {
+      uint32_t *dst = reinterpret_cast<uint32_t *>(back->line[g.y + y]) + g.x;
+      for (int i = 0; i < g.w; ++i) {
+        const uint32_t a = src[i];
+        if (a == 0) continue;
+        dst[i] = a == 255 ? (dst[i] & 0xFF000000u) | g.colour : blend(dst[i], g.colour, a);
+      }
+    }
+  }
+}
+
+int covered_pixels(const std::vector<Coverage> &all) {
+  int n = 0;
+  for (const Coverage &c : all)
+    for (uint8_t a : c.alpha) n += a != 0;
+  return n;
+}
+
+// The longest status text, where the panel puts a player's status line.
+PanelText status_string() {
+  PanelText t{620, 80, "kelmor20", makecol32(255, 255, 0), TEXT_LEFT, "Reverse Controls"};
+  return t;
+}
+
+struct TextScene {
+  BITMAP *back = nullptr;
+  std::vector<Coverage> string_coverage;
+  std::vector<Coverage> panel_coverage;
+  bool ok = false;
+};
+
+TextScene &scene() {
+  static TextScene s;
+  if (s.back != nullptr) return s;
+  s.ok = bench_assets();
+  BusyScene &busy = bench_busy_scene();
+  s.back = create_bitmap(800, 600);
+  blit(busy.backdrop, s.back, 0, 0, 0, 0, 800, 600);
+  if (!s.ok) return s;
+  BITMAP *probe = create_bitmap(800, 600);
+  cut_coverage(probe, status_string(), s.string_coverage);
+  PanelText texts[PANEL_TEXTS_MAX];
+  const int count = status_panel_texts(*busy.game, texts);
+  for (int i = 0; i < count; ++i) cut_coverage(probe, texts[i], s.panel_coverage);
+  destroy_bitmap(probe);
+  s.ok = !s.string_coverage.empty() && !s.panel_coverage.empty();
+  return s;
+}
+
 void BM_StatusString20px(benchmark::State &state) {
   TextScene &s = scene();
   if (!s.ok) {
-    state.SkipWithError("no font");
+    state.SkipWithError("data.dat missing or incomplete (build the data target)");
     return;
   }
-  alfont_textprintf_aa_ex(s.back, s.font, TEXT_X, TEXT_Y, s.colour, -1, "%s", STATUS_TEXT);  // warm
+  const PanelText t = status_string();
+  ALFONT_FONT *f = g_fonts->find_font(t.font_name);
+  alfont_textprintf_aa_ex(s.back, f, t.x, t.y, t.colour, -1, "%s", t.text);  // warms the cache
   for (auto _ : state) {
-    alfont_textprintf_aa_ex(s.back, s.font, TEXT_X, TEXT_Y, s.colour, -1, "%s", STATUS_TEXT);
+    alfont_textprintf_aa_ex(s.back, f, t.x, t.y, t.colour, -1, "%s", t.text);
     benchmark::ClobberMemory();
   }
-  state.counters["pixels"] = s.pixels;
+  state.counters["pixels"] = covered_pixels(s.string_coverage);
 }
-BENCHMARK(BM_StatusString20px);
 
 void BM_StatusString20pxBlendFloor(benchmark::State &state) {
   TextScene &s = scene();
   if (!s.ok) {
-    state.SkipWithError("no font");
+    state.SkipWithError("data.dat missing or incomplete (build the data target)");
     return;
   }
-  const uint32_t c = static_cast<uint32_t>(s.colour);
   for (auto _ : state) {
-    for (const GlyphBox &g : s.glyphs) {
-      const uint8_t *src = g.coverage.data();
-      for (int y = 0; y < g.h; ++y, src += g.w) {
-        uint32_t *dst = reinterpret_cast<uint32_t *>(s.back->line[g.y + y]) + g.x;
-        for (int i = 0; i < g.w; ++i) {
-          const uint32_t a = src[i];
-          if (a == 0) continue;
-          dst[i] = a == 255 ? (dst[i] & 0xFF000000u) | c : blend(dst[i], c, a);
-        }
-      }
-    }
+    blend_all(s.back, s.string_coverage);
     benchmark::ClobberMemory();
   }
-  state.counters["pixels"] = s.pixels;
+  state.counters["pixels"] = covered_pixels(s.string_coverage);
 }
-BENCHMARK(BM_StatusString20pxBlendFloor);
+
+// The whole panel as a frame draws it: texts laid out, fonts looked up by
+// name, every string formatted and drawn (and the panel's area noted).
+void BM_StatusPanel(benchmark::State &state) {
+  TextScene &s = scene();
+  if (!s.ok) {
+    state.SkipWithError("data.dat missing or incomplete (build the data target)");
+    return;
+  }
+  Game *g = bench_busy_scene().game;
+  g->draw_status_panel(s.back);  // warms the cache
+  for (auto _ : state) {
+    g->draw_status_panel(s.back);
+    g->dirty->end_frame();  // keeps the dirty list from growing
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels"] = covered_pixels(s.panel_coverage);
+}
+
+void BM_StatusPanelBlendFloor(benchmark::State &state) {
+  TextScene &s = scene();
+  if (!s.ok) {
+    state.SkipWithError("data.dat missing or incomplete (build the data target)");
+    return;
+  }
+  for (auto _ : state) {
+    blend_all(s.back, s.panel_coverage);
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels"] = covered_pixels(s.panel_coverage);
+}
 
 }  // namespace
+
+BENCHMARK(BM_StatusString20px)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatusString20pxBlendFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatusPanel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatusPanelBlendFloor)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,125 @@
+#include "bench/bench_support.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets/archive.h"
+#include "assets/catalogue.h"
+#include "assets/font_registry.h"
+#include "assets/sprite_registry.h"
+#include "game/game.h"
+#include "net/net_state.h"
+#include "shell/clock.h"
+#include "shell/services.h"
+
+namespace {
+volatile long g_allocations = 0;
+}  // namespace
+
+// Counted here rather than with a preloaded tool so that a benchmark can
+// read the count around its own loop.
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+void *malloc(size_t n) {
+  g_allocations = g_allocations + 1;
+  return __libc_malloc(n);
+}
+void *calloc(size_t n, size_t size) {
+  g_allocations = g_allocations + 1;
+  return __libc_calloc(n, size);
+}
+void *realloc(void *p, size_t n) {
+  g_allocations = g_allocations + 1;
+  return __libc_realloc(p, n);
+}
+void *memalign(size_t alignment, size_t n) {
+  g_allocations = g_allocations + 1;
+  return __libc_memalign(alignment, n);
+}
+}
+
+long bench_allocations() { return g_allocations; }
+
+const char *bench_data_path() { return ARMORLINK_BINARY_DIR "/data.dat"; }
+
+void bench_start_allegro() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  install_allegro(SYSTEM_NONE, &errno, atexit);
+  set_color_depth(32);
+  set_color_conversion(COLORCONV_TOTAL);
+  screen = create_bitmap(800, 600);
+}
+
+bool bench_assets() {
+  static int loaded = -1;
+  if (loaded >= 0) return loaded == 1;
+  bench_start_allegro();
+  if (g_clock == nullptr) g_clock = new Clock();
+  g_archive = new Archive(bench_data_path());
+  g_sprites = new SpriteRegistry();
+  g_fonts = new FontRegistry();
+  loaded = g_archive->open() && load_fonts() && load_obstacles() && load_tanks() && load_shots() &&
+           load_backgrounds();
+  if (!loaded) std::fprintf(stderr, "bench: %s missing or incomplete (build the data target)\n", bench_data_path());
+  return loaded == 1;
+}
+
+BusyScene &bench_busy_scene() {
+  static BusyScene s;
+  if (s.game != nullptr) return s;
+  bench_assets();
+  std::srand(1);
+  Game *g = new Game();
+  s.game = g;
+  g->net->host_new_game(0);
+  std::snprintf(g->local.name, sizeof g->local.name, "Bencher");
+  std::snprintf(g->net->slots[0].name, sizeof g->net->slots[0].name, "Bencher");
+  for (int i = 0; i < GAME_OBSTACLES; ++i) {
+    g->obstacles[i] = Obstacle{1, static_cast<uint8_t>(i % 9 + 1), static_cast<uint16_t>(40 + (i % 5) * 120),
+                               static_cast<uint16_t>(60 + (i / 5) * 160)};
+  }
+  g->powerup_kind = TANK_ROCKET;
+  g->powerup_x = 300;
+  g->powerup_y = 250;
+  for (int i = 0; i < GAME_PLAYERS; ++i) {
+    Tank &t = i == 0 ? g->local : g->players[i];
+    if (i != 0) {
+      g->net->slots[i].state = SlotState::Remote;
+      std::snprintf(g->net->slots[i].name, sizeof g->net->slots[i].name, "Player %d", i);
+    }
+    t.flags = TANK_ALIVE | (i == 3 ? TANK_BULLETPROOF : 0) | (i == 5 ? TANK_REVERSE_CONTROLS : 0);
+    t.move_dir = static_cast<int8_t>(i % 4 + 1);
+    t.facing = t.move_dir;
+    t.shot_kind = i % 2 ? SHOT_ROCKET : SHOT_BULLET;
+    t.shot_dir = t.facing;
+    t.hits = static_cast<uint16_t>(i * 7);
+    t.shots = static_cast<uint16_t>(31 * i);
+  }
+  bench_step(g, 0);
+  for (int i = 0; i < 7; ++i) {
+    g->net->push_chat_line("the quick brown fox jumps over the lazy dog", static_cast<uint16_t>(i));
+  }
+  std::snprintf(g->chat_line, sizeof g->chat_line, "typing a line");
+  s.backdrop = Game::create_backdrop(800, 600);
+  s.back = create_bitmap(800, 600);
+  return s;
+}
+
+void bench_step(Game *g, int frame) {
+  for (int i = 0; i < GAME_PLAYERS; ++i) {
+    Tank &t = i == 0 ? g->local : g->players[i];
+    t.x = 60 + 60 * i + frame % 40;
+    t.y = 120 + 30 * i;
+    t.shot_x = t.x + 40 + (frame % 120) * 3;
+    t.shot_y = t.y;
+  }
+  if (g_sprites != nullptr) g_sprites->advance_animations(7);
+}

@@ -1,0 +1,118 @@
+// armorlink_latency_probe ADDR PORT ROUNDS
+// Joins the game at ADDR:PORT as a player (through the game's own network
+// code), then presses arrow keys on that game's window with xdotool (the
+// DISPLAY of the environment) and times, for each press, how long until
+// this copy's received state shows the host's tank turned to the new
+// direction, and until its position has changed. Prints one line per press
+// and a summary with medians and 99th percentiles. Every wait is bounded.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "net/net_state.h"
+
+extern char **environ;
+
+namespace {
+
+double now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+pid_t xdotool(const char *action, const char *key) {
+  const char *argv[] = {"xdotool", action, key, nullptr};
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) return -1;
+  return pid;
+}
+
+// Pumps the network for ms milliseconds.
+void pump_for(NetState &net, double ms) {
+  const double end = now_ms() + ms;
+  while (now_ms() < end) {
+    net.pump();
+    timespec pause{0, 200000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = size_t(p * double(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: armorlink_latency_probe ADDR PORT ROUNDS\n");
+    return 2;
+  }
+  const int rounds = std::max(1, std::min(std::atoi(argv[3]), 1000));
+  NetState net(8);
+  if (!net.join(argv[1], static_cast<uint16_t>(std::atoi(argv[2])), "Probe") || net.local_slot == net.host_slot) {
+    std::fprintf(stderr, "probe: could not join %s:%s\n", argv[1], argv[2]);
+    return 3;
+  }
+  const int target = net.host_slot;
+  net.set_local_position(700, 700);  // out of the way
+  pump_for(net, 1500);               // admission settles, the spawn shield may pass
+
+  // Each press turns the tank away from where the previous one sent it.
+  const char *keys[] = {"Right", "Down", "Left", "Up"};
+  std::vector<double> turn_ms, move_ms, inject_ms;
+  int lost = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const char *key = keys[r % 4];
+    int8_t dir0 = 0, facing0 = 0;
+    uint16_t flags0 = 0, x0 = 0, y0 = 0;
+    net.pump();
+    net.get_tank_info(target, dir0, facing0, flags0);
+    net.get_tank_position(target, x0, y0);
+    const double t0 = now_ms();
+    pid_t pid = xdotool("keydown", key);
+    double turned = -1, moved = -1, injected = -1;
+    while (now_ms() - t0 < 1000 && (turned < 0 || moved < 0 || injected < 0)) {
+      net.pump();
+      int8_t dir = 0, facing = 0;
+      uint16_t flags = 0, x = 0, y = 0;
+      net.get_tank_info(target, dir, facing, flags);
+      net.get_tank_position(target, x, y);
+      const double t = now_ms() - t0;
+      if (turned < 0 && (dir != dir0 || facing != facing0)) turned = t;
+      if (moved < 0 && turned >= 0 && (x != x0 || y != y0)) moved = t;
+      int status = 0;
+      if (injected < 0 && pid > 0 && waitpid(pid, &status, WNOHANG) == pid) injected = t;
+    }
+    if (pid > 0 && injected < 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    pid_t up = xdotool("keyup", key);
+    if (up > 0) waitpid(up, nullptr, 0);
+    std::printf("press %d %s turned_ms %.3f moved_ms %.3f xdotool_ms %.3f\n", r, key, turned, moved, injected);
+    if (turned < 0) {
+      ++lost;
+    } else {
+      turn_ms.push_back(turned);
+      if (moved >= 0) move_ms.push_back(moved);
+    }
+    if (injected >= 0) inject_ms.push_back(injected);
+    pump_for(net, 40 + (r * 37) % 60);  // presses land at different points of a frame
+  }
+  std::printf("summary presses %d lost %d turn_median_ms %.2f turn_p99_ms %.2f move_median_ms %.2f move_p99_ms %.2f "
+              "xdotool_median_ms %.2f\n",
+              rounds, lost, percentile(turn_ms, 0.5), percentile(turn_ms, 0.99), percentile(move_ms, 0.5),
+              percentile(move_ms, 0.99), percentile(inject_ms, 0.5));
+  return lost == rounds ? 1 : 0;
+}
