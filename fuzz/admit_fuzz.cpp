@@ -62,6 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   net.pump();
   check_state(net, local);
 
+  // No newcomer can take over a slot another player holds: each keeps its
+  // connection unless it was dropped (which frees the slot).
+  for (int s = 0; s < 8; ++s) {
+    if (s == c || peers[s] < 0) continue;
+    const PlayerSlot &p = net.slots[s];
+    if (p.state != SlotState::Free && !(p.state == SlotState::Remote && p.connection == s)) __builtin_trap();
+  }
+
   for (int fd : peers)
     if (fd >= 0) close(fd);
   return 0;
