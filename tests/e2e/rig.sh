@@ -244,3 +244,19 @@ rig_wait_playing() {
   done
   return 1
 }
+
+# rig_peer_script N ARGS...: the test peer in the background, reading more
+# actions from a pipe; rig_peer_say N LINE writes one. Ends with the test.
+declare -a RIG_PEER_FD
+rig_peer_script() {
+  local i=$1 fd
+  shift
+  rm -f "$RIG_DIR/peer$i.in"
+  mkfifo "$RIG_DIR/peer$i.in"
+  ip netns exec "$(rig_ns "$i")" timeout 200 "$RIG_PEER_BIN" "$@" stdin \
+    <"$RIG_DIR/peer$i.in" >"$RIG_DIR/peer$i.out" 2>&1 &
+  RIG_PEER[$i]=$!
+  exec {fd}>"$RIG_DIR/peer$i.in"
+  RIG_PEER_FD[$i]=$fd
+}
+rig_peer_say() { echo "$2" >&"${RIG_PEER_FD[$1]}"; }

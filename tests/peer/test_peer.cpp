@@ -306,12 +306,20 @@ class Peer {
   uint8_t shot_kind = 0;
 
   // What "await" looks for.
+  // Actions read from standard input ("stdin"): the file, what is not a
+  // whole line yet, and whole lines waiting to run.
+  int script_fd = -1;
+  std::string script_buffer;
+  std::vector<std::string> lines;
+
   int await_slot = -1;
   std::string await_tag;
   bool await_seen = false;
 
   int join(const char *address);
-  void serve(long long until_ms);
+  // Serves the connections until until_ms (or until an awaited message,
+  // or, with stop_for_lines, until a script line is ready).
+  void serve(long long until_ms, bool stop_for_lines = false);
   bool send_to(int slot, const uint8_t *data, int n);
 
  private:
@@ -554,18 +562,23 @@ int Peer::join(const char *address) {
   return 0;
 }
 
-void Peer::serve(long long until_ms) {
+void Peer::serve(long long until_ms, bool stop_for_lines) {
   for (int round = 0; round < 1000000 && now_ms() < until_ms; ++round) {
     if (await_slot >= 0 && await_seen) return;
+    if (stop_for_lines && !lines.empty()) return;
     const long long now = now_ms();
     if (updates && (changed || now >= last_update + 100)) {
       send_update();
       last_update = now;
       changed = false;
     }
-    pollfd fds[SLOTS + 1];
-    int map[SLOTS + 1];
+    pollfd fds[SLOTS + 2];
+    int map[SLOTS + 2];
     int count = 0;
+    if (script_fd >= 0) {
+      fds[count] = pollfd{script_fd, POLLIN, 0};
+      map[count++] = -2;
+    }
     for (int s = 0; s < SLOTS; ++s) {
       if (slots[s].fd < 0) continue;
       fds[count] = pollfd{slots[s].fd, POLLIN, 0};
@@ -581,6 +594,22 @@ void Peer::serve(long long until_ms) {
     if (poll(fds, static_cast<nfds_t>(count), static_cast<int>(wait)) <= 0) continue;
     for (int i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
+      if (map[i] == -2) {
+        char text[512];
+        const ssize_t n = read(script_fd, text, sizeof text);
+        if (n <= 0) {
+          // The script ended: leave once what it asked for is done.
+          script_fd = -1;
+          lines.push_back("quit");
+          continue;
+        }
+        script_buffer.append(text, static_cast<size_t>(n));
+        for (size_t end = script_buffer.find('\n'); end != std::string::npos; end = script_buffer.find('\n')) {
+          lines.push_back(script_buffer.substr(0, end));
+          script_buffer.erase(0, end + 1);
+        }
+        continue;
+      }
       if (map[i] < 0) {
         sockaddr_in from;
         socklen_t from_length = sizeof from;
@@ -608,11 +637,93 @@ int usage() {
                "       armorlink-test-peer join ADDR[@HOSTSLOT] PORT NAME [ACTION...]\n"
                "         ACTION: wait S | pos X Y | facing D | move D | flags N | hits N | shots N |\n"
                "                 shot X Y DIR KIND | hit SLOT | chat TEXT | send SLOT HEX |\n"
-               "                 silent | updates | await SLOT TAG S | quit\n"
+               "                 silent | updates | await SLOT TAG S | stdin | quit\n"
+               "         stdin: then reads more actions from standard input, one line each\n"
                "       armorlink-test-peer connect ADDR PORT SECONDS [HEX...]\n"
                "       armorlink-test-peer answer PORT HOSTADDR GAMEPORT SLOT SECONDS\n"
                "       armorlink-test-peer serve PORT SECONDS [HEX...]\n");
   return EXIT_USAGE;
+}
+
+// Runs the actions in words from index i on; returns -1 to go on, or the
+// exit status to end with.
+int run_actions(Peer &peer, const std::vector<std::string> &words) {
+  size_t i = 0;
+  auto need = [&](size_t n) { return i + n < words.size(); };
+  auto arg = [&](size_t k) { return words[i + k].c_str(); };
+  for (; i < words.size(); ++i) {
+    const std::string &a = words[i];
+    if (a == "wait" && need(1)) {
+      peer.serve(now_ms() + static_cast<long long>(std::atof(arg(1)) * 1000));
+      i += 1;
+    } else if (a == "pos" && need(2)) {
+      peer.x = static_cast<uint16_t>(std::atoi(arg(1)));
+      peer.y = static_cast<uint16_t>(std::atoi(arg(2)));
+      i += 2;
+    } else if (a == "facing" && need(1)) {
+      peer.facing = static_cast<int8_t>(std::atoi(arg(1)));
+      i += 1;
+    } else if (a == "move" && need(1)) {
+      peer.move_dir = static_cast<int8_t>(std::atoi(arg(1)));
+      i += 1;
+    } else if (a == "flags" && need(1)) {
+      peer.flags = static_cast<uint16_t>(std::atoi(arg(1)));
+      i += 1;
+    } else if (a == "hits" && need(1)) {
+      peer.hits = static_cast<uint16_t>(std::atoi(arg(1)));
+      i += 1;
+    } else if (a == "shots" && need(1)) {
+      peer.shots = static_cast<uint16_t>(std::atoi(arg(1)));
+      i += 1;
+    } else if (a == "shot" && need(4)) {
+      peer.shot_x = static_cast<uint16_t>(std::atoi(arg(1)));
+      peer.shot_y = static_cast<uint16_t>(std::atoi(arg(2)));
+      peer.shot_dir = static_cast<int8_t>(std::atoi(arg(3)));
+      peer.shot_kind = static_cast<uint8_t>(std::atoi(arg(4)));
+      i += 4;
+    } else if (a == "hit" && need(1)) {
+      uint8_t out[WIRE_LONGEST];
+      const int slot = std::atoi(arg(1));
+      say(peer.send_to(slot, out, wire_build_tag(out, WIRE_HIT)) ? "SENT ZRHIT %d" : "NOT SENT ZRHIT %d", slot);
+      i += 1;
+    } else if (a == "chat" && need(1)) {
+      uint8_t out[WIRE_LONGEST];
+      const int length = wire_build_pm(out, static_cast<uint16_t>(peer.local_slot), arg(1));
+      for (int s = 0; s < SLOTS; ++s) peer.send_to(s, out, length);
+      i += 1;
+    } else if (a == "send" && need(2)) {
+      std::vector<uint8_t> bytes;
+      if (!from_hex(arg(2), bytes)) return usage();
+      const int slot = std::atoi(arg(1));
+      say(peer.send_to(slot, bytes.data(), static_cast<int>(bytes.size())) ? "SENT %d" : "NOT SENT %d", slot);
+      i += 2;
+    } else if (a == "silent") {
+      peer.updates = false;
+    } else if (a == "updates") {
+      peer.updates = true;
+    } else if (a == "await" && need(3)) {
+      peer.await_slot = std::atoi(arg(1));
+      peer.await_tag = arg(2);
+      peer.await_seen = false;
+      peer.serve(now_ms() + static_cast<long long>(std::atof(arg(3)) * 1000));
+      const bool seen = peer.await_seen;
+      peer.await_slot = -1;
+      i += 3;
+      if (!seen) {
+        say("AWAIT TIMEOUT");
+        return EXIT_AWAIT_TIMEOUT;
+      }
+    } else if (a == "stdin") {
+      peer.script_fd = 0;
+    } else if (a == "quit") {
+      return 0;
+    } else {
+      say("ERROR unknown action %s", a.c_str());
+      return usage();
+    }
+    peer.changed = true;
+  }
+  return -1;
 }
 
 int run_join(int argc, char **argv) {
@@ -630,71 +741,34 @@ int run_join(int argc, char **argv) {
   }
   const int joined = peer.join(address.c_str());
   if (joined != 0) return joined;
-  int i = 5;
-  auto need = [&](int n) { return i + n < argc; };
-  for (; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "wait" && need(1)) {
-      peer.serve(now_ms() + static_cast<long long>(std::atof(argv[++i]) * 1000));
-    } else if (a == "pos" && need(2)) {
-      peer.x = static_cast<uint16_t>(std::atoi(argv[i + 1]));
-      peer.y = static_cast<uint16_t>(std::atoi(argv[i + 2]));
-      i += 2;
-    } else if (a == "facing" && need(1)) {
-      peer.facing = static_cast<int8_t>(std::atoi(argv[++i]));
-    } else if (a == "move" && need(1)) {
-      peer.move_dir = static_cast<int8_t>(std::atoi(argv[++i]));
-    } else if (a == "flags" && need(1)) {
-      peer.flags = static_cast<uint16_t>(std::atoi(argv[++i]));
-    } else if (a == "hits" && need(1)) {
-      peer.hits = static_cast<uint16_t>(std::atoi(argv[++i]));
-    } else if (a == "shots" && need(1)) {
-      peer.shots = static_cast<uint16_t>(std::atoi(argv[++i]));
-    } else if (a == "shot" && need(4)) {
-      peer.shot_x = static_cast<uint16_t>(std::atoi(argv[i + 1]));
-      peer.shot_y = static_cast<uint16_t>(std::atoi(argv[i + 2]));
-      peer.shot_dir = static_cast<int8_t>(std::atoi(argv[i + 3]));
-      peer.shot_kind = static_cast<uint8_t>(std::atoi(argv[i + 4]));
-      i += 4;
-    } else if (a == "hit" && need(1)) {
-      uint8_t out[WIRE_LONGEST];
-      const int slot = std::atoi(argv[++i]);
-      say(peer.send_to(slot, out, wire_build_tag(out, WIRE_HIT)) ? "SENT ZRHIT %d" : "NOT SENT ZRHIT %d", slot);
-    } else if (a == "chat" && need(1)) {
-      uint8_t out[WIRE_LONGEST];
-      const int length = wire_build_pm(out, static_cast<uint16_t>(peer.local_slot), argv[++i]);
-      for (int s = 0; s < SLOTS; ++s) peer.send_to(s, out, length);
-    } else if (a == "send" && need(2)) {
-      std::vector<uint8_t> bytes;
-      if (!from_hex(argv[i + 2], bytes)) return usage();
-      const int slot = std::atoi(argv[i + 1]);
-      say(peer.send_to(slot, bytes.data(), static_cast<int>(bytes.size())) ? "SENT %d" : "NOT SENT %d", slot);
-      i += 2;
-    } else if (a == "silent") {
-      peer.updates = false;
-    } else if (a == "updates") {
-      peer.updates = true;
-    } else if (a == "await" && need(3)) {
-      peer.await_slot = std::atoi(argv[i + 1]);
-      peer.await_tag = argv[i + 2];
-      peer.await_seen = false;
-      peer.serve(now_ms() + static_cast<long long>(std::atof(argv[i + 3]) * 1000));
-      const bool seen = peer.await_seen;
-      peer.await_slot = -1;
-      i += 3;
-      if (!seen) {
-        say("AWAIT TIMEOUT");
-        return EXIT_AWAIT_TIMEOUT;
+  int result = run_actions(peer, std::vector<std::string>(argv + 5, argv + argc));
+  if (result >= 0) return result;
+  // Stay in the game until the test stops us (or, reading a script from
+  // standard input, until it ends); bounded all the same.
+  const long long deadline = now_ms() + 600 * 1000;
+  for (int k = 0; k < 100000 && now_ms() < deadline; ++k) {
+    peer.serve(deadline, true);
+    if (peer.lines.empty()) break;
+    const std::string line = peer.lines.front();
+    peer.lines.erase(peer.lines.begin());
+    say("DO %s", line.c_str());
+    // Words split at spaces, except that "chat" takes the rest of the line.
+    std::vector<std::string> words;
+    size_t p = 0;
+    while (p < line.size()) {
+      const size_t q = line.find(' ', p);
+      const std::string word = line.substr(p, q == std::string::npos ? std::string::npos : q - p);
+      if (!word.empty()) words.push_back(word);
+      if (q == std::string::npos) break;
+      p = q + 1;
+      if (words.size() == 1 && words[0] == "chat") {
+        words.push_back(line.substr(p));
+        break;
       }
-    } else if (a == "quit") {
-      return 0;
-    } else {
-      return usage();
     }
-    peer.changed = true;
+    result = run_actions(peer, words);
+    if (result >= 0) return result;
   }
-  // Stay in the game until the test stops us; bounded all the same.
-  peer.serve(now_ms() + 600 * 1000);
   return 0;
 }
 
