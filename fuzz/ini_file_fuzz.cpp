@@ -29,9 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   {
     IniFile ini;
     ini.load(input->path);
-    // Reading every key through the lookups exercises them on hostile data.
-    for (IniLine *line = ini.lines; line; line = line->next) {
+    // The lookups on hostile data; a few keys are enough (each lookup walks
+    // the list, so all of them would make a run quadratic in its lines).
+    int looked_up = 0;
+    for (IniLine *line = ini.lines; line && looked_up < 8; line = line->next) {
       if (line->kind != IniLine::KIND_KEY) continue;
+      ++looked_up;
       ini.has_key(line->key);
       ini.get_string(line->key);
       ini.get_number(line->key);
