@@ -46,8 +46,10 @@ for i in 1 2 3; do
 done
 # The same three names on every screen: the name lines match pixel for pixel.
 for i in 2 3; do
-  e2e_differs "$shots/panel1.png" "$shots/panel$i.png" 180x140+615+40 &&
-    e2e_fail "copy $i's panel names differ from copy 1's"
+  for s in 0 1 2; do
+    e2e_differs "$shots/panel1.png" "$shots/panel$i.png" "180x26+615+$((40 + 55 * s))" &&
+      e2e_fail "copy $i's panel names differ from copy 1's"
+  done
 done
 e2e_log "every panel lists Alpha, Bravo and Charlie in slot colours"
 

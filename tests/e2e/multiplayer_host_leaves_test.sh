@@ -1,0 +1,94 @@
+#!/bin/bash
+# The host leaves. Copies 1, 2 and 3 play (slots 0, 1, 2); copy 1, the
+# host, quits with Escape. Copies 2 and 3 both take slot 1 as the new host:
+# asked directly, each names copy 2. A newcomer (copy 4) that asks copy 3,
+# a member that is not the host, finds the game, is admitted by copy 2 into
+# the freed slot 0, and every panel lists the three players.
+# Args: $1 the armorlink binary, $2 the build folder holding data.dat.
+set -u
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/rig.sh"
+
+rig_init "$1" "$2" 5
+rig_peer_init "$2"
+shots=$RIG_DIR/shots
+mkdir -p "$shots"
+names=(x First Second Third Fourth)
+colours=("0 0 255" "255 0 0" "0 255 0" "255 255 0")
+panel_row() {
+  read -r r g b <<<"${colours[$2]}"
+  e2e_count_near "$1" "180x26+615+$((40 + 55 * $2))" "$r" "$g" "$b" 40
+}
+# wait_panels SLOTS COPIES...: true once every copy's panel lists exactly SLOTS.
+wait_panels() {
+  local want=$1 k i s ok
+  shift
+  for k in $(seq 1 20); do
+    ok=1
+    for i in "$@"; do
+      rig_screenshot "$i" "$shots/panel$i.png"
+      for s in 0 1 2 3; do
+        if [[ " $want " == *" $s "* ]]; then
+          [ "$(panel_row "$shots/panel$i.png" "$s")" -ge 30 ] || ok=0
+        else
+          [ "$(panel_row "$shots/panel$i.png" "$s")" -lt 5 ] || ok=0
+        fi
+      done
+    done
+    [ "$ok" = 1 ] && return 0
+    sleep 1
+  done
+  return 1
+}
+
+rig_start_game 1
+rig_type 1 "${names[1]}"
+rig_key 1 Return
+rig_wait_playing 1 40 || e2e_fail "copy 1 never reached the game screen"
+for i in 2 3; do
+  rig_start_game "$i" -s "$(rig_addr 1)"
+  rig_type "$i" "${names[$i]}"
+  rig_key "$i" Return
+  rig_wait_playing "$i" 30 || e2e_fail "copy $i never reached the game screen"
+done
+wait_panels "0 1 2" 1 2 3 || e2e_fail "the three copies do not all list slots 0, 1 and 2"
+e2e_log "three copies play"
+
+rig_key 1 Escape
+rig_wait_exit 1 20 >"$RIG_DIR/code1"
+[ "$(cat "$RIG_DIR/code1")" -eq 0 ] || e2e_fail "copy 1 ended with code $(cat "$RIG_DIR/code1")"
+wait_panels "1 2" 2 3 || e2e_fail "copies 2 and 3 still list the host that left"
+e2e_log "the host left; copies 2 and 3 list each other"
+
+# Each remaining member names copy 2 (slot 1) as the host.
+for i in 2 3; do
+  reply=$(rig_peer_run 5 search "$(rig_addr "$i")" 17500 3)
+  echo "$reply" | grep -q "MSI host=$(rig_addr 2) port=17501 slot=1 from=$(rig_addr "$i")" ||
+    e2e_fail "copy $i does not name copy 2 as the new host: $reply"
+done
+reply=$(rig_peer_run 5 search 255.255.255.255 17500 3)
+echo "$reply" | grep -q "MSI host=$(rig_addr 2) port=17501 slot=1" || e2e_fail "a broadcast search got: $reply"
+e2e_log "both members name copy 2, slot 1, as the host"
+
+# A newcomer asks copy 3 and is admitted by copy 2 into slot 0.
+rig_start_game 4 -s "$(rig_addr 3)"
+rig_type 4 "${names[4]}"
+rig_key 4 Return
+rig_wait_playing 4 30 || e2e_fail "copy 4 never reached the game screen"
+wait_panels "0 1 2" 2 3 4 || e2e_fail "the panels do not list the newcomer in slot 0 next to slots 1 and 2"
+for i in 3 4; do
+  for s in 0 1 2; do
+    if e2e_differs "$shots/panel2.png" "$shots/panel$i.png" "180x26+615+$((40 + 55 * s))"; then
+      cp "$shots/panel2.png" "$shots/keep2.png"; cp "$shots/panel$i.png" "$shots/keep$i.png"
+      e2e_fail "copy $i's panel names differ from copy 2's (slot $s)"
+    fi
+  done
+done
+e2e_log "the newcomer joined through copy 3 and every panel lists it"
+
+for i in 2 3 4; do rig_key "$i" Escape; done
+for i in 2 3 4; do
+  rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
+  [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
+done
+e2e_log "host-leaves test passed"
