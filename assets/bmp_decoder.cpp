@@ -137,6 +137,21 @@ void read_truecolor_rows(MemoryReader &in, BITMAP *bmp, int bytes_per_pixel, std
   }
 }
 
+// 24-bit rows straight into a 32-bit bitmap: the game's own pictures at the
+// usual screen depth. Gives what reading into a 24-bit bitmap and converting
+// it gives, in one pass and without the bitmap in between.
+void read_24_rows_into_32(MemoryReader &in, BITMAP *bmp, std::vector<unsigned char> &scratch) {
+  const int w = bmp->w;
+  const uint32_t length = uint32_t((uint64_t(w) * 3 + 3) / 4 * 4);
+  const int r_shift = _rgb_r_shift_32, g_shift = _rgb_g_shift_32, b_shift = _rgb_b_shift_32;
+  for (int y = bmp->h - 1; y >= 0; --y) {
+    const unsigned char *src = in.row(length, 1, scratch);
+    uint32_t *dst = reinterpret_cast<uint32_t *>(bmp->line[y]);
+    for (int x = 0; x < w; ++x, src += 3)
+      dst[x] = uint32_t(src[2]) << r_shift | uint32_t(src[1]) << g_shift | uint32_t(src[0]) << b_shift;
+  }
+}
+
 // Packed 16- or 32-bit pixels; also the uncompressed 16-bit files (5-5-5).
 void read_packed_rows(MemoryReader &in, BITMAP *bmp, std::vector<unsigned char> &scratch) {
   const int w = bmp->w;
@@ -363,6 +378,14 @@ BITMAP *decode_bmp(const void *data, uint32_t size, RGB *palette) {
 
   if (h.width < 0 || h.height < 0 || h.width > BMP_MAX_SIDE || h.height > BMP_MAX_SIDE) return nullptr;
   const int target = _color_load_depth(h.depth, FALSE);
+  if (h.compression == COMPRESSION_NONE && h.bit_count == 24 && target == 32) {
+    std::vector<unsigned char> scratch;
+    BITMAP *out = create_bitmap_ex(32, int(h.width), int(h.height));
+    if (!out) return nullptr;
+    read_24_rows_into_32(in, out, scratch);
+    if (palette) generate_332_palette(palette);
+    return out;
+  }
   BITMAP *bmp = create_bitmap_ex(h.depth, int(h.width), int(h.height));
   if (!bmp) return nullptr;
   clear_bitmap(bmp);
