@@ -21,6 +21,14 @@ constexpr int POWERUP_COMMON_PERCENT = 80;
 const uint16_t COMMON_KINDS[4] = {TANK_SUPER_SPEED, TANK_BULLETPROOF, TANK_INVISIBLE, TANK_ROCKET};
 const uint16_t RARE_KINDS[2] = {TANK_SLUG_SPEED, TANK_REVERSE_CONTROLS};
 
+bool known_powerup(int16_t kind) {
+  for (uint16_t k : COMMON_KINDS)
+    if (kind == static_cast<int16_t>(k)) return true;
+  for (uint16_t k : RARE_KINDS)
+    if (kind == static_cast<int16_t>(k)) return true;
+  return false;
+}
+
 }  // namespace
 
 void Game::fire(bool pressed) {
@@ -77,6 +85,9 @@ void Game::respawn_if_due(uint32_t now) {
 void Game::exchange_powerup() {
   if (net->local_slot != net->host_slot) {
     net->get_powerup(powerup_kind, powerup_x, powerup_y);
+    // A picked-up kind becomes the tank's flags: from a faulty or hostile
+    // host, anything but a known power-up shows as none.
+    if (!known_powerup(powerup_kind)) powerup_kind = POWERUP_NONE;
     return;
   }
   if (net->powerup_taken) powerup_kind = POWERUP_NONE;

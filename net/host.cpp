@@ -1,4 +1,5 @@
 // Listening, admitting newcomers and dropping players who left.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -7,9 +8,18 @@
 
 namespace {
 
-// A member waits this long for a newcomer's first message; the wait stalls
-// the whole frame.
-constexpr int NEWCOMER_WAIT_MS = 1000;
+// Reads of a newcomer's first bytes at admission: only what is already
+// there, never a wait.
+constexpr int INTRODUCTION_READS = NET_QUEUE;
+
+void report_port(const char *kind, uint16_t port, int error, const char *consequence) {
+  if (error == EADDRINUSE)
+    std::fprintf(stderr, "armorlink: %s port %u is in use by another program; %s\n", kind,
+                 static_cast<unsigned>(port), consequence);
+  else
+    std::fprintf(stderr, "armorlink: %s port %u cannot be used (%s); %s\n", kind,
+                 static_cast<unsigned>(port), std::strerror(error), consequence);
+}
 
 }  // namespace
 
@@ -17,6 +27,19 @@ void NetState::start_listening(uint16_t port) {
   if (game_port == 0) game_port = port;
   discovery_receiver()->bind_to(broadcast_port);
   game_server()->listen(game_port);
+  report_taken_ports();
+}
+
+// The game goes on without a port it could not have; the player is told
+// once, on stderr, what that costs.
+void NetState::report_taken_ports() {
+  NetEndpoint *receiver = discovery_receiver();
+  if (receiver->bind_error != 0)
+    report_port("UDP", broadcast_port, receiver->bind_error,
+                "this copy cannot be found by LAN searches");
+  NetEndpoint *listener = game_server()->listener;
+  if (listener->bind_error != 0)
+    report_port("TCP", game_port, listener->bind_error, "no other player can join this copy");
 }
 
 void NetState::admit_connection(int c) {
@@ -58,28 +81,55 @@ void NetState::admit_connection(int c) {
   }
 
   // A member learns the newcomer's slot from its "ZRMN", which may come in
-  // pieces; what follows it is read by the parser like any later chunk.
-  uint8_t first[NET_CHUNK + WIRE_MN.length];
-  int have = 0;
-  uint32_t start = timeGetTime();
-  while (have < WIRE_MN.length && e->state == EndpointState::Connected) {
-    uint32_t waited = timeGetTime() - start;
-    if (waited >= static_cast<uint32_t>(NEWCOMER_WAIT_MS)) break;
-    if (!e->wait_readable(NEWCOMER_WAIT_MS - static_cast<int>(waited))) break;
+  // pieces. Waiting for it would stall the frame (and a flood of silent
+  // connections would stall every frame), so only what is already here is
+  // read now; the pump hands over the rest as it arrives.
+  watch[c] = ConnectionWatch{1, 1, timeGetTime()};
+  uint8_t chunk[NET_CHUNK];
+  for (int i = 0; i < INTRODUCTION_READS && watch[c].introducing && e->state == EndpointState::Connected &&
+                  e->is_readable();
+       ++i) {
     if (e->receive() <= 0) break;
-    have += e->pop_received(first + have, NET_CHUNK);
+    take_introduction(c, chunk, e->pop_received(chunk, NET_CHUNK));
   }
-  if (have < WIRE_MN.length || !wire_begins(first, have, WIRE_MN)) return;
-  int s = wire_get_u16(first + WIRE_MN_SLOT);
-  // Never let a newcomer take this copy's own slot or one outside the table.
-  if (s >= max_players || s == local_slot) return;
+}
+
+void NetState::take_introduction(int c, const uint8_t *data, int n) {
+  NetEndpoint *e = game_server()->connection(c);
+  if (!e || c >= max_players || !watch[c].introducing) return;
+  int take = WIRE_MN.length - pending_length[c];
+  if (take > n) take = n;
+  std::memcpy(pending[c] + pending_length[c], data, static_cast<size_t>(take));
+  pending_length[c] += take;
+  if (pending_length[c] < WIRE_MN.length) return;
+  watch[c].introducing = 0;
+  uint8_t mn[WIRE_MN.length];
+  std::memcpy(mn, pending[c], sizeof mn);
+  pending_length[c] = 0;
+  int s = wire_get_u16(mn + WIRE_MN_SLOT);
+  // Never let a newcomer take this copy's own slot, one outside the table
+  // or one another player holds: a connection that does not introduce
+  // itself properly is closed.
+  if (!wire_begins(mn, WIRE_MN.length, WIRE_MN) || s >= max_players || s == local_slot ||
+      slots[s].state != SlotState::Free) {
+    drop_connection(c);
+    return;
+  }
   reset_slot(s);
-  wire_address_to_text(wire_get_address(first + WIRE_MN_ADDRESS), own_address);
+  // The newcomer reports the address it reached this copy at; it is taken
+  // only when this end of the connection agrees, so nobody can make this
+  // copy announce another machine as the game's host.
+  uint32_t reported = wire_get_address(mn + WIRE_MN_ADDRESS);
+  if (reported != 0 && reported == e->local_address()) wire_address_to_text(reported, own_address);
   slots[s].state = SlotState::Remote;
   slots[s].connection = c;
-  e->queue_send(scratch, wire_build_pn(scratch, local_name));
+  watch[c].heard_at = timeGetTime();
+  const char *local_name = local_slot_valid() ? slots[local_slot].name : "";
+  uint8_t pn[WIRE_PN.length];
+  e->queue_send(pn, wire_build_pn(pn, local_name));
   e->flush();
-  if (have > WIRE_MN.length) parse_chunk(c, first + WIRE_MN.length, have - WIRE_MN.length);
+  mark_local_changed();  // so that the newcomer gets a whole update next
+  if (n > take) parse_chunk(c, data + take, n - take);
 }
 
 void NetState::drop_connection(int c) {

@@ -128,21 +128,13 @@ void NetState::pump() {
       }
     }
     if (e->state != EndpointState::Connected) continue;
-    if (local && (local->position_changed || local->tank_info_changed || local->shot_changed ||
+    // A newcomer still naming its slot gets its first update once bound.
+    if (local && !watch[c].introducing && (local->position_changed || local->tank_info_changed || local->shot_changed ||
                   local->info_changed || now - local->last_update_time >= UPDATE_INTERVAL_MS)) {
       send_state_update(c);
       update_sent = true;
     }
-    int extra_reads = 0;
-    while (e->receive_count > 0) {
-      int n = e->pop_received(scratch, NET_CHUNK);
-      parse_chunk(c, scratch, n);
-      if (e->state == EndpointState::Connected && extra_reads < EXTRA_READS_PER_FRAME &&
-          e->is_readable()) {
-        ++extra_reads;
-        e->receive();
-      }
-    }
+    read_connection(c, timeGetTime());
   }
   if (local) {
     local->position_changed = 0;
@@ -161,6 +153,32 @@ void NetState::pump() {
     if (used_slot_count() < max_players && n >= WIRE_FS.length && wire_begins(scratch, n, WIRE_FS))
       send_search_reply(query_source);
   }
+}
+
+// Applies what arrived on connection c, then gives up on a peer that has
+// been silent too long: a bound player keeps sending updates, and a
+// newcomer names its slot right after connecting.
+void NetState::read_connection(int c, uint32_t now) {
+  NetEndpoint *e = game_server()->connection(c);
+  ConnectionWatch &w = watch[c];
+  if (!w.watched) w = ConnectionWatch{1, 0, now};
+  int extra_reads = 0;
+  while (e->receive_count > 0) {
+    int n = e->pop_received(scratch, NET_CHUNK);
+    if (n > 0) w.heard_at = now;
+    if (w.introducing)
+      take_introduction(c, scratch, n);
+    else
+      parse_chunk(c, scratch, n);
+    if (e->state == EndpointState::Connected && extra_reads < EXTRA_READS_PER_FRAME &&
+        e->is_readable()) {
+      ++extra_reads;
+      e->receive();
+    }
+  }
+  if (e->state != EndpointState::Connected) return;
+  bool bound = slot_of_connection(c) >= 0;
+  if ((bound || w.introducing) && now - w.heard_at >= quiet_limit_ms) drop_connection(c);
 }
 
 void NetState::send_state_update(int c) {

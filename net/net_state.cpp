@@ -26,8 +26,10 @@ NetState::NetState(int max_players)
       broadcast_port(0),
       game_server_index(-1),
       scratch(nullptr),
+      quiet_limit_ms(NET_QUIET_LIMIT_MS),
       pending(nullptr),
       pending_length(nullptr),
+      watch(nullptr),
       parse_buffer(nullptr) {
   discovery_sender_index = net->add_endpoint(NET_DATAGRAM);
   discovery_receiver_index = net->add_endpoint(NET_DATAGRAM);
@@ -49,7 +51,8 @@ NetState::NetState(int max_players)
   std::memset(obstacles, 0, sizeof obstacles);
   pending = new uint8_t[this->max_players][WIRE_LONGEST];
   pending_length = new int[this->max_players];
-  for (int i = 0; i < this->max_players; ++i) pending_length[i] = 0;
+  watch = new ConnectionWatch[this->max_players];
+  for (int i = 0; i < this->max_players; ++i) clear_pending(i);
   parse_buffer = new uint8_t[WIRE_LONGEST + NET_CHUNK];
   server_address[0] = '\0';
   own_address[0] = '\0';
@@ -63,6 +66,7 @@ NetState::~NetState() {
   delete[] scratch;
   delete[] pending;
   delete[] pending_length;
+  delete[] watch;
   delete[] parse_buffer;
 }
 
@@ -316,7 +320,9 @@ void NetState::push_chat_line(const char *text, uint16_t sender) {
 }
 
 void NetState::clear_pending(int c) {
-  if (c >= 0 && c < max_players) pending_length[c] = 0;
+  if (c < 0 || c >= max_players) return;
+  pending_length[c] = 0;
+  watch[c] = ConnectionWatch{0, 0, 0};
 }
 
 namespace {
@@ -397,7 +403,8 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
       }
       at += WIRE_PIU.length;
     } else if (left >= WIRE_HIT.length && wire_begins(p, left, WIRE_HIT)) {
-      hit_received = 1;
+      // Only a player in the game can have shot this copy's tank.
+      if (slot) hit_received = 1;
       at += WIRE_HIT.length;
     } else if (left >= WIRE_PUU.length && wire_begins(p, left, WIRE_PUU)) {
       // Only the host decides the power-up.
@@ -408,7 +415,7 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
       }
       at += WIRE_PUU.length;
     } else if (left >= WIRE_PUTAKEN.length && wire_begins(p, left, WIRE_PUTAKEN)) {
-      powerup_taken = 1;
+      if (slot) powerup_taken = 1;
       at += WIRE_PUTAKEN.length;
     } else if (left >= WIRE_PM.length && wire_begins(p, left, WIRE_PM)) {
       // The speaker is whoever is bound to this connection, whatever slot

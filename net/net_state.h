@@ -42,6 +42,9 @@ struct PlayerSlot {
 constexpr int NET_OBSTACLES = WIRE_OBSTACLES;
 constexpr int NET_CHAT_LINES = 10;
 constexpr int NET_POWERUP_NONE = 4;  // same value as the game's POWERUP_NONE
+// A player sends a state update at least every 100 ms; one silent this long
+// is gone (frozen, or its cable pulled) and its slot is freed.
+constexpr uint32_t NET_QUIET_LIMIT_MS = 5000;
 
 class NetState {
  public:
@@ -88,7 +91,8 @@ class NetState {
   // The per-frame parser: applies one chunk received on connection c.
   // An unfinished message at the end of a chunk is kept for c's next chunk.
   void parse_chunk(int c, const uint8_t *data, int n);
-  // Forgets the unfinished message kept for connection c.
+  // Forgets the unfinished message kept for connection c, and what the
+  // pump knew of its peer's silence and introduction.
   void clear_pending(int c);
 
   // Host role and admission.
@@ -141,8 +145,26 @@ class NetState {
   int game_server_index;
   uint8_t *scratch;  // NET_CHUNK + 1 bytes
   char query_source[50];
+  // How long a bound connection, or a newcomer's that has not named its
+  // slot yet, may stay silent before the pump drops it.
+  uint32_t quiet_limit_ms;
 
  private:
+  // Per connection entry: when the pump started watching it, when its peer
+  // last sent anything, and whether it is a newcomer's connection whose
+  // "ZRMN" is still being collected (in pending).
+  struct ConnectionWatch {
+    uint8_t watched;
+    uint8_t introducing;
+    uint32_t heard_at;
+  };
+  // Collects a newcomer's "ZRMN" on a member and binds its slot; what
+  // follows goes to the parser.
+  void take_introduction(int c, const uint8_t *data, int n);
+  // The pump's reading of one Connected entry, and its silence test.
+  void read_connection(int c, uint32_t now);
+  void report_taken_ports();
+
   bool poll_search(char *address_out, int capacity, int16_t &port_out, bool directed);
   void send_query(bool directed);
   bool local_slot_valid() const;
@@ -152,6 +174,7 @@ class NetState {
   // last chunk, completed by the next one.
   uint8_t (*pending)[WIRE_LONGEST];
   int *pending_length;
+  ConnectionWatch *watch;
   // Parser work area: a kept tail followed by one chunk.
   uint8_t *parse_buffer;
 };

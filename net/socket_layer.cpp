@@ -1,6 +1,7 @@
 #include "net/socket_layer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/timer.h"
 
 namespace {
 
@@ -22,6 +25,20 @@ sockaddr_in make_address(uint32_t network_order_address, uint16_t port) {
 
 // select() also calls a socket readable when it is at its end or in error.
 constexpr short READABLE = POLLIN | POLLHUP | POLLERR;
+
+// Liveness checks on game connections: the first probe after this many
+// idle seconds, then one every few seconds, and give up after a few
+// unanswered; data unacknowledged for the user time-out fails the
+// connection even while updates keep the link from ever being idle.
+constexpr int KEEPALIVE_IDLE_S = 4;
+constexpr int KEEPALIVE_INTERVAL_S = 2;
+constexpr int KEEPALIVE_PROBES = 3;
+constexpr unsigned USER_TIMEOUT_MS = 10000;
+
+// Signals interrupting one call are retried this often at most.
+constexpr int INTERRUPT_RETRIES = 100;
+
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 }  // namespace
 
@@ -54,10 +71,32 @@ bool SocketHandle::set_no_delay() {
   return setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0;
 }
 
+bool SocketHandle::set_liveness_checks() {
+  if (sock < 0 || type != NET_STREAM) return false;
+  int one = 1, idle = KEEPALIVE_IDLE_S, interval = KEEPALIVE_INTERVAL_S, probes = KEEPALIVE_PROBES;
+  unsigned user_timeout = USER_TIMEOUT_MS;
+  bool ok = setsockopt(sock, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) == 0;
+  ok = setsockopt(sock, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0 && ok;
+  ok = setsockopt(sock, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0 && ok;
+  ok = setsockopt(sock, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == 0 && ok;
+  ok = setsockopt(sock, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout, sizeof user_timeout) == 0 && ok;
+  return ok;
+}
+
 // ----------------------------------------------------------------- NetEndpoint
 
 NetEndpoint::NetEndpoint(int type)
-    : handle(type), state(EndpointState::Closed), port(0), send_count(0), receive_count(0) {
+    : handle(type),
+      state(EndpointState::Closed),
+      port(0),
+      send_count(0),
+      receive_count(0),
+      bind_error(0),
+      backlog(new uint8_t[NET_BACKLOG]),
+      backlog_start(0),
+      backlog_end(0),
+      stalled_since(0),
+      stall_limit_ms(NET_STALL_LIMIT_MS) {
   handle.open(type);
   for (int i = 0; i < NET_QUEUE; ++i) {
     send_buffers[i] = new uint8_t[NET_CHUNK];
@@ -74,6 +113,7 @@ NetEndpoint::~NetEndpoint() {
     delete[] send_buffers[i];
     delete[] receive_buffers[i];
   }
+  delete[] backlog;
   handle.close();
 }
 
@@ -84,6 +124,8 @@ bool NetEndpoint::attach(int socket, const sockaddr_in &peer_address) {
   state = EndpointState::Accepted;
   send_count = 0;
   receive_count = 0;
+  backlog_start = backlog_end = 0;
+  handle.set_liveness_checks();
   return true;
 }
 
@@ -92,14 +134,40 @@ void NetEndpoint::close() {
   state = EndpointState::Closed;
   send_count = 0;
   receive_count = 0;
+  backlog_start = backlog_end = 0;
 }
 
 bool NetEndpoint::connect_to(const char *address_text, uint16_t to_port) {
   address = make_address(inet_addr(address_text), to_port);
+  backlog_start = backlog_end = 0;
   if (handle.sock < 0) handle.reopen();
-  if (handle.sock >= 0 &&
-      ::connect(handle.sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+  bool connected = false;
+  int flags = handle.sock >= 0 ? fcntl(handle.sock, F_GETFL) : -1;
+  // A listed player whose machine does not answer would otherwise hold the
+  // caller for the system's connect time-out, about two minutes.
+  if (flags >= 0 && fcntl(handle.sock, F_SETFL, flags | O_NONBLOCK) == 0) {
+    if (::connect(handle.sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+      connected = true;
+    } else if (errno == EINPROGRESS || errno == EINTR) {
+      uint32_t start = timeGetTime();
+      for (int tries = 0; tries < INTERRUPT_RETRIES; ++tries) {
+        uint32_t waited = timeGetTime() - start;
+        if (waited >= static_cast<uint32_t>(NET_CONNECT_WAIT_MS)) break;
+        pollfd p{handle.sock, POLLOUT, 0};
+        int r = ::poll(&p, 1, NET_CONNECT_WAIT_MS - static_cast<int>(waited));
+        if (r < 0 && errno == EINTR) continue;
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = r > 0 && getsockopt(handle.sock, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                    error == 0;
+        break;
+      }
+    }
+    if (connected) connected = fcntl(handle.sock, F_SETFL, flags) == 0;
+  }
+  if (connected) {
     state = EndpointState::Connected;
+    handle.set_liveness_checks();
     return true;
   }
   // A socket whose connect failed is not reliably reusable: start afresh.
@@ -122,8 +190,9 @@ bool NetEndpoint::bind_to(uint16_t to_port) {
     setsockopt(handle.sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   }
   sockaddr_in any = make_address(htonl(INADDR_ANY), to_port);
-  (void)::bind(handle.sock, reinterpret_cast<const sockaddr *>(&any), sizeof any);
-  if (handle.type == NET_STREAM) (void)::listen(handle.sock, 20);
+  bind_error = ::bind(handle.sock, reinterpret_cast<const sockaddr *>(&any), sizeof any) == 0 ? 0 : errno;
+  // Listening without the port would listen on a random one instead.
+  if (handle.type == NET_STREAM && bind_error == 0) (void)::listen(handle.sock, 20);
   port = to_port;
   state = EndpointState::Bound;
   return true;
@@ -154,28 +223,96 @@ int NetEndpoint::queue_send_open(const void *data, int length) {
   return queue_send(data, length);
 }
 
-// Sends every byte or fails; a closed peer must not raise SIGPIPE.
-int NetEndpoint::send_all(const uint8_t *data, int length, bool to_address) {
+// One datagram to the stored address, without waiting: a datagram the
+// socket cannot take now is lost like one lost on the way. A closed peer
+// must not raise SIGPIPE.
+int NetEndpoint::send_datagram(const uint8_t *data, int length) {
+  for (int tries = 0; tries < INTERRUPT_RETRIES; ++tries) {
+    ssize_t r = ::sendto(handle.sock, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT,
+                         reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && would_block(errno)) return 0;
+    return r < 0 ? -1 : static_cast<int>(r);
+  }
+  return -1;
+}
+
+int NetEndpoint::backlog_length() const { return backlog_end - backlog_start; }
+
+// Keeps a whole buffer (or the unsent rest of one) behind what already
+// waits; a buffer that does not fit is dropped whole, so the peer never
+// gets half a message.
+void NetEndpoint::keep_in_backlog(const uint8_t *data, int length) {
+  if (backlog_length() == 0) {
+    backlog_start = backlog_end = 0;
+    stalled_since = timeGetTime();
+  }
+  if (backlog_end + length > NET_BACKLOG && backlog_start > 0) {
+    std::memmove(backlog, backlog + backlog_start, static_cast<size_t>(backlog_length()));
+    backlog_end -= backlog_start;
+    backlog_start = 0;
+  }
+  if (backlog_end + length > NET_BACKLOG) return;
+  std::memcpy(backlog + backlog_end, data, static_cast<size_t>(length));
+  backlog_end += length;
+}
+
+// Hands the socket as much of the backlog as it takes now. A peer that has
+// not let the backlog empty for stall_limit_ms has stopped reading (a
+// frozen one still trickles a little in as its kernel packs its buffers):
+// its connection fails like a broken one.
+void NetEndpoint::drain_backlog() {
+  for (int tries = 0; tries < INTERRUPT_RETRIES && backlog_length() > 0; ++tries) {
+    ssize_t r = ::send(handle.sock, backlog + backlog_start, static_cast<size_t>(backlog_length()),
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && would_block(errno)) break;
+    if (r <= 0) {
+      state = EndpointState::Failed;
+      return;
+    }
+    backlog_start += static_cast<int>(r);
+  }
+  if (backlog_length() == 0) {
+    backlog_start = backlog_end = 0;
+  } else if (timeGetTime() - stalled_since >= stall_limit_ms) {
+    state = EndpointState::Failed;
+  }
+}
+
+// One buffer on a stream, in order after anything still waiting. An error
+// marks the endpoint Failed; a full socket only delays the bytes.
+void NetEndpoint::send_stream(const uint8_t *data, int length) {
+  if (backlog_length() > 0) drain_backlog();
+  if (backlog_length() > 0) {
+    keep_in_backlog(data, length);
+    return;
+  }
   int sent = 0;
-  int interrupted = 0;
-  while (sent < length) {
-    ssize_t r;
-    if (to_address)
-      r = ::sendto(handle.sock, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL,
-                   reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    else
-      r = ::send(handle.sock, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
-    if (r < 0 && errno == EINTR && ++interrupted < 100) continue;
-    if (r <= 0) return -1;
+  for (int tries = 0; tries < INTERRUPT_RETRIES && sent < length; ++tries) {
+    ssize_t r = ::send(handle.sock, data + sent, static_cast<size_t>(length - sent),
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && would_block(errno)) break;
+    if (r <= 0) {
+      state = EndpointState::Failed;
+      return;
+    }
     sent += static_cast<int>(r);
   }
-  return sent;
+  if (sent < length) keep_in_backlog(data + sent, length - sent);
 }
 
 int NetEndpoint::flush() {
   int processed = send_count;
-  for (int i = 0; i < processed; ++i)
-    if (send_all(send_buffers[i], send_lengths[i], false) < 0) state = EndpointState::Failed;
+  if (processed == 0 && backlog_length() > 0) drain_backlog();
+  for (int i = 0; i < processed; ++i) {
+    if (handle.type == NET_STREAM) {
+      send_stream(send_buffers[i], send_lengths[i]);
+    } else if (send_datagram(send_buffers[i], send_lengths[i]) < 0) {
+      state = EndpointState::Failed;
+    }
+  }
   send_count = 0;
   return processed;
 }
@@ -183,7 +320,7 @@ int NetEndpoint::flush() {
 int NetEndpoint::flush_to() {
   int processed = send_count;
   for (int i = 0; i < processed; ++i)
-    if (send_all(send_buffers[i], send_lengths[i], true) < 0) state = EndpointState::Failed;
+    if (send_datagram(send_buffers[i], send_lengths[i]) < 0) state = EndpointState::Failed;
   send_count = 0;
   return processed;
 }
@@ -195,7 +332,7 @@ int NetEndpoint::broadcast(const void *data, int length, uint16_t to_port) {
   int one = 1;
   setsockopt(handle.sock, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
   address = make_address(htonl(INADDR_BROADCAST), to_port);
-  int sent = send_all(static_cast<const uint8_t *>(data), length, true);
+  int sent = send_datagram(static_cast<const uint8_t *>(data), length);
   return sent < 0 ? 0 : sent;
 }
 
@@ -206,7 +343,7 @@ int NetEndpoint::send_datagram_to(const void *data, int length, uint32_t to_addr
   int one = 1;
   setsockopt(handle.sock, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
   sockaddr_in to = make_address(htonl(to_address), to_port);
-  ssize_t r = ::sendto(handle.sock, data, static_cast<size_t>(length), MSG_NOSIGNAL,
+  ssize_t r = ::sendto(handle.sock, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT,
                        reinterpret_cast<const sockaddr *>(&to), sizeof to);
   return r < 0 ? 0 : static_cast<int>(r);
 }
@@ -291,6 +428,15 @@ int NetEndpoint::pop_received_from_text(void *dst, int max, char *source_text, i
 
 uint32_t NetEndpoint::peer_address() const { return ntohl(address.sin_addr.s_addr); }
 
+uint32_t NetEndpoint::local_address() const {
+  sockaddr_in local;
+  socklen_t length = sizeof local;
+  if (handle.sock < 0 || getsockname(handle.sock, reinterpret_cast<sockaddr *>(&local), &length) != 0 ||
+      local.sin_family != AF_INET)
+    return 0;
+  return ntohl(local.sin_addr.s_addr);
+}
+
 // ------------------------------------------------------------------- NetServer
 
 NetServer::NetServer(int count, uint16_t port, int type)
@@ -340,11 +486,15 @@ void NetServer::poll() {
     poll_entry[n] = i;
     ++n;
   }
-  if (n == 0 || ::poll(poll_set, static_cast<nfds_t>(n), 0) <= 0) return;
+  if (n == 0) return;
+  int ready = ::poll(poll_set, static_cast<nfds_t>(n), 0);
   for (int j = 0; j < n; ++j) {
     NetEndpoint *c = connections[poll_entry[j]];
-    if (poll_set[j].revents & READABLE) c->receive();
-    if (poll_set[j].revents & POLLOUT) c->flush();
+    short events = ready > 0 ? poll_set[j].revents : 0;
+    if (events & READABLE) c->receive();
+    // A backlog is looked at every frame, so that a peer that stopped
+    // reading is noticed even while nothing new is sent to it.
+    if ((events & POLLOUT) || c->backlog_length() > 0) c->flush();
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A small object layer over the BSD socket calls. It moves chunks of at most
-// NET_CHUNK bytes and knows nothing of messages. Sockets stay blocking;
-// readiness is tested without waiting, so a frame only waits where a caller
-// reads or connects without testing first.
+// NET_CHUNK bytes and knows nothing of messages. Sockets stay blocking for
+// reads, whose readiness is tested without waiting; sends never wait: what a
+// stream socket does not take at once waits in the endpoint's backlog, and a
+// connect gives up after a few seconds. So a frame only waits where a caller
+// reads without testing first.
 #include <netinet/in.h>
 #include <poll.h>
 
@@ -12,6 +14,13 @@ constexpr int NET_CHUNK = 2048;  // bytes per queued buffer
 constexpr int NET_QUEUE = 10;    // buffers in each queue
 constexpr int NET_STREAM = 1;    // socket types (SOCK_STREAM, SOCK_DGRAM)
 constexpr int NET_DATAGRAM = 2;
+// Bytes a stream endpoint holds back while its peer is slow to take them:
+// whole buffers, in order.
+constexpr int NET_BACKLOG = 32768;
+// A peer that leaves our data waiting this long is given up.
+constexpr uint32_t NET_STALL_LIMIT_MS = 5000;
+// How long connect_to waits for an answer.
+constexpr int NET_CONNECT_WAIT_MS = 3000;
 
 // One socket descriptor; -1 when there is none.
 class SocketHandle {
@@ -25,6 +34,10 @@ class SocketHandle {
   bool open(int type);
   bool reopen();
   bool set_no_delay();
+  // Keepalive probes and a limit on unacknowledged data, so that a peer
+  // whose cable was pulled makes the connection fail within seconds
+  // instead of hours.
+  bool set_liveness_checks();
 
   int sock;
   int type;
@@ -87,9 +100,27 @@ class NetEndpoint {
   int16_t receive_lengths[NET_QUEUE];
   sockaddr_in receive_sources[NET_QUEUE];
   int16_t receive_count;
+  // errno of the latest bind_to, 0 when it succeeded.
+  int bind_error;
+  // Stream sends the socket has not taken yet: bytes backlog[backlog_start]
+  // up to backlog[backlog_end]. stalled_since is when the backlog was last
+  // empty.
+  uint8_t *backlog;
+  int backlog_start;
+  int backlog_end;
+  uint32_t stalled_since;
+  uint32_t stall_limit_ms;
+
+  // Bytes waiting in the backlog.
+  int backlog_length() const;
+  // Host-order IPv4 address of this end of a connection, 0 when unknown.
+  uint32_t local_address() const;
 
  private:
-  int send_all(const uint8_t *data, int length, bool to_address);
+  int send_datagram(const uint8_t *data, int length);
+  void send_stream(const uint8_t *data, int length);
+  void drain_backlog();
+  void keep_in_backlog(const uint8_t *data, int length);
   int receive_chunk(bool with_source);
 };
 

@@ -8,107 +8,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/net_state.h"
-#include "tests/net/net_test_util.h"
+#include "tests/net/net_peers.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-sockaddr_in loopback(const char *address, uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = inet_addr(address);
-  return a;
-}
-
-// One end of a TCP connection or a UDP socket that the test drives byte for
-// byte. Every read is bounded.
-struct RawPeer {
-  int fd = -1;
-  explicit RawPeer(int type = SOCK_STREAM) : fd(socket(AF_INET, type, 0)) {}
-  explicit RawPeer(int adopted, bool) : fd(adopted) {}
-  ~RawPeer() {
-    if (fd >= 0) close(fd);
-  }
-  bool connect_to(const char *address, uint16_t port) {
-    sockaddr_in a = loopback(address, port);
-    return connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-  }
-  void send_bytes(const Bytes &b) { ::send(fd, b.data(), b.size(), MSG_NOSIGNAL); }
-  // Up to n bytes, waiting at most wait_ms for each piece.
-  Bytes read(size_t n, int wait_ms = 2000) {
-    Bytes out;
-    while (out.size() < n) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, wait_ms) <= 0) break;
-      uint8_t buffer[4096];
-      ssize_t r = recv(fd, buffer, std::min(sizeof buffer, n - out.size()), 0);
-      if (r <= 0) break;
-      out.insert(out.end(), buffer, buffer + r);
-    }
-    return out;
-  }
-  bool closed_by_peer(int wait_ms = 2000) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, wait_ms) <= 0) return false;
-    uint8_t b;
-    return recv(fd, &b, 1, 0) == 0;
-  }
-};
-
-Bytes as_bytes(const uint8_t *m, int n) { return Bytes(m, m + n); }
-Bytes pn(const char *name) {
-  uint8_t m[WIRE_LONGEST];
-  return as_bytes(m, wire_build_pn(m, name));
-}
-Bytes tag(const WireMessage &w) {
-  uint8_t m[WIRE_LONGEST];
-  return as_bytes(m, wire_build_tag(m, w));
-}
-Bytes operator+(Bytes a, const Bytes &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-bool begins(const Bytes &b, size_t at, const WireMessage &w) {
-  return b.size() >= at + w.length && wire_begins(b.data() + at, w.length, w);
-}
-
-// A copy hosting a game on a free loopback port, its discovery on another.
-struct Host {
-  uint16_t port = free_port(NET_STREAM);
-  NetState net{8};
-  explicit Host(const char *name = "Hank") {
-    net.broadcast_port = free_port(NET_DATAGRAM);
-    net.set_obstacle(0, 1, 3, 100, 110);
-    net.set_obstacle(14, 1, 9, 500, 400);
-    net.host_new_game(port);
-    net.start_listening(port);
-    net.set_local_info(name, 0, 0);
-  }
-  // Pumps until a newcomer holds a slot (or the wait runs out).
-  bool pump_until_used(int count) {
-    return wait_until([&] { return net.used_slot_count() >= count; }, [&] { net.pump(); });
-  }
-};
-
-// A scripted newcomer admitted by the host; returns the connection.
-std::unique_ptr<RawPeer> admitted_newcomer(Host &h, Bytes *admission = nullptr) {
-  auto peer = std::make_unique<RawPeer>();
-  EXPECT_TRUE(peer->connect_to("127.0.0.1", h.port));
-  peer->send_bytes(tag(WIRE_CR) + pn("Nia"));
-  int before = h.net.used_slot_count();
-  EXPECT_TRUE(h.pump_until_used(before + 1));
-  Bytes got = peer->read(WIRE_CAN.length + WIRE_OP.length + WIRE_PN.length + WIRE_UPDATE_LENGTH);
-  if (admission) *admission = got;
-  return peer;
-}
 
 TEST(Join, WithNoGameThisCopyHosts) {
   NetState net(8);
@@ -171,39 +80,30 @@ TEST(Admission, FullGameClosesTheNewcomerWithoutChangingSlots) {
   for (int s = 1; s < 8; ++s) EXPECT_EQ(h.net.slots[s].connection, -1);
 }
 
-// A member (slot 1 of a game hosted by slot 0) admitting a newcomer.
-struct Member {
-  uint16_t port = free_port(NET_STREAM);
-  NetState net{8};
-  Member() {
-    net.local_slot = 1;
-    net.host_slot = 0;
-    net.slots[1].state = SlotState::Local;
-    net.set_local_info("Mo", 0, 0);
-    net.game_port = port;
-    net.start_listening(port);
-  }
-};
-
 TEST(Admission, MemberBindsTheSlotTheNewcomerNames) {
   struct Case {
     const char *what;
     uint16_t slot;
-    int pieces;  // "ZRMN" sent in this many writes
+    const char *reported;  // the address the newcomer says it reached
+    int pieces;            // "ZRMN" sent in this many writes
     bool bound;
   } cases[] = {
-      {"whole", 2, 1, true},
-      {"split", 2, 3, true},
-      {"own slot", 1, 1, false},
-      {"out of range", 8, 1, false},
+      {"whole", 2, "127.0.0.1", 1, true},
+      {"split", 2, "127.0.0.1", 3, true},
+      {"another address reported", 2, "10.1.2.3", 1, true},
+      {"own slot", 1, "127.0.0.1", 1, false},
+      {"out of range", 8, "127.0.0.1", 1, false},
+      {"slot in use", 3, "127.0.0.1", 1, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Member m;
+    m.net.slots[3].state = SlotState::Remote;  // held by a player with no connection here
+    std::snprintf(m.net.own_address, sizeof m.net.own_address, "192.0.2.2");
     RawPeer peer;
     ASSERT_TRUE(peer.connect_to("127.0.0.1", m.port));
     uint8_t mn[WIRE_MN.length];
-    wire_build_mn(mn, c.slot, wire_address_from_text("10.1.2.3"));
+    wire_build_mn(mn, c.slot, wire_address_from_text(c.reported));
     Bytes all = as_bytes(mn, sizeof mn) + pn("Nia");
     if (c.pieces == 1) {
       peer.send_bytes(all);
@@ -215,23 +115,35 @@ TEST(Admission, MemberBindsTheSlotTheNewcomerNames) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         peer.send_bytes(Bytes(all.begin() + 8, all.end()));
       });
+      // The member does not wait for the pieces: its frames go on.
       wait_until([&] { return m.net.game_server()->connection(0)->state == EndpointState::Connected; },
                  [&] { m.net.pump(); });
       writer.join();
     }
-    wait_until([&] { return m.net.game_server()->connection(0)->state == EndpointState::Connected; },
-               [&] { m.net.pump(); });
-    EXPECT_EQ(m.net.game_server()->connection(0)->state, EndpointState::Connected);
+    NetEndpoint *e = m.net.game_server()->connection(0);
+    int pumps = 0;
+    wait_until([&] { return pumps > 0 && (m.net.is_remote_slot(2) || e->state == EndpointState::Closed); },
+               [&] {
+                 m.net.pump();
+                 ++pumps;
+               });
     EXPECT_EQ(m.net.is_remote_slot(2), c.bound);
     EXPECT_EQ(m.net.slots[1].state, SlotState::Local);
+    EXPECT_EQ(m.net.slots[3].state, SlotState::Remote);
+    EXPECT_EQ(m.net.slots[3].connection, -1);
     if (c.bound) {
-      EXPECT_STREQ(m.net.own_address, "10.1.2.3");
+      // Only an address this end of the connection confirms becomes the own one.
+      EXPECT_STREQ(m.net.own_address, std::strcmp(c.reported, "127.0.0.1") == 0 ? "127.0.0.1" : "192.0.2.2");
+      wait_until([&] { return m.net.slots[2].name[0] != 0; }, [&] { m.net.pump(); });
       EXPECT_STREQ(m.net.slots[2].name, "Nia");  // what followed "ZRMN" is kept
       Bytes got = peer.read(WIRE_PN.length);
       ASSERT_TRUE(begins(got, 0, WIRE_PN));
       EXPECT_EQ(std::string(reinterpret_cast<char *>(&got[4])), "Mo");
     } else {
-      EXPECT_EQ(m.net.slot_of_connection(0), -1);
+      // A newcomer that does not introduce itself properly is sent away.
+      EXPECT_EQ(e->state, EndpointState::Closed);
+      EXPECT_TRUE(peer.closed_by_peer());
+      EXPECT_STREQ(m.net.own_address, "192.0.2.2");
     }
   }
 }

@@ -288,9 +288,15 @@ TEST(Parser, UnboundOrOutOfRangeConnectionsTouchNoSlot) {
   for (int s = 0; s < 8; ++s) EXPECT_EQ(t.net.slots[s].name[0], 0) << s;
   EXPECT_EQ(t.net.slots[3].x, 0);
   EXPECT_EQ(t.net.powerup_kind, 4);
+  // Events count only from a player in the game.
   uint8_t m[9];
-  t.feed(bytes(m, wire_build_tag(m, WIRE_PUTAKEN)), 6);
+  std::vector<uint8_t> events = bytes(m, wire_build_tag(m, WIRE_PUTAKEN)) + bytes(m, wire_build_tag(m, WIRE_HIT));
+  t.feed(events, 6);
+  EXPECT_EQ(t.net.powerup_taken, 0);
+  EXPECT_EQ(t.net.hit_received, 0);
+  t.feed(events, 3);
   EXPECT_EQ(t.net.powerup_taken, 1);
+  EXPECT_EQ(t.net.hit_received, 1);
 }
 
 }  // namespace
