@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "assets/sprite_registry.h"
@@ -20,6 +21,32 @@ uint16_t wire_coordinate(double v) {
   if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
   return static_cast<uint16_t>(static_cast<int32_t>(v));
 }
+
+// Opt-in for fault tests: with ARMORLINK_FRAME_LOG=path set, each second
+// the longest frame of that second is appended to the file as
+// "<game time ms> <longest frame ms>". Nothing is allocated per frame.
+struct FrameLog {
+  FILE *file = nullptr;
+  uint32_t second_start = 0;
+  uint32_t longest = 0;
+
+  explicit FrameLog(uint32_t now) : second_start(now) {
+    const char *path = std::getenv("ARMORLINK_FRAME_LOG");
+    if (path != nullptr && path[0] != '\0') file = std::fopen(path, "a");
+  }
+  ~FrameLog() {
+    if (file != nullptr) std::fclose(file);
+  }
+  void frame(uint32_t now, uint32_t dt) {
+    if (file == nullptr) return;
+    if (dt > longest) longest = dt;
+    if (now - second_start < 1000) return;
+    std::fprintf(file, "%u %u\n", static_cast<unsigned>(now), static_cast<unsigned>(longest));
+    std::fflush(file);
+    second_start = now;
+    longest = 0;
+  }
+};
 
 }  // namespace
 
@@ -119,6 +146,7 @@ bool Game::run() {
   powerup_kind = POWERUP_NONE;
 
   uint32_t last = game_time();
+  FrameLog frame_log(last);
   clear_keybuf();
   dirty->add_area(0, 0, SCREEN_W, SCREEN_H);
 
@@ -127,6 +155,7 @@ bool Game::run() {
     const uint32_t now = game_time();
     const uint32_t dt = now - last;
     last = now;
+    frame_log.frame(now, dt);
     g_sprites->advance_animations(static_cast<int>(dt));
 
     net->pump();
