@@ -81,6 +81,13 @@ void DirtyRects::merge() {
         // Copies: appending may move the array.
         DirtyRect a = merged[j];
         const DirtyRect b = merged[k];
+        // Every rule below needs the two to share a pixel, and in a frame
+        // most pairs do not: for proper rectangles that is settled with four
+        // comparisons. (A rectangle with its corners swapped goes through
+        // the rules as it always did.)
+        if (a.x1 <= a.x2 && a.y1 <= a.y2 && b.x1 <= b.x2 && b.y1 <= b.y2 &&
+            (b.x2 < a.x1 || a.x2 < b.x1 || b.y2 < a.y1 || a.y2 < b.y1))
+          continue;
         bool x_overlap = ranges_overlap(a.x1, a.x2, b.x1, b.x2);
         bool y_overlap = ranges_overlap(a.y1, a.y2, b.y1, b.y2);
         if (a.x1 <= b.x1 && a.y1 <= b.y1 && a.x2 >= b.x2 && a.y2 >= b.y2) {
