@@ -25,28 +25,35 @@ char direction_letter(int dir) {
 
 namespace {
 
-// Draws picture (a frame of sprite name) with its top-left corner at
-// (x, y) and reports the area of the sprite's current frame, which is what
-// the previous frame may have shown there.
-void place(DirtyRects *dirty, BITMAP *back, const char *name, BITMAP *picture, int x, int y) {
-  BITMAP *current = g_sprites->current_bitmap(name);
+// The sprite is looked up once per thing drawn: the registry finds names by
+// walking its list, and a frame draws some forty things.
+
+// Draws picture (a frame of sprite s) with its top-left corner at (x, y) and
+// reports the area of the sprite's current frame, which is what the
+// previous frame may have shown there.
+void place(DirtyRects *dirty, BITMAP *back, const Sprite *s, BITMAP *picture, int x, int y) {
+  BITMAP *current = s != nullptr ? s->frames[s->current_frame] : nullptr;
   if (current == nullptr) return;
   if (picture != nullptr) draw_sprite(back, picture, x, y);
   dirty->add_area(x, y, current->w, current->h);
 }
 
+int offset_x(const Sprite *s) { return s != nullptr ? s->offset_x : 0; }
+int offset_y(const Sprite *s) { return s != nullptr ? s->offset_y : 0; }
+
 // Fixed-position things (obstacles, the power-up) add the offset as integers.
 void place_at(DirtyRects *dirty, BITMAP *back, const char *name, int cx, int cy) {
-  place(dirty, back, name, g_sprites->current_bitmap(name), cx + g_sprites->offset_x(name),
-        cy + g_sprites->offset_y(name));
+  const Sprite *s = g_sprites->find_sprite(name);
+  place(dirty, back, s, s != nullptr ? s->frames[s->current_frame] : nullptr, cx + offset_x(s),
+        cy + offset_y(s));
 }
 
 // Moving things add the offset to the double centre and truncate.
-void place_moving(DirtyRects *dirty, BITMAP *back, const char *name, BITMAP *picture, double cx,
+void place_moving(DirtyRects *dirty, BITMAP *back, const Sprite *s, BITMAP *picture, double cx,
                   double cy) {
-  int x = static_cast<int>(cx + g_sprites->offset_x(name));
-  int y = static_cast<int>(cy + g_sprites->offset_y(name));
-  place(dirty, back, name, picture, x, y);
+  int x = static_cast<int>(cx + offset_x(s));
+  int y = static_cast<int>(cy + offset_y(s));
+  place(dirty, back, s, picture, x, y);
 }
 
 void draw_shot(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot) {
@@ -54,16 +61,18 @@ void draw_shot(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot) {
   char name[32];
   const char *kind = (t.shot_kind & 2) ? "rocket" : "bullet";
   std::snprintf(name, sizeof name, "%s%c%i", kind, direction_letter(t.shot_dir), slot);
-  place_moving(dirty, back, name, g_sprites->current_bitmap(name), t.shot_x, t.shot_y);
+  const Sprite *s = g_sprites->find_sprite(name);
+  place_moving(dirty, back, s, s != nullptr ? s->frames[s->current_frame] : nullptr, t.shot_x,
+               t.shot_y);
 }
 
 void draw_tank(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot, int circle_colour) {
   char name[32];
   std::snprintf(name, sizeof name, "tank%c%i", direction_letter(t.facing), slot);
+  const Sprite *s = g_sprites->find_sprite(name);
   // A standing tank does not roll its tracks.
-  BITMAP *picture =
-      t.move_dir != 0 ? g_sprites->current_bitmap(name) : g_sprites->frame_bitmap(name, 0);
-  place_moving(dirty, back, name, picture, t.x, t.y);
+  BITMAP *picture = s == nullptr ? nullptr : s->frames[t.move_dir != 0 ? s->current_frame : 0];
+  place_moving(dirty, back, s, picture, t.x, t.y);
   if (t.flags & TANK_BULLETPROOF) {
     circle(back, static_cast<int>(t.x), static_cast<int>(t.y), 20, circle_colour);
     dirty->add_corners(static_cast<int>(t.x - 21), static_cast<int>(t.y - 21),
