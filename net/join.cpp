@@ -61,7 +61,9 @@ bool NetState::join(const char *server_address_text, uint16_t port, const char *
   int have = read_stream(host, answers, 0, WIRE_CAN.length, HOST_ANSWER_WAIT_MS);
   if (have < WIRE_CAN.length || !wire_begins(answers, have, WIRE_CAN)) return false;
   int assigned = wire_get_u16(answers + WIRE_CAN_SLOT);
-  if (assigned >= max_players) return false;
+  // A slot outside the table, or the host's own, would leave this copy
+  // without a valid place or talking to the host as if it were itself.
+  if (assigned >= max_players || assigned == host_slot) return false;
   local_slot = static_cast<uint16_t>(assigned);
   PlayerSlot &me = slots[local_slot];
   me.connection = -1;

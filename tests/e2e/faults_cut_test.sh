@@ -8,7 +8,7 @@ set -u
 . "$(dirname "$0")/rig.sh"
 . "$(dirname "$0")/faults_lib.sh"
 
-rig_init "$1" "$2" 3
+fl_init "$1" "$2" 3
 
 fl_start 1 Anna
 fl_start 2 Bert -s "$(rig_addr 1)"
@@ -26,9 +26,5 @@ rig_running 3 || e2e_fail "copy 3 ended when its link went down"
 sleep 1.5
 fl_figure "longest frame from the cut to the drop: copy 1 $(fl_longest_frame 1 "$mark1") ms, copy 2 $(fl_longest_frame 2 "$mark2") ms"
 
-for i in 1 2 3; do rig_key "$i" Escape; done
-for i in 1 2 3; do
-  rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
-  [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
-done
+fl_quit_all 1 2 3
 e2e_log "cut test passed"

@@ -11,7 +11,7 @@ set -u
 . "$(dirname "$0")/rig.sh"
 . "$(dirname "$0")/faults_lib.sh"
 
-rig_init "$1" "$2" 3
+fl_init "$1" "$2" 3
 
 fl_start 1 Anna
 fl_start 2 Bert -s "$(rig_addr 1)"
@@ -46,9 +46,5 @@ kill -CONT "${RIG_GAME[3]}"
 sleep 3
 rig_running 3 || e2e_fail "copy 3 did not survive being frozen"
 fl_wait_dropped "$(fl_now)" 0 10 3 || e2e_fail "copy 3 still lists the host that gave up on it"
-for i in 1 2 3; do rig_key "$i" Escape; done
-for i in 1 2 3; do
-  rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
-  [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
-done
+fl_quit_all 1 2 3
 e2e_log "freeze test passed"

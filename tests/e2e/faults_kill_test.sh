@@ -9,7 +9,7 @@ set -u
 . "$(dirname "$0")/rig.sh"
 . "$(dirname "$0")/faults_lib.sh"
 
-rig_init "$1" "$2" 4
+fl_init "$1" "$2" 4
 rig_peer_init "$2"
 
 fl_start 1 Anna
@@ -44,7 +44,5 @@ fl_wait_listed 2 0 10 || e2e_fail "copy 2 does not list the newcomer"
 fl_figure "longest frame of copy 2 across both kills and the admission: $(fl_longest_frame 2 "$mark2") ms; copy 1 before its own kill: $(fl_longest_frame 1 "$mark1") ms"
 rig_peer_stop 4
 
-rig_key 2 Escape
-rig_wait_exit 2 20 >"$RIG_DIR/code2"
-[ "$(cat "$RIG_DIR/code2")" -eq 0 ] || e2e_fail "copy 2 ended with code $(cat "$RIG_DIR/code2")"
+fl_quit_all 2
 e2e_log "kill test passed"

@@ -3,6 +3,16 @@
 # and timed waits for a slot to leave a panel. Source after lib.sh and
 # rig.sh. Every wait is bounded.
 
+# fl_init BINARY BUILD COUNT: rig_init, with the rig's folder under a name
+# of this test's own (other rig runs on the machine may sweep theirs).
+fl_init() {
+  rig_init "$@"
+  local own
+  own=$(mktemp -d /tmp/armorlink-faults.XXXXXX) || e2e_fail "no folder for the rig"
+  rmdir "$own" && mv "$RIG_DIR" "$own" || e2e_fail "cannot move the rig folder"
+  RIG_DIR=$own
+}
+
 FL_COLOURS=("0 0 255" "255 0 0" "0 255 0" "255 255 0" "255 0 255" "0 255 255")
 
 fl_now() { date +%s.%N; }
@@ -100,4 +110,21 @@ fl_figure() {
   e2e_log "FIGURE: $*"
   [ -n "${FAULTS_FIGURES:-}" ] && echo "$(basename "$0"): $*" >>"$FAULTS_FIGURES"
   return 0
+}
+
+# fl_quit N: holds Escape on copy N long enough to be seen even by a copy
+# whose frames run slow on a loaded machine, then waits (30 s at most) for
+# it to end with code 0.
+fl_quit() {
+  rig_exec "$1" xdotool keydown Escape
+  sleep 1
+  rig_exec "$1" xdotool keyup Escape
+}
+fl_quit_all() {
+  local i
+  for i in "$@"; do fl_quit "$i"; done
+  for i in "$@"; do
+    rig_wait_exit "$i" 30 >"$RIG_DIR/code$i"
+    [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
+  done
 }

@@ -9,7 +9,7 @@ set -u
 . "$(dirname "$0")/faults_lib.sh"
 
 command -v python3 >/dev/null || e2e_fail "missing python3"
-rig_init "$1" "$2" 1
+fl_init "$1" "$2" 1
 
 # Another program holding TCP 17501 and UDP 17500 for at most 90 s.
 ip netns exec "$(rig_ns 1)" timeout 90 python3 -c '
@@ -31,9 +31,7 @@ e2e_log "stderr: $(grep "port 1750" "$out" | tr '\n' '|')"
 fl_wait_listed 1 0 5 || e2e_fail "copy 1 does not list its own player"
 sleep 2
 rig_running 1 || e2e_fail "copy 1 ended"
-rig_key 1 Escape
-rig_wait_exit 1 20 >"$RIG_DIR/code1"
-[ "$(cat "$RIG_DIR/code1")" -eq 0 ] || e2e_fail "copy 1 ended with code $(cat "$RIG_DIR/code1")"
+fl_quit_all 1
 kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
 e2e_log "port test passed"

@@ -12,7 +12,7 @@ set -u
 . "$(dirname "$0")/faults_lib.sh"
 
 command -v python3 >/dev/null || e2e_fail "missing python3"
-rig_init "$1" "$2" 4
+fl_init "$1" "$2" 4
 rig_peer_init "$2"
 host=$(rig_addr 1)
 member=$(rig_addr 2)
@@ -90,9 +90,5 @@ for s in 2 3 4 5; do
 done
 fl_figure "longest frame during the connection flood: copy 1 $(fl_longest_frame 1 "$mark1") ms, copy 2 $(fl_longest_frame 2 "$mark2") ms"
 
-for i in 1 2; do rig_key "$i" Escape; done
-for i in 1 2; do
-  rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
-  [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
-done
+fl_quit_all 1 2
 e2e_log "hostile peer test passed"

@@ -307,7 +307,7 @@ TEST(Join, FailsCleanlyOnABadOrMissingAnswer) {
     const char *what;
     uint16_t slot;
     bool close_at_once;
-  } cases[] = {{"slot out of range", 8, false}, {"game full", 0, true}};
+  } cases[] = {{"slot out of range", 8, false}, {"the host's own slot", 0, false}, {"game full", 0, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedGame game;
