@@ -78,7 +78,7 @@ reply=$(rig_peer_run 4 search "$(rig_addr 3)" 17500 3)
 echo "$reply" | grep -q "MSI host=$(rig_addr 3) port=17501 slot=0" || e2e_fail "copy 3 does not host its own game: $reply"
 grep -q 'ADMITTED slot=3' "$RIG_DIR/peer4.out" && e2e_fail "copy 3 joined the first game"
 
-for i in 1 2 3; do rig_key "$i" Escape; done
+for i in 1 2 3; do rig_quit "$i"; done
 for i in 1 2 3; do
   rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
   [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"

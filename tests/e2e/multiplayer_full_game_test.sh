@@ -16,7 +16,7 @@ host=$(rig_addr 1)
 colours=("0 0 255" "255 0 0" "0 255 0" "255 255 0" "255 255 255" "0 255 255" "255 0 255" "128 128 128")
 panel_row() {
   read -r r g b <<<"${colours[$2]}"
-  e2e_count_near "$1" "180x26+615+$((40 + 55 * $2))" "$r" "$g" "$b" 20
+  e2e_count_near "$1" "180x16+615+$((46 + 55 * $2))" "$r" "$g" "$b" 20
 }
 
 rig_start_game 1
@@ -69,7 +69,7 @@ echo "$reply" | grep -q "MSI host=$(rig_addr 10) port=17501 slot=0" || e2e_fail 
 sleep 1
 rig_screenshot 10 "$shots/alone.png"
 [ "$(panel_row "$shots/alone.png" 0)" -ge 30 ] || e2e_fail "copy 10 does not list itself"
-[ "$(e2e_count_near "$shots/alone.png" 180x26+615+95 255 0 0 20)" -lt 5 ] || e2e_fail "copy 10 lists a second player"
+[ "$(e2e_count_near "$shots/alone.png" 180x16+615+101 255 0 0 20)" -lt 5 ] || e2e_fail "copy 10 lists a second player"
 e2e_log "copy 10 plays alone"
 
 # The full game went on undisturbed.
@@ -79,7 +79,7 @@ for i in 2 3 4 5 6 7 8; do
   grep -q "CLOSED" "$RIG_DIR/peer$i.out" && e2e_fail "peer $i lost a connection"
 done
 
-for i in 1 10; do rig_key "$i" Escape; done
+for i in 1 10; do rig_quit "$i"; done
 for i in 1 10; do
   rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
   [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"

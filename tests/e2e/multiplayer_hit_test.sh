@@ -48,7 +48,7 @@ for attempt in 1 2 3 4; do
     sort -rn | sed -n "${attempt}p")
   read -r _ key dir <<<"$room"
   rig_hold 2 "$key" 0.1
-  rig_key 2 shift
+  rig_hold 2 Shift_L 0.2
   sleep 0.8
   read -r gx gy moving facing <<<"$(gunner)"
   [ "$moving" = 0 ] && [ "$facing" = "$dir" ] || { e2e_log "Gunner did not turn $key ($moving $facing)"; continue; }
@@ -60,7 +60,7 @@ for attempt in 1 2 3 4; do
   sleep 1
   rig_screenshot 1 "$shots/unhit1.png"
   rig_screenshot 2 "$shots/unhit2.png"
-  rig_key 2 ctrl
+  rig_hold 2 Control_L 0.2
   if rig_peer_wait_line 3 'RX 1 ZRHIT' 3; then hit=1; break; fi
   e2e_log "no hit firing $key from $gx,$gy at $px,$py; trying another side"
   rig_peer_say 3 "pos 590 490"
@@ -132,7 +132,7 @@ e2e_differs "$shots/alive1.png" "$shots/after1.png" "$peer_row" || e2e_fail "the
 e2e_differs "$shots/after1.png" "$shots/after2.png" "$peer_row" && e2e_fail "the peer's hit count differs between the panels"
 
 rig_peer_stop 3
-for i in 1 2; do rig_key "$i" Escape; done
+for i in 1 2; do rig_quit "$i"; done
 for i in 1 2; do
   rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
   [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"

@@ -17,7 +17,7 @@ names=(x First Second Third Fourth)
 colours=("0 0 255" "255 0 0" "0 255 0" "255 255 0")
 panel_row() {
   read -r r g b <<<"${colours[$2]}"
-  e2e_count_near "$1" "180x26+615+$((40 + 55 * $2))" "$r" "$g" "$b" 40
+  e2e_count_near "$1" "180x16+615+$((46 + 55 * $2))" "$r" "$g" "$b" 40
 }
 # wait_panels SLOTS COPIES...: true once every copy's panel lists exactly SLOTS.
 wait_panels() {
@@ -54,7 +54,7 @@ done
 wait_panels "0 1 2" 1 2 3 || e2e_fail "the three copies do not all list slots 0, 1 and 2"
 e2e_log "three copies play"
 
-rig_key 1 Escape
+rig_quit 1
 rig_wait_exit 1 20 >"$RIG_DIR/code1"
 [ "$(cat "$RIG_DIR/code1")" -eq 0 ] || e2e_fail "copy 1 ended with code $(cat "$RIG_DIR/code1")"
 wait_panels "1 2" 2 3 || e2e_fail "copies 2 and 3 still list the host that left"
@@ -78,7 +78,7 @@ rig_wait_playing 4 30 || e2e_fail "copy 4 never reached the game screen"
 wait_panels "0 1 2" 2 3 4 || e2e_fail "the panels do not list the newcomer in slot 0 next to slots 1 and 2"
 for i in 3 4; do
   for s in 0 1 2; do
-    if e2e_differs "$shots/panel2.png" "$shots/panel$i.png" "180x26+615+$((40 + 55 * s))"; then
+    if e2e_differs "$shots/panel2.png" "$shots/panel$i.png" "180x16+615+$((46 + 55 * s))"; then
       cp "$shots/panel2.png" "$shots/keep2.png"; cp "$shots/panel$i.png" "$shots/keep$i.png"
       e2e_fail "copy $i's panel names differ from copy 2's (slot $s)"
     fi
@@ -86,7 +86,7 @@ for i in 3 4; do
 done
 e2e_log "the newcomer joined through copy 3 and every panel lists it"
 
-for i in 2 3 4; do rig_key "$i" Escape; done
+for i in 2 3 4; do rig_quit "$i"; done
 for i in 2 3 4; do
   rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
   [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"

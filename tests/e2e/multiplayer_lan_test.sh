@@ -27,7 +27,7 @@ done
 # panel_row IMAGE SLOT: pixels of that slot's colour on its name line.
 panel_row() {
   read -r r g b <<<"${colours[$2]}"
-  e2e_count_near "$1" "180x26+615+$((40 + 55 * $2))" "$r" "$g" "$b" 40
+  e2e_count_near "$1" "180x16+615+$((46 + 55 * $2))" "$r" "$g" "$b" 40
 }
 
 listed=0
@@ -47,7 +47,7 @@ done
 # The same three names on every screen: the name lines match pixel for pixel.
 for i in 2 3; do
   for s in 0 1 2; do
-    e2e_differs "$shots/panel1.png" "$shots/panel$i.png" "180x26+615+$((40 + 55 * s))" &&
+    e2e_differs "$shots/panel1.png" "$shots/panel$i.png" "180x16+615+$((46 + 55 * s))" &&
       e2e_fail "copy $i's panel names differ from copy 1's"
   done
 done
@@ -85,7 +85,7 @@ moved=""
 for key in Right Left Down Up; do
   rig_hold 2 "$key" 0.25
   sleep 0.3
-  rig_key 2 shift
+  rig_hold 2 Shift_L 0.2
   sleep 1
   rig_screenshot 1 "$shots/after1.png"
   read -r ax ay <<<"$(red_tank "$shots/after1.png")"
@@ -118,7 +118,7 @@ done
 [ "$chat" = 1 ] || e2e_fail "the chat line from copy 3 is not the same on every screen"
 e2e_log "copy 3's chat line shows on all three screens"
 
-for i in 1 2 3; do rig_key "$i" Escape; done
+for i in 1 2 3; do rig_quit "$i"; done
 for i in 1 2 3; do
   rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
   [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"

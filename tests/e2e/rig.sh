@@ -184,6 +184,9 @@ rig_wait_exit() {
     fi
     sleep 0.1
   done
+  local pid=${RIG_GAME[$i]}
+  e2e_log "copy $i: $(grep '^State' "/proc/$pid/status" 2>/dev/null) in $(cat "/proc/$pid/wchan" 2>/dev/null)"
+  rig_screenshot "$i" "$RIG_DIR/p$i/stuck.png" 2>/dev/null
   e2e_fail "copy $i still running after $2 s"
 }
 
@@ -260,3 +263,6 @@ rig_peer_script() {
   RIG_PEER_FD[$i]=$fd
 }
 rig_peer_say() { echo "$2" >&"${RIG_PEER_FD[$1]}"; }
+
+# rig_quit N: holds Escape long enough for a slow frame to see it.
+rig_quit() { rig_hold "$1" Escape 0.5; }
