@@ -3,7 +3,8 @@
 # host, quits with Escape. Copies 2 and 3 both take slot 1 as the new host:
 # asked directly, each names copy 2. A newcomer (copy 4) that asks copy 3,
 # a member that is not the host, finds the game, is admitted by copy 2 into
-# the freed slot 0, and every panel lists the three players.
+# the freed slot 0, and every panel lists the three players. A scripted
+# newcomer then reads the new host's slot list.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -85,6 +86,16 @@ for i in 3 4; do
   done
 done
 e2e_log "the newcomer joined through copy 3 and every panel lists it"
+
+# The new host's admission, as a scripted newcomer sees it: slot 3, and
+# the addresses of copy 4 (slot 0) and copy 3 (slot 2), none for itself.
+rig_peer_run 5 join "$(rig_addr 2)@1" 17501 Fifth wait 1 quit >"$RIG_DIR/peer5.out" 2>&1 ||
+  { cat "$RIG_DIR/peer5.out"; e2e_fail "a scripted newcomer could not join through the new host"; }
+grep -q "RX 1 ZRCAN slot=3 addresses=$(rig_addr 4) 0.0.0.0 $(rig_addr 3) 0.0.0.0" "$RIG_DIR/peer5.out" ||
+  { cat "$RIG_DIR/peer5.out"; e2e_fail "the new host's slot list is wrong"; }
+grep -q "MESH slot=0" "$RIG_DIR/peer5.out" && grep -q "MESH slot=2" "$RIG_DIR/peer5.out" ||
+  e2e_fail "the scripted newcomer did not reach copies 3 and 4"
+e2e_log "the new host admits newcomers with the right slot list"
 
 for i in 2 3 4; do rig_quit "$i"; done
 for i in 2 3 4; do
