@@ -24,16 +24,21 @@ rig_exec() {
 
 rig_cleanup() {
   local i
+  # Disowned first, so the shell does not report each kill.
   for i in "${!RIG_PEER[@]}"; do
+    [ -n "${RIG_PEER[$i]}" ] && disown "${RIG_PEER[$i]}" 2>/dev/null
     [ -n "${RIG_PEER[$i]}" ] && kill "${RIG_PEER[$i]}" 2>/dev/null
   done
   for i in $(seq 1 "$RIG_COUNT"); do
+    [ -n "${RIG_GAME[$i]}" ] && disown "${RIG_GAME[$i]}" 2>/dev/null
     [ -n "${RIG_GAME[$i]}" ] && kill -CONT "${RIG_GAME[$i]}" 2>/dev/null
     [ -n "${RIG_GAME[$i]}" ] && kill -9 "${RIG_GAME[$i]}" 2>/dev/null
     [ -n "${RIG_XVFB[$i]}" ] && kill -9 "${RIG_XVFB[$i]}" 2>/dev/null
   done
   sleep 0.3
-  wait 2>/dev/null
+  for i in "${!RIG_PEER[@]}"; do
+    [ -n "${RIG_PEER[$i]}" ] && kill -9 "${RIG_PEER[$i]}" 2>/dev/null
+  done
   for i in $(seq 1 "$RIG_COUNT"); do
     ip netns pids "$(rig_ns "$i")" 2>/dev/null | xargs -r kill -9 2>/dev/null
     ip netns del "$(rig_ns "$i")" 2>/dev/null
