@@ -41,9 +41,12 @@ grep -q 'RX 0 ZRCAN slot=1 addresses=0.0.0.0 0.0.0.0 0.0.0.0 0.0.0.0 0.0.0.0 0.0
 grep -q 'RX 0 ZRPN name=Hostess' "$RIG_DIR/peer4.out" || e2e_fail "the host did not send its name"
 grep -q 'RX 0 ZRPIU name=Hostess shots=0 hits=0' "$RIG_DIR/peer4.out" || e2e_fail "no state update naming the host"
 obstacles=$(sed -n 's/^[0-9]* OBSTACLES //p' "$RIG_DIR/peer4.out")
-present=$(echo "$obstacles" | tr ' ' '\n' | grep -c '^1,')
-[ "$present" -ge 1 ] || e2e_fail "the obstacle table holds no obstacle: $obstacles"
-e2e_log "the peer got $present obstacles"
+# A layout has 0 to 14 obstacles, packed at the front of the table, each
+# inside the arena with a picture number 1..9.
+echo "$obstacles" | tr ' ' '\n' | awk -F, '
+  NF != 4 { bad = 1 } $1 == 1 { if (empty || $2 < 1 || $2 > 9 || $3 < 37 || $3 > 572 || $4 < 37 || $4 > 472) bad = 1; n++ }
+  $1 == 0 { empty = 1 } END { exit bad || NR != 15 }' || e2e_fail "the obstacle table is malformed: $obstacles"
+e2e_log "the peer got $(echo "$obstacles" | tr ' ' '\n' | grep -c '^1,') obstacles"
 
 # Copy 2 with -s: one pass, finds the host, and joins as slot 2.
 rig_start_game 2 -s "$host"
