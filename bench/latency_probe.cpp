@@ -36,13 +36,18 @@ bool send_key(Display *display, const char *keysym_name, bool down) {
   return true;
 }
 
-// Pumps the network for ms milliseconds.
-void pump_for(NetState &net, double ms) {
+// Sleeps between pumps; the game under test shares the machine's cores.
+void pause_us(long us) {
+  timespec pause{0, us * 1000};
+  nanosleep(&pause, nullptr);
+}
+
+// Pumps the network for ms milliseconds, every step_us microseconds.
+void pump_for(NetState &net, double ms, long step_us) {
   const double end = now_ms() + ms;
   while (now_ms() < end) {
     net.pump();
-    timespec pause{0, 200000};
-    nanosleep(&pause, nullptr);
+    pause_us(step_us);
   }
 }
 
@@ -72,7 +77,7 @@ int main(int argc, char **argv) {
   const int target = net.host_slot;
   // Standing players spread along the arena's bottom, clear of the keys' tank.
   net.set_local_position(static_cast<uint16_t>(40 + 70 * (net.local_slot % 8)), 470);
-  pump_for(net, 1500);               // admission settles, the spawn shield may pass
+  pump_for(net, 1500, 1000);               // admission settles, the spawn shield may pass
 
   Display *display = rounds > 0 ? XOpenDisplay(nullptr) : nullptr;
   if (rounds > 0 && display == nullptr) {
@@ -99,6 +104,7 @@ int main(int argc, char **argv) {
     double turned = -1, moved = -1;
     while (now_ms() - t0 < 1000 && (turned < 0 || moved < 0)) {
       net.pump();
+      pause_us(100);  // the measure's resolution
       int8_t dir = 0, facing = 0;
       uint16_t flags = 0, x = 0, y = 0;
       net.get_tank_info(target, dir, facing, flags);
@@ -116,7 +122,7 @@ int main(int argc, char **argv) {
       if (moved >= 0) move_ms.push_back(moved);
     }
     inject_ms.push_back(injected);
-    pump_for(net, 40 + (r * 37) % 60);  // presses land at different points of a frame
+    pump_for(net, 40 + (r * 37) % 60, 1000);  // presses land at different points of a frame
   }
   if (rounds > 0)
     std::printf("summary presses %d lost %d turn_median_ms %.2f turn_p99_ms %.2f move_median_ms %.2f move_p99_ms %.2f "
@@ -124,6 +130,6 @@ int main(int argc, char **argv) {
               rounds, lost, percentile(turn_ms, 0.5), percentile(turn_ms, 0.99), percentile(move_ms, 0.5),
               percentile(move_ms, 0.99), percentile(inject_ms, 0.5));
   if (display != nullptr) XCloseDisplay(display);
-  pump_for(net, stay_s * 1000.0);
+  pump_for(net, stay_s * 1000.0, 5000);  // a keep-alive goes every 100 ms
   return rounds > 0 && lost == rounds ? 1 : 0;
 }
