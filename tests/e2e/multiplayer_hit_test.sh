@@ -47,7 +47,7 @@ for attempt in 1 2 3 4; do
   room=$(printf '%s\n' "$((gy - 5)) Up 1" "$((604 - gx)) Right 3" "$((504 - gy)) Down 4" "$((gx - 5)) Left 2" |
     sort -rn | sed -n "${attempt}p")
   read -r _ key dir <<<"$room"
-  rig_hold 2 "$key" 0.1
+  rig_hold 2 "$key" 0.2
   rig_hold 2 Shift_L 0.2
   sleep 0.8
   read -r gx gy moving facing <<<"$(gunner)"
