@@ -19,6 +19,13 @@ namespace {
 volatile long g_allocations = 0;
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BENCH_COUNTS_ALLOCATIONS 0  // the sanitizer owns malloc
+#else
+#define BENCH_COUNTS_ALLOCATIONS 1
+#endif
+
+#if BENCH_COUNTS_ALLOCATIONS
 // Counted here rather than with a preloaded tool so that a benchmark can
 // read the count around its own loop.
 extern "C" {
@@ -44,7 +51,9 @@ void *memalign(size_t alignment, size_t n) {
 }
 }
 
-long bench_allocations() { return g_allocations; }
+#endif
+
+long bench_allocations() { return BENCH_COUNTS_ALLOCATIONS ? g_allocations : -1; }
 
 const char *bench_data_path() { return ARMORLINK_BINARY_DIR "/data.dat"; }
 

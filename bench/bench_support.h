@@ -30,5 +30,6 @@ BusyScene &bench_busy_scene();
 void bench_step(Game *game, int frame);
 
 // Allocations made by the process so far (malloc, calloc, realloc and
-// memalign; operator new ends in malloc).
+// memalign; operator new ends in malloc); -1 when not counted (under the
+// address sanitizer).
 long bench_allocations();

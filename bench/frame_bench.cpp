@@ -35,8 +35,9 @@ void run_frames(benchmark::State &state, bool alive) {
     g->draw_frame(s.back, s.backdrop);
     g->dirty->flush(s.back);
   }
-  state.counters["allocs_per_frame"] =
-      benchmark::Counter(double(bench_allocations() - allocations) / double(state.iterations()));
+  if (allocations >= 0)
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(bench_allocations() - allocations) / double(state.iterations()));
   state.counters["rects_flushed"] = g->dirty->previous_count;
   g->local.flags = flags;
 }
