@@ -55,12 +55,25 @@ e2e_init() {
   trap 'exit 2' INT TERM
 }
 
-# Starts Xvfb on the first display number from 90 up that has no lock file.
+# e2e_display_free N: true when no running X server holds display N. A
+# server killed hard leaves its lock file behind; such a stale lock is
+# cleared here (as an X server would do itself) so that the numbers are
+# not used up run after run.
+e2e_display_free() {
+  local n=$1 pid
+  if [ -e "/tmp/.X$n-lock" ]; then
+    pid=$(tr -dc '0-9' <"/tmp/.X$n-lock" 2>/dev/null)
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then return 1; fi
+    rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+  fi
+  [ ! -e "/tmp/.X11-unix/X$n" ]
+}
+
+# Starts Xvfb on the first display number from 90 up that is free.
 e2e_start_xvfb() {
   local n
   for n in $(seq 90 189); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    [ -e "/tmp/.X11-unix/X$n" ] && continue
+    e2e_display_free "$n" || continue
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     local i

@@ -33,7 +33,8 @@ rig_cleanup() {
     [ -n "${RIG_GAME[$i]}" ] && disown "${RIG_GAME[$i]}" 2>/dev/null
     [ -n "${RIG_GAME[$i]}" ] && kill -CONT "${RIG_GAME[$i]}" 2>/dev/null
     [ -n "${RIG_GAME[$i]}" ] && kill -9 "${RIG_GAME[$i]}" 2>/dev/null
-    [ -n "${RIG_XVFB[$i]}" ] && kill -9 "${RIG_XVFB[$i]}" 2>/dev/null
+    # TERM lets Xvfb remove its lock file; whatever is left is killed below.
+    [ -n "${RIG_XVFB[$i]}" ] && kill "${RIG_XVFB[$i]}" 2>/dev/null
   done
   sleep 0.3
   for i in "${!RIG_PEER[@]}"; do
@@ -93,8 +94,7 @@ rig_link_up() { ip -n "$(rig_ns "$1")" link set eth0 up && ip -n "$(rig_ns "$1")
 rig_start_xvfb() {
   local i=$1 n
   for n in $(seq 200 299); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    [ -e "/tmp/.X11-unix/X$n" ] && continue
+    e2e_display_free "$n" || continue
     ip netns exec "$(rig_ns "$i")" Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset \
       >"$RIG_DIR/p$i/xvfb.log" 2>&1 &
     RIG_XVFB[$i]=$!
