@@ -262,17 +262,12 @@ void NetEndpoint::keep_in_backlog(const uint8_t *data, int length) {
 // frozen one still trickles a little in as its kernel packs its buffers):
 // its connection fails like a broken one.
 void NetEndpoint::drain_backlog() {
-  for (int tries = 0; tries < INTERRUPT_RETRIES && backlog_length() > 0; ++tries) {
-    ssize_t r = ::send(handle.sock, backlog + backlog_start, static_cast<size_t>(backlog_length()),
-                       MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && would_block(errno)) break;
-    if (r <= 0) {
-      state = EndpointState::Failed;
-      return;
-    }
-    backlog_start += static_cast<int>(r);
+  int sent = send_now(backlog + backlog_start, backlog_length());
+  if (sent < 0) {
+    state = EndpointState::Failed;
+    return;
   }
+  backlog_start += sent;
   if (backlog_length() == 0) {
     backlog_start = backlog_end = 0;
   } else if (timeGetTime() - stalled_since >= stall_limit_ms) {
@@ -288,19 +283,26 @@ void NetEndpoint::send_stream(const uint8_t *data, int length) {
     keep_in_backlog(data, length);
     return;
   }
-  int sent = 0;
-  for (int tries = 0; tries < INTERRUPT_RETRIES && sent < length; ++tries) {
-    ssize_t r = ::send(handle.sock, data + sent, static_cast<size_t>(length - sent),
-                       MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && would_block(errno)) break;
-    if (r <= 0) {
-      state = EndpointState::Failed;
-      return;
-    }
-    sent += static_cast<int>(r);
+  int sent = send_now(data, length);
+  if (sent < 0) {
+    state = EndpointState::Failed;
+    return;
   }
   if (sent < length) keep_in_backlog(data + sent, length - sent);
+}
+
+// As much of the bytes as the socket takes without waiting: the count, or
+// -1 when the connection is broken.
+int NetEndpoint::send_now(const uint8_t *data, int length) {
+  int sent = 0;
+  for (int tries = 0; tries < INTERRUPT_RETRIES && sent < length; ++tries) {
+    ssize_t r = ::send(handle.sock, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && would_block(errno)) break;
+    if (r <= 0) return -1;
+    sent += static_cast<int>(r);
+  }
+  return sent;
 }
 
 int NetEndpoint::flush() {

@@ -119,6 +119,7 @@ class NetEndpoint {
  private:
   int send_datagram(const uint8_t *data, int length);
   void send_stream(const uint8_t *data, int length);
+  int send_now(const uint8_t *data, int length);
   void drain_backlog();
   void keep_in_backlog(const uint8_t *data, int length);
   int receive_chunk(bool with_source);
