@@ -24,7 +24,8 @@
 
 namespace {
 
-// Steps 7a-7f: false when the game cannot show its screen.
+// The graphics library, the input devices and the 800x600 screen: false
+// when the game cannot show its screen.
 bool set_up_graphics(const Settings &settings) {
   if (allegro_init() != 0) {
     // Without this line the game would vanish without a word, typically
@@ -52,7 +53,8 @@ bool load_assets() {
   return load_fonts() && load_obstacles() && load_tanks() && load_shots() && load_backgrounds();
 }
 
-// Steps 11-18: everything that needs the screen and the assets.
+// Everything that needs the screen and the assets: the name, the search,
+// the connection and the game itself.
 void play(const CommandLine &command_line, const Settings &settings) {
   Game *game = new Game();
 
