@@ -15,6 +15,24 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
   return result;
 }
 
+namespace {
+
+// A number key whose values outside lo..hi are replaced by its default.
+int ranged_number(IniFile &ini, const char *key, int fallback, int lo, int hi) {
+  if (!ini.has_key(key)) {
+    ini.add_number(key, fallback);
+    return fallback;
+  }
+  int n = ini.get_number(key);
+  if (n < lo || n > hi) {
+    ini.set_number(key, fallback);
+    return fallback;
+  }
+  return n;
+}
+
+}  // namespace
+
 Settings read_settings(IniFile &ini) {
   Settings s{};
 
@@ -24,6 +42,13 @@ Settings read_settings(IniFile &ini) {
     ini.add_string("mode", "windowed");
     s.windowed = true;
   }
+
+  // A missing key goes in just below the first line, so the last one read
+  // ends up first: read here, these three land after the original four in
+  // a fresh file, and just below the first line in an older one.
+  s.scale = ranged_number(ini, "scale", 0, 0, kMaxScale);
+  s.volume = ranged_number(ini, "volume", kDefaultVolume, 0, kMaxVolume);
+  s.fps = ranged_number(ini, "fps", kDefaultFps, 0, kMaxFps);
 
   if (ini.has_key("depth")) {
     s.depth = ini.get_number("depth");

@@ -11,15 +11,22 @@ struct CommandLine {
 // machine to ask; any other command line means a LAN broadcast search.
 CommandLine parse_command_line(int argc, const char *const *argv);
 
-// The four settings after defaults and validation.
+// The settings after defaults and validation.
 struct Settings {
   bool windowed;
   int depth;
   int broadcast_port;
   int server_port;
+  int fps;     // frames a second the loops are paced to; 0 runs them unpaced
+  int volume;  // 0 to 255; 0 is silence without even a sound driver's voices
+  int scale;   // whole factor of the 800x600 picture on screen; 0 picks the largest that fits
 };
 
-// Reads "mode", "depth", "broadcastport" and "serverport" in that order,
-// adding each missing key with its default and replacing a depth the game
-// cannot run at by 32. Does not save.
+enum : int { kDefaultFps = 100, kMaxFps = 1000, kDefaultVolume = 192, kMaxVolume = 255, kMaxScale = 4 };
+
+// Reads "mode", then "scale", "volume" and "fps", then "depth",
+// "broadcastport" and "serverport", adding each missing key with its
+// default and replacing a value the game cannot use by the default. The
+// order makes a fresh file list the four original keys first and the
+// newer ones after them. Does not save.
 Settings read_settings(IniFile &ini);

@@ -24,7 +24,7 @@ geometry=$(xdotool getwindowgeometry --shell "$E2E_WINDOW")
 echo "$geometry" | grep -q '^WIDTH=800$' || e2e_fail "window is not 800 wide: $geometry"
 echo "$geometry" | grep -q '^HEIGHT=600$' || e2e_fail "window is not 600 high: $geometry"
 
-expected=$'mode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32'
+expected=$'mode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0'
 [ "$(cat "$E2E_DIR/armorlink.ini")" = "$expected" ] || e2e_fail "settings file: $(cat "$E2E_DIR/armorlink.ini")"
 
 # The close button on the first screen ends the program cleanly.

@@ -43,16 +43,47 @@ class IniFileTest : public ::testing::Test {
   std::string dir, path;
 };
 
-TEST_F(IniFileTest, FreshStartWritesTheFourKeysInOrder) {
+TEST_F(IniFileTest, FreshStartWritesEveryKeyInOrder) {
+  const char *fresh = "mode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\n";
   Settings s = start(nullptr);
   EXPECT_TRUE(s.windowed);
   EXPECT_EQ(s.depth, 32);
   EXPECT_EQ(s.broadcast_port, 17500);
   EXPECT_EQ(s.server_port, 17501);
-  EXPECT_EQ(read(), "mode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32\n");
+  EXPECT_EQ(s.fps, 100);
+  EXPECT_EQ(s.volume, 192);
+  EXPECT_EQ(s.scale, 0);
+  EXPECT_EQ(read(), fresh);
   // A second start reads the same values and leaves the file alone.
   start(nullptr);
-  EXPECT_EQ(read(), "mode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32\n");
+  EXPECT_EQ(read(), fresh);
+}
+
+// The newer number keys: values in range are kept as written, anything
+// else (atol's reading of the text) is replaced by the key's default.
+TEST_F(IniFileTest, RangedKeysKeepWhatFitsAndReplaceTheRest) {
+  struct Case {
+    const char *fps, *volume, *scale;
+    int want_fps, want_volume, want_scale;
+    const char *fps_after, *volume_after, *scale_after;
+  };
+  const Case cases[] = {
+      {"0", "0", "0", 0, 0, 0, "0", "0", "0"},
+      {"1000", "255", "4", 1000, 255, 4, "1000", "255", "4"},
+      {"1001", "256", "5", 100, 192, 0, "100", "192", "0"},
+      {"-1", "-1", "-1", 100, 192, 0, "100", "192", "0"},
+      {"60fps", " 7", "2x", 60, 7, 2, "60fps", " 7", "2x"},
+  };
+  for (const Case &c : cases) {
+    std::string before = std::string("mode=windowed\nserverport=1\nbroadcastport=2\ndepth=32\nfps=") + c.fps +
+                         "\nvolume=" + c.volume + "\nscale=" + c.scale + "\n";
+    Settings s = start(&before);
+    EXPECT_EQ(s.fps, c.want_fps) << c.fps;
+    EXPECT_EQ(s.volume, c.want_volume) << c.volume;
+    EXPECT_EQ(s.scale, c.want_scale) << c.scale;
+    EXPECT_EQ(read(), std::string("mode=windowed\nserverport=1\nbroadcastport=2\ndepth=32\nfps=") + c.fps_after +
+                          "\nvolume=" + c.volume_after + "\nscale=" + c.scale_after + "\n");
+  }
 }
 
 struct StartCase {
@@ -78,41 +109,41 @@ TEST_P(SettingsCases, StartRewritesTheFile) {
 
 const StartCase kStartCases[] = {
     {"BadDepthBecomes32", "mode=windowed\nserverport=1\nbroadcastport=2\ndepth=12\n",
-     "mode=windowed\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
     {"EveryAcceptedDepthKept", "mode=windowed\nserverport=1\nbroadcastport=2\ndepth=15\n",
-     "mode=windowed\nserverport=1\nbroadcastport=2\ndepth=15\n", true, 15, 1},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nserverport=1\nbroadcastport=2\ndepth=15\n", true, 15, 1},
     {"CapitalWindowedMeansFullScreen", "mode=Windowed\nserverport=1\nbroadcastport=2\ndepth=16\n",
-     "mode=Windowed\nserverport=1\nbroadcastport=2\ndepth=16\n", false, 16, 1},
+     "mode=Windowed\nfps=100\nvolume=192\nscale=0\nserverport=1\nbroadcastport=2\ndepth=16\n", false, 16, 1},
     // "mode " is another key: a second mode line goes in after the first line.
     {"SpacesAroundEqualsAreKept", "mode = windowed\nserverport=1\nbroadcastport=2\ndepth=32\n",
-     "mode = windowed\nmode=windowed\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
+     "mode = windowed\nfps=100\nvolume=192\nscale=0\nmode=windowed\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
     {"NumbersReadAsAtolDoes", "mode=windowed\nserverport=17600abc\nbroadcastport=x9\ndepth= 24\n",
-     "mode=windowed\nserverport=17600abc\nbroadcastport=x9\ndepth= 24\n", true, 24, 17600},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nserverport=17600abc\nbroadcastport=x9\ndepth= 24\n", true, 24, 17600},
     {"AddedKeysGoAfterALeadingComment", "# my settings\nother=1\n",
-     "# my settings\nserverport=17501\nbroadcastport=17500\ndepth=32\nmode=windowed\nother=1\n", true, 32,
+     "# my settings\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\nmode=windowed\nother=1\n", true, 32,
      17501},
     {"CommentsBlanksAndOtherLinesSurvive",
      "mode=windowed\n\n' quote\n; not a comment\nserverport=5\n  spaced = yes \nbroadcastport=2\ndepth=8\n",
-     "mode=windowed\n\n' quote\n\nserverport=5\n  spaced = yes \nbroadcastport=2\ndepth=8\n", true, 8, 5},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\n\n' quote\n\nserverport=5\n  spaced = yes \nbroadcastport=2\ndepth=8\n", true, 8, 5},
     {"DuplicatesResolveToTheFirst", "mode=windowed\ndepth=12\ndepth=16\nserverport=1\nbroadcastport=2\n",
-     "mode=windowed\ndepth=32\ndepth=16\nserverport=1\nbroadcastport=2\n", true, 32, 1},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\ndepth=32\ndepth=16\nserverport=1\nbroadcastport=2\n", true, 32, 1},
     {"LastLineWithoutLineEndKeepsEveryCharacter", "mode=windowed\nserverport=1\nbroadcastport=2\ndepth=24",
-     "mode=windowed\nserverport=1\nbroadcastport=2\ndepth=24\n", true, 24, 1},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nserverport=1\nbroadcastport=2\ndepth=24\n", true, 24, 1},
     {"CrLfLinesAreRead", "mode=windowed\r\nserverport=3\r\nbroadcastport=2\r\ndepth=16\r\n",
-     "mode=windowed\nserverport=3\nbroadcastport=2\ndepth=16\n", true, 16, 3},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nserverport=3\nbroadcastport=2\ndepth=16\n", true, 16, 3},
     // Keys under a named header are never found; an empty header returns to the top section.
     {"NamedSectionsHideKeysAndEmptyHeaderEndsThem",
      "[video]\ndepth=16\n[]\nmode=windowed\nserverport=4\nbroadcastport=2\n",
-     "[video]\ndepth=16\n[]\nmode=windowed\ndepth=32\nserverport=4\nbroadcastport=2\n", true, 32, 4},
+     "[video]\ndepth=16\n[]\nmode=windowed\ndepth=32\nfps=100\nvolume=192\nscale=0\nserverport=4\nbroadcastport=2\n", true, 32, 4},
     // The first line with an empty section is a comment inside [a]: the
     // keys land inside that section and are lost to the next start.
     {"KeysAddedInsideANamedSectionAfterItsComment", "[a]\n#c\n",
-     "[a]\n#c\nserverport=17501\nbroadcastport=17500\ndepth=32\nmode=windowed\n", true, 32, 17501},
+     "[a]\n#c\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\nmode=windowed\n", true, 32, 17501},
     {"OnlyHeadersMeansKeysGoToTheEnd", "[a]\nx=1\n",
-     "[a]\nx=1\nmode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32\n", true, 32, 17501},
+     "[a]\nx=1\nmode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\n", true, 32, 17501},
     // Lines that look odd but are key lines come back as they were.
     {"KeyLinesKeepTheirShape", "mode=windowed\n=orphan\n[[x]]\nk=v\n[]\nserverport=1\nbroadcastport=2\ndepth=32\n",
-     "mode=windowed\n=orphan\n[[x]]\nk=v\n[]\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\n=orphan\n[[x]]\nk=v\n[]\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Start, SettingsCases, ::testing::ValuesIn(kStartCases),
