@@ -52,7 +52,14 @@ add_custom_target(package_files ALL DEPENDS ${package_files})
 install(TARGETS armorlink RUNTIME DESTINATION ${ARMORLINK_INSTALL_PROGRAMDIR})
 install(PROGRAMS ${package_out}/armorlink DESTINATION ${ARMORLINK_INSTALL_GAMESDIR})
 install(FILES ${PROJECT_BINARY_DIR}/data.dat DESTINATION ${ARMORLINK_INSTALL_DATADIR})
-install(FILES ${package_src}/armorlink.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+# The menu starts the launcher by its full path, since a desktop session's
+# PATH need not hold the games folder; the prefix is known only when
+# installing (the package installs to /usr, cmake --install anywhere).
+install(CODE "
+  set(ARMORLINK_LAUNCHER \"\${CMAKE_INSTALL_PREFIX}/${ARMORLINK_INSTALL_GAMESDIR}/armorlink\")
+  configure_file(\"${package_src}/armorlink.desktop.in\" \"${package_out}/armorlink.desktop\" @ONLY)
+")
+install(FILES ${package_out}/armorlink.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 foreach(size ${icon_sizes})
   install(FILES ${package_out}/armorlink-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps

@@ -21,7 +21,7 @@ deb=$E2E_BUILD/armorlink_0.6.1_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || e2e_fail "no $deb; make it with: cmake --build $E2E_BUILD --target package"
 # A package older than what went into it would test yesterday's game.
 for input in "$E2E_BIN" "$E2E_BUILD/data.dat" "$E2E_BUILD/packaging/armorlink" \
-  "$source_dir/packaging/armorlink.desktop" "$source_dir/packaging/copyright" \
+  "$source_dir/packaging/armorlink.desktop.in" "$source_dir/packaging/copyright" \
   "$source_dir/packaging/armorlink.6"; do
   [ "$input" -nt "$deb" ] &&
     e2e_fail "$deb is older than $input; make it again with: cmake --build $E2E_BUILD --target package"
@@ -82,8 +82,8 @@ desktop=$root1/usr/share/applications/armorlink.desktop
 desktop-file-validate "$desktop" >"$E2E_DIR/desktop.out" 2>&1 || e2e_fail "desktop entry rejected: $(cat "$E2E_DIR/desktop.out")"
 [ -s "$E2E_DIR/desktop.out" ] && e2e_fail "desktop-file-validate says: $(cat "$E2E_DIR/desktop.out")"
 grep -qx 'Categories=Game;ActionGame;' "$desktop" || e2e_fail "desktop entry not in Game;ActionGame;"
-exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
-[ -x "$root1/usr/games/$exec_name" ] || e2e_fail "the entry starts $exec_name, which is not in /usr/games"
+exec_path=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ "$exec_path" = /usr/games/armorlink ] || e2e_fail "the entry starts $exec_path, not the launcher"
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
 
 # The icons: each of its size, a tank on a transparent ground, mostly blue.
@@ -224,8 +224,10 @@ found=$(find "$E2E_DIR" -name armorlink.ini)
 head -n 1 "$player/armorlink.ini" | grep -qx 'mode=windowed' || e2e_fail "settings file: $(cat "$player/armorlink.ini")"
 [ "$(readlink "$player/data.dat")" = "$(readlink -f "$root1/usr/share/games/armorlink/data.dat")" ] ||
   e2e_fail "data.dat in the player's folder is not the link to the package's"
-# Every key the game writes is explained in the manual page.
-for key in $(sed -n 's/^\([a-z]*\)=.*/\1/p' "$player/armorlink.ini"); do
+# Every key the game writes, and every key it reads, is explained in the
+# manual page.
+for key in mode serverport broadcastport depth fps volume scale \
+  $(sed -n 's/^\([a-z]*\)=.*/\1/p' "$player/armorlink.ini"); do
   grep -Eq "^ +$key \(default " "$E2E_DIR/manual.txt" || e2e_fail "the manual page does not explain the key $key"
 done
 
