@@ -10,6 +10,10 @@
 // A tank seen from above, in greys (the game tints each player's copy),
 // 32x32, frame 0..7 of the moving-track animation.
 Image draw_tank(Facing facing, int frame);
+// The same tank as a shape to sample at any resolution: its colours over
+// the 32x32 box, and the signed distance to its outline (facing north).
+Shader tank_shader(Facing facing, int frame);
+double tank_silhouette(Vec p);
 
 // Obstacle pictures 1..9, each a different kind and size.
 Image draw_obstacle(int number);
@@ -23,3 +27,7 @@ Image draw_background();  // 800x600, title screen and frame of the game screen
 
 // Archive entry name and picture, in the order the game loads them.
 std::vector<std::pair<std::string, Image>> all_pictures();
+
+// The desktop icon: the first player's tank seen from above, size x size
+// pixels with soft edges over a transparent ground.
+RgbaImage draw_icon(int size);

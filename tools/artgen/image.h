@@ -39,3 +39,20 @@ class Image {
 // Final 8-bit colour of an opaque pixel: rounded, clamped, and never the
 // key colour, so only transparent pixels come out pure magenta.
 void to_bytes(Rgb c, unsigned char out[3]);
+
+// A picture with a real alpha channel, for the desktop's icons, which sit
+// on any background and want soft edges rather than a key colour. Written
+// as a PNG file: 8-bit RGBA, the deflate stream in stored blocks, so the
+// bytes depend on the pixels alone.
+class RgbaImage {
+ public:
+  RgbaImage(int w, int h);
+
+  int width;
+  int height;
+  std::vector<unsigned char> rgba;  // row-major, top row first, 4 bytes a pixel
+
+  unsigned char *pixel(int x, int y) { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+  std::vector<unsigned char> png_bytes() const;
+  bool write_png(const std::string &path) const;
+};

@@ -1,6 +1,8 @@
 // armorlink-artgen OUTDIR: writes every picture of the game's data archive
 // as a 24-bit BMP file into OUTDIR, the same bytes on every run.
+// armorlink-artgen --icon SIZE FILE.png: the desktop icon at that size.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "art.h"
@@ -25,8 +27,20 @@ std::vector<std::pair<std::string, Image>> all_pictures() {
 }
 
 int main(int argc, char **argv) {
+  if (argc == 4 && std::string(argv[1]) == "--icon") {
+    const int size = std::atoi(argv[2]);
+    if (size < 16 || size > 512) {
+      std::fprintf(stderr, "armorlink-artgen: icon size %s is not 16 to 512\n", argv[2]);
+      return 2;
+    }
+    if (!draw_icon(size).write_png(argv[3])) {
+      std::fprintf(stderr, "armorlink-artgen: cannot write %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: armorlink-artgen OUTDIR\n");
+    std::fprintf(stderr, "usage: armorlink-artgen OUTDIR\n       armorlink-artgen --icon SIZE FILE.png\n");
     return 2;
   }
   const std::string dir = argv[1];

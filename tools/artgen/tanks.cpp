@@ -130,11 +130,17 @@ struct TankShader {
 
 }  // namespace
 
-Image draw_tank(Facing facing, int frame) {
+Shader tank_shader(Facing facing, int frame) {
   TankShader s;
   s.o = orientation(facing, 32);
   s.frame = frame;
   s.light = s.o.dir_to_local(kLight);
   s.shadow_off = s.o.dir_to_local(Vec{1.3, 1.3});
-  return rasterize(32, 32, s, 0.6, grey(12));
+  return s;
 }
+
+double tank_silhouette(Vec p) {
+  return std::fmin(std::fmin(barrel_sdf(p), turret_sdf(p)), std::fmin(hull_sdf(p), track_sdf(p)));
+}
+
+Image draw_tank(Facing facing, int frame) { return rasterize(32, 32, tank_shader(facing, frame), 0.6, grey(12)); }
