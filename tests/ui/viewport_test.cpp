@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
+#include <string>
 
 #include "tests/test_support.h"
 
@@ -171,6 +173,10 @@ class ViewCopy : public ::testing::Test {
 struct ScreenCase {
   int factor, w, h;
 };
+
+std::ostream &operator<<(std::ostream &out, const ScreenCase &c) {
+  return out << c.w << "x" << c.h << " at " << c.factor << "x";
+}
 
 class ViewCopyScreens : public ViewCopy, public ::testing::WithParamInterface<ScreenCase> {};
 
