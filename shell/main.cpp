@@ -44,8 +44,8 @@ bool open_screen(const Settings &settings) {
   return false;
 }
 
-// The graphics library, the input devices and the 800x600 screen: false
-// when the game cannot show its screen.
+// The graphics library, the input devices and the screen for the 800x600
+// picture: false when the game cannot show its screen.
 bool set_up_graphics(const Settings &settings) {
   if (allegro_init() != 0) {
     // Without this line the game would vanish without a word, typically
