@@ -44,12 +44,24 @@ same_pictures() {
 # --- A scaled window on a 2560x1440 screen -----------------------------
 e2e_start_xvfb 2560x1440
 
-# The name entry screen at scale 1: the picture everything is compared with.
+# The name entry screen at scale 1: the picture everything is compared with,
+# once two screenshots half a second apart agree (a loaded machine may be
+# slow to draw the first pass).
 settings windowed 1
 e2e_start_game -s 127.0.0.1
 [ "${E2E_WIN_W}x${E2E_WIN_H}" = 800x600 ] || e2e_fail "scale 1 gave a ${E2E_WIN_W}x${E2E_WIN_H} window"
-sleep 1
 e2e_screenshot "$shots/picture.png"
+steady=0
+for i in $(seq 1 20); do
+  sleep 0.5
+  e2e_screenshot "$shots/picture_next.png"
+  if same_pictures "$shots/picture.png" "$shots/picture_next.png"; then
+    steady=1
+    break
+  fi
+  mv "$shots/picture_next.png" "$shots/picture.png"
+done
+[ "$steady" = 1 ] || e2e_fail "the name entry screen at scale 1 never held still"
 title=$(e2e_count_near "$shots/picture.png" 600x90+100+70 40 40 255 30)
 [ "$title" -gt 300 ] || e2e_fail "no name entry screen at scale 1 (found $title title pixels)"
 stop_game
@@ -59,11 +71,17 @@ rm -f "$E2E_DIR/armorlink.ini"
 e2e_start_game -s 127.0.0.1
 [ "${E2E_WIN_W}x${E2E_WIN_H}" = 1600x1200 ] || e2e_fail "default gave a ${E2E_WIN_W}x${E2E_WIN_H} window"
 grep -qx 'scale=0' "$E2E_DIR/armorlink.ini" || e2e_fail "settings file: $(cat "$E2E_DIR/armorlink.ini")"
-sleep 1
-e2e_screenshot "$shots/window2x.png"
-"$E2E_CONVERT" "$shots/window2x.png" -sample 50% "$shots/window2x_halved.png"
-same_pictures "$shots/window2x_halved.png" "$shots/picture.png" ||
-  e2e_fail "the 2x window halved is not the 1x picture"
+halved_same=0
+for i in $(seq 1 20); do
+  sleep 0.5
+  e2e_screenshot "$shots/window2x.png"
+  "$E2E_CONVERT" "$shots/window2x.png" -sample 50% "$shots/window2x_halved.png"
+  if same_pictures "$shots/window2x_halved.png" "$shots/picture.png"; then
+    halved_same=1
+    break
+  fi
+done
+[ "$halved_same" = 1 ] || e2e_fail "the 2x window halved is not the 1x picture"
 # Whole pixels, no smoothing: the 1x picture doubled is the window.
 "$E2E_CONVERT" "$shots/picture.png" -sample 200% "$shots/picture_doubled.png"
 same_pictures "$shots/picture_doubled.png" "$shots/window2x.png" ||
