@@ -63,6 +63,8 @@ const Figure FIGURES[] = {
     {"332 decodes: ours / stb_image", "BM_DecodeCatalogueSet/ours", "BM_DecodeCatalogueSet/stb_image", 0, "-"},
     {"frame (playfield) / two 800x600 copies", "BM_Frame", "BM_TwoFullCopies", 3, "<= 3"},
     {"frame (rankings) / two 800x600 copies", "BM_FrameRankings", "BM_TwoFullCopies", 3, "<= 3"},
+    {"frame at 2x / copying its 2x dirty area", "BM_FrameScaled/2", "BM_ScaledDirtyCopyFloor/2", 0, "-"},
+    {"frame at 3x / copying its 3x dirty area", "BM_FrameScaled/3", "BM_ScaledDirtyCopyFloor/3", 0, "-"},
     {"20 px status string / blend of its coverage", "BM_StatusString20px", "BM_StatusString20pxBlendFloor", 1.5, "<= 1.5"},
     {"status panel / blend of its coverage", "BM_StatusPanel", "BM_StatusPanelBlendFloor", 1.5, "<= 1.5"},
     {"one 32x32 masks_overlap", "BM_MasksOverlap32", nullptr, 0, "-"},

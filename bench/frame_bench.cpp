@@ -2,13 +2,17 @@
 // the power-up, eight tanks with shots, the full status panel and the chat
 // lines, then the merge and the flush of the dirty rectangles to a memory
 // screen. The floor is two full 800x600 copies (backdrop to back buffer,
-// back buffer to screen), measured in the same run.
+// back buffer to screen), measured in the same run. The same frame copied
+// enlarged 2 and 3 times stands beside the copy of its enlarged dirty area.
 #include <allegro.h>
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "game/game.h"
 #include "ui/dirty_rects.h"
+#include "ui/viewport.h"
 
 namespace {
 
@@ -59,8 +63,78 @@ void BM_TwoFullCopies(benchmark::State &state) {
   destroy_bitmap(backdrop);
 }
 
+// The same frame on a screen that shows the picture enlarged (argument:
+// the factor): the drawing is the same, the copy writes factor squared as
+// many pixels.
+void BM_FrameScaled(benchmark::State &state) {
+  if (!bench_assets()) {
+    state.SkipWithError("data.dat missing or incomplete (build the data target)");
+    return;
+  }
+  const int factor = static_cast<int>(state.range(0));
+  BusyScene &s = bench_busy_scene();
+  Game *g = s.game;
+  BITMAP *target = create_bitmap(PICTURE_W * factor, PICTURE_H * factor);
+  Viewport view;
+  view.place(factor, target->w, target->h);
+  int frame = 0;
+  for (; frame < 120; ++frame) {
+    bench_step(g, frame);
+    g->draw_frame(s.back, s.backdrop);
+    g->dirty->flush_to(s.back, target, view);
+  }
+  const long allocations = bench_allocations();
+  for (auto _ : state) {
+    bench_step(g, frame++);
+    g->draw_frame(s.back, s.backdrop);
+    g->dirty->flush_to(s.back, target, view);
+  }
+  if (allocations >= 0)
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(bench_allocations() - allocations) / double(state.iterations()));
+  destroy_bitmap(target);
+}
+
+// Its floor: only the copy of the same frames' dirty areas at their
+// enlarged size, as plain blits from a picture already enlarged. The areas
+// of one whole movement cycle are taken from the real frames first.
+void BM_ScaledDirtyCopyFloor(benchmark::State &state) {
+  if (!bench_assets()) {
+    state.SkipWithError("data.dat missing or incomplete (build the data target)");
+    return;
+  }
+  const int k = static_cast<int>(state.range(0));
+  BusyScene &s = bench_busy_scene();
+  Game *g = s.game;
+  const int kCycle = 120;
+  std::vector<std::vector<DirtyRect>> areas(kCycle);
+  for (int frame = 0; frame < 2 * kCycle; ++frame) {
+    bench_step(g, frame);
+    g->draw_frame(s.back, s.backdrop);
+    g->dirty->merge();
+    if (frame >= kCycle)
+      areas[frame % kCycle].assign(g->dirty->merged, g->dirty->merged + g->dirty->merged_count);
+    g->dirty->flush_to(s.back, screen);
+  }
+  BITMAP *enlarged = create_bitmap(PICTURE_W * k, PICTURE_H * k);
+  BITMAP *target = create_bitmap(PICTURE_W * k, PICTURE_H * k);
+  stretch_blit(s.back, enlarged, 0, 0, PICTURE_W, PICTURE_H, 0, 0, enlarged->w, enlarged->h);
+  int frame = 0;
+  for (auto _ : state) {
+    for (const DirtyRect &r : areas[frame++ % kCycle]) {
+      blit(enlarged, target, r.x1 * k, r.y1 * k, r.x1 * k, r.y1 * k, (r.x2 - r.x1 + 1) * k,
+           (r.y2 - r.y1 + 1) * k);
+    }
+    benchmark::ClobberMemory();
+  }
+  destroy_bitmap(target);
+  destroy_bitmap(enlarged);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameScaled)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScaledDirtyCopyFloor)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameRankings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoFullCopies)->Unit(benchmark::kMicrosecond);

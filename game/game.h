@@ -104,8 +104,10 @@ class Game {
   bool run();
   // Clock milliseconds plus 20000; every rule timestamp is in this time.
   uint32_t game_time() const;
-  // Saves the screen to the first free "screen%05d.bmp".
-  void take_screenshot();
+  // Saves the picture on the screen to the first free "screen%05d.bmp",
+  // taken from the 800x600 back buffer it is copied from: the screen may
+  // show it enlarged.
+  void take_screenshot(BITMAP *picture);
 
   // Drawing: read-only on the record, into the back buffer, reporting every
   // drawn area to the dirty list.

@@ -11,6 +11,7 @@
 #include "net/net_state.h"
 #include "shell/services.h"
 #include "ui/dirty_rects.h"
+#include "ui/viewport.h"
 
 namespace {
 
@@ -110,15 +111,16 @@ void Game::draw_frame(BITMAP *back, BITMAP *backdrop) {
   draw_status_panel(back);
 }
 
-void Game::take_screenshot() {
-  BITMAP *shot = create_bitmap(SCREEN_W, SCREEN_H);
+void Game::take_screenshot(BITMAP *picture) {
+  if (picture == nullptr) return;
+  BITMAP *shot = create_bitmap(PICTURE_W, PICTURE_H);
   if (shot == nullptr) return;
   char name[32];
   // Five digits give 100000 names; with all of them taken nothing is saved.
   for (int n = 0; n < 100000; ++n) {
     std::snprintf(name, sizeof name, "screen%05d.bmp", n);
     if (exists(name)) continue;
-    blit(screen, shot, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    blit(picture, shot, 0, 0, 0, 0, PICTURE_W, PICTURE_H);
     save_bitmap(name, shot, nullptr);
     break;
   }
@@ -129,8 +131,8 @@ bool Game::run() {
   install_close_button();
   chat_line[0] = '\0';
   fire_latch = false;
-  BITMAP *backdrop = create_backdrop(SCREEN_W, SCREEN_H);
-  BITMAP *back = create_bitmap(SCREEN_W, SCREEN_H);
+  BITMAP *backdrop = create_backdrop(PICTURE_W, PICTURE_H);
+  BITMAP *back = create_bitmap(PICTURE_W, PICTURE_H);
 
   local.flags = TANK_ALIVE;
   local.move_dir = DIR_NONE;
@@ -148,7 +150,7 @@ bool Game::run() {
   uint32_t last = game_time();
   FrameLog frame_log(last);
   clear_keybuf();
-  dirty->add_area(0, 0, SCREEN_W, SCREEN_H);
+  dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
 
   bool left = false;
   for (;;) {
@@ -194,7 +196,7 @@ bool Game::run() {
       draw_frame(back, backdrop);
       dirty->flush(back);
     }
-    if (key[KEY_PRTSCR]) take_screenshot();
+    if (key[KEY_PRTSCR]) take_screenshot(back);
     if (key[KEY_ESC]) {
       left = true;
       break;

@@ -21,11 +21,31 @@
 #include "shell/settings.h"
 #include "ui/name_entry.h"
 #include "ui/search_screen.h"
+#include "ui/viewport.h"
 
 namespace {
 
-// The graphics library, the input devices and the 800x600 screen: false
-// when the game cannot show its screen.
+// The window or full screen that shows the 800x600 picture, enlarged by
+// the "scale" setting or to fit the desktop; the first of the planned ways
+// that the graphics driver accepts. False when none is.
+bool open_screen(const Settings &settings) {
+  int desktop_w = 0, desktop_h = 0;
+  if (get_desktop_resolution(&desktop_w, &desktop_h) != 0) desktop_w = desktop_h = 0;
+  ScreenAttempt attempts[2];
+  const int count = plan_screen(settings.windowed, settings.scale, desktop_w, desktop_h, attempts);
+  for (int i = 0; i < count; ++i) {
+    const ScreenAttempt &a = attempts[i];
+    const int card = a.windowed ? GFX_AUTODETECT_WINDOWED : GFX_AUTODETECT_FULLSCREEN;
+    if (set_gfx_mode(card, a.w, a.h, 0, 0) != 0) continue;
+    g_viewport.place(a.factor, SCREEN_W, SCREEN_H);
+    g_viewport.clear_borders(screen);
+    return true;
+  }
+  return false;
+}
+
+// The graphics library, the input devices and the screen for the 800x600
+// picture: false when the game cannot show its screen.
 bool set_up_graphics(const Settings &settings) {
   if (allegro_init() != 0) {
     // Without this line the game would vanish without a word, typically
@@ -39,8 +59,7 @@ bool set_up_graphics(const Settings &settings) {
   install_joystick(JOY_TYPE_AUTODETECT);
   install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
   set_color_depth(settings.depth);
-  int card = settings.windowed ? GFX_AUTODETECT_WINDOWED : GFX_AUTODETECT_FULLSCREEN;
-  if (set_gfx_mode(card, 800, 600, 0, 0) != 0) {
+  if (!open_screen(settings)) {
     allegro_message("Your current configuration does not support a resolution of 800x600 in %i bit color.",
                     settings.depth);
     return false;

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "ui/viewport.h"
+
 DirtyRects::DirtyRects()
     : previous(nullptr),
       previous_count(0),
@@ -133,15 +135,17 @@ void DirtyRects::end_frame() {
   merged_count = 0;
 }
 
-void DirtyRects::flush_to(BITMAP *source, BITMAP *target) {
+void DirtyRects::flush_to(BITMAP *source, BITMAP *target) { flush_to(source, target, Viewport()); }
+
+void DirtyRects::flush_to(BITMAP *source, BITMAP *target, const Viewport &view) {
   if (target != nullptr) acquire_bitmap(target);
   merge();
   int x, y, w, h;
   for (int i = 0; get_rect(i, &x, &y, &w, &h); ++i) {
-    if (source != nullptr && target != nullptr) blit(source, target, x, y, x, y, w, h);
+    if (source != nullptr && target != nullptr) view.copy_area(source, target, x, y, w, h);
   }
   end_frame();
   if (target != nullptr) release_bitmap(target);
 }
 
-void DirtyRects::flush(BITMAP *source) { flush_to(source, screen); }
+void DirtyRects::flush(BITMAP *source) { flush_to(source, screen, g_viewport); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct BITMAP;
+class Viewport;
 
 // Corners inclusive.
 struct DirtyRect {
@@ -26,10 +27,13 @@ class DirtyRects {
   bool get_rect(int i, int *x, int *y, int *w, int *h) const;
   // current becomes previous; current and merged are emptied.
   void end_frame();
-  // The frame's end: merge, copy each merged area from source to the screen.
+  // The frame's end: merge, copy each merged area from source to the
+  // screen, at its place in the screen's viewport (g_viewport).
   void flush(BITMAP *source);
-  // The same onto any target (the screen above; a memory bitmap headless).
+  // The same onto any target (the screen above; a memory bitmap headless),
+  // 1:1 or through the given viewport.
   void flush_to(BITMAP *source, BITMAP *target);
+  void flush_to(BITMAP *source, BITMAP *target, const Viewport &view);
 
   DirtyRect *previous;
   int previous_count;

@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "platform/alfont.h"
 #include "shell/services.h"
+#include "ui/viewport.h"
 
 bool name_entry_key(char *name, int key) {
   const int c = key & 0xff;
@@ -29,7 +30,7 @@ bool name_entry_key(char *name, int key) {
 
 bool enter_player_name(char *name) {
   install_close_button();
-  BITMAP *buffer = create_bitmap(SCREEN_W, SCREEN_H);
+  BITMAP *buffer = create_bitmap(PICTURE_W, PICTURE_H);
   // A missing background picture then shows black rather than stale memory.
   if (buffer != nullptr) clear_bitmap(buffer);
   name[0] = '\0';
@@ -43,14 +44,14 @@ bool enter_player_name(char *name) {
     }
     if (buffer == nullptr) continue;
     BITMAP *background = g_sprites->current_bitmap("background");
-    if (background != nullptr) blit(background, buffer, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
-    alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("vorpex72"), SCREEN_W / 2, 70,
+    if (background != nullptr) blit(background, buffer, 0, 0, 0, 0, PICTURE_W, PICTURE_H);
+    alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("vorpex72"), PICTURE_W / 2, 70,
                                    title_blue, -1, "Armorlink 0.6.1");
-    alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor32"), SCREEN_W / 2, 250,
+    alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor32"), PICTURE_W / 2, 250,
                                    white, -1, "Enter your player name:");
     alfont_textprintf_aa_ex(buffer, g_fonts->find_font("kelmor32"), 310, 280, white, -1, "%s",
                             name);
-    blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    g_viewport.copy_whole(buffer, screen);
   }
   if (buffer != nullptr) destroy_bitmap(buffer);
   return confirmed;

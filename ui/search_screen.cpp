@@ -8,6 +8,7 @@
 #include "net/net_state.h"
 #include "platform/alfont.h"
 #include "shell/services.h"
+#include "ui/viewport.h"
 
 namespace {
 
@@ -15,18 +16,18 @@ namespace {
 // directed search's 3 ms deadline means exactly one pass: one query, one
 // look for its answer.
 bool search(Game *game, bool directed, uint32_t deadline_ms) {
-  BITMAP *buffer = create_bitmap(SCREEN_W, SCREEN_H);
+  BITMAP *buffer = create_bitmap(PICTURE_W, PICTURE_H);
   ALFONT_FONT *font = g_fonts->find_font("kelmor32");
   const uint32_t start = game->game_time();
   bool found = false;
   do {
     if (buffer) {
       if (BITMAP *background = g_sprites->current_bitmap("background"))
-        blit(background, buffer, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+        blit(background, buffer, 0, 0, 0, 0, PICTURE_W, PICTURE_H);
       if (font)
-        alfont_textprintf_centre_aa_ex(buffer, font, SCREEN_W / 2, SCREEN_H / 2 - alfont_text_height(font) / 2,
+        alfont_textprintf_centre_aa_ex(buffer, font, PICTURE_W / 2, PICTURE_H / 2 - alfont_text_height(font) / 2,
                                        makecol(255, 255, 255), -1, "Searching for server...");
-      blit(buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+      g_viewport.copy_whole(buffer, screen);
     }
     rest(250);
     found = directed ? game->net->poll_directed_search(game->server_address, 1023, game->server_port)

@@ -14,6 +14,8 @@ E2E_GAME_PID=""
 E2E_WINDOW=""
 E2E_WIN_X=0
 E2E_WIN_Y=0
+E2E_WIN_W=800
+E2E_WIN_H=600
 E2E_CONVERT=/usr/bin/convert
 
 e2e_log() { echo "[$(date +%H:%M:%S)] $*" >&2; }
@@ -69,12 +71,13 @@ e2e_display_free() {
   [ ! -e "/tmp/.X11-unix/X$n" ]
 }
 
-# Starts Xvfb on the first display number from 90 up that is free.
+# e2e_start_xvfb [WxH]: Xvfb with a screen of that size (1024x768 when not
+# given) on the first display number from 90 up that is free.
 e2e_start_xvfb() {
-  local n
+  local n size=${1:-1024x768}
   for n in $(seq 90 189); do
     e2e_display_free "$n" || continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     local i
     for i in $(seq 1 50); do
@@ -114,6 +117,8 @@ e2e_start_game() {
   geometry=$(xdotool getwindowgeometry --shell "$E2E_WINDOW")
   E2E_WIN_X=$(echo "$geometry" | sed -n 's/^X=//p')
   E2E_WIN_Y=$(echo "$geometry" | sed -n 's/^Y=//p')
+  E2E_WIN_W=$(echo "$geometry" | sed -n 's/^WIDTH=//p')
+  E2E_WIN_H=$(echo "$geometry" | sed -n 's/^HEIGHT=//p')
   xdotool windowfocus --sync "$E2E_WINDOW" 2>/dev/null || xdotool windowfocus "$E2E_WINDOW"
   sleep 0.5
 }
@@ -122,10 +127,11 @@ e2e_start_game() {
 e2e_type() { xdotool type --delay 40 -- "$1"; sleep 0.3; }
 e2e_key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 
-# e2e_screenshot OUT.png: the game window (800x600) cut from the root.
+# e2e_screenshot OUT.png: the game window (800x600 on a small screen) cut
+# from the root.
 e2e_screenshot() {
   xwd -root -silent -display "$E2E_DISPLAY" >"$E2E_DIR/root.xwd" || e2e_fail "xwd failed"
-  "$E2E_CONVERT" "xwd:$E2E_DIR/root.xwd" -crop "800x600+$E2E_WIN_X+$E2E_WIN_Y" +repage "$1" ||
+  "$E2E_CONVERT" "xwd:$E2E_DIR/root.xwd" -crop "${E2E_WIN_W}x${E2E_WIN_H}+$E2E_WIN_X+$E2E_WIN_Y" +repage "$1" ||
     e2e_fail "convert failed"
 }
 

@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "shell/services.h"
 #include "tests/test_support.h"
 #include "ui/dirty_rects.h"
+#include "ui/viewport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ALLOC_COUNTING 0
@@ -153,7 +155,8 @@ class SteadyFrame : public Frame {
     std::strcpy(game->chat_line, "typing");
     backdrop = Game::create_backdrop(800, 600);
     back = create_bitmap(800, 600);
-    target = create_bitmap(800, 600);
+    target = create_bitmap(800 * factor, 600 * factor);
+    view.place(factor, target->w, target->h);
   }
   void TearDown() override {
     destroy_bitmap(target);
@@ -199,13 +202,15 @@ class SteadyFrame : public Frame {
     }
     g_sprites->advance_animations(13);
     game->draw_frame(back, backdrop);
-    game->dirty->flush_to(back, target);
+    game->dirty->flush_to(back, target, view);
   }
 
   SpriteRegistry *saved_sprites = nullptr;
   FontRegistry *saved_fonts = nullptr;
   Archive *saved_archive = nullptr;
   bool with_assets = false;
+  int factor = 1;  // of the copy to target, which is the picture this much enlarged
+  Viewport view;
   BITMAP *backdrop = nullptr;
   BITMAP *back = nullptr;
   BITMAP *target = nullptr;
@@ -227,6 +232,57 @@ TEST_F(SteadyFrame, AllocatesNothingOnceGrown) {
   EXPECT_GT(game->dirty->previous_count, 20);  // the frame did draw
 #endif
 }
+
+// The same frame copied to a screen that shows the picture enlarged.
+class ScaledSteadyFrame : public SteadyFrame, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    factor = GetParam();
+    SteadyFrame::SetUp();
+  }
+
+  // Pixels of target that are not their picture pixel of back, repeated.
+  long scaled_mismatches() const {
+    long bad = 0;
+    for (int y = 0; y < target->h; ++y) {
+      const uint32_t *row = reinterpret_cast<const uint32_t *>(target->line[y]);
+      const uint32_t *from = reinterpret_cast<const uint32_t *>(back->line[y / factor]);
+      for (int x = 0; x < target->w; ++x) bad += row[x] != from[x / factor];
+    }
+    return bad;
+  }
+};
+
+TEST_P(ScaledSteadyFrame, AllocatesNothingOnceGrown) {
+#if !ALLOC_COUNTING
+  GTEST_SKIP() << "allocations are not counted under the address sanitizer";
+#else
+  for (int n = 0; n < kCycle; ++n) one_frame(n);
+  g_allocations = 0;
+  g_counting = true;
+  for (int n = kCycle; n < 2 * kCycle; ++n) one_frame(n);
+  g_counting = false;
+  EXPECT_EQ(0, g_allocations);
+  EXPECT_GT(game->dirty->previous_count, 20);
+#endif
+}
+
+// The whole picture first, then only the dirty areas, each at its scaled
+// place: the screen must stay the picture enlarged, with nothing stale
+// where the tanks and shots were.
+TEST_P(ScaledSteadyFrame, ScreenStaysThePictureEnlarged) {
+  clear_to_color(target, makecol(255, 0, 255));
+  game->dirty->add_area(0, 0, 800, 600);
+  one_frame(0);
+  EXPECT_EQ(0, scaled_mismatches()) << "first frame";
+  for (int n = 1; n < 40; ++n) one_frame(n);
+  EXPECT_EQ(0, scaled_mismatches()) << "after the tanks moved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, ScaledSteadyFrame, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                           return "x" + std::to_string(info.param);
+                         });
 
 TEST_F(SteadyFrame, ChatHistoryUnderTheArena) {
   one_frame(0);

@@ -1,0 +1,61 @@
+#pragma once
+// Where the game's 800x600 picture lands on the real screen. Everything the
+// game computes (back buffer, dirty rectangles, positions, collisions) stays
+// in picture pixels; only the last copy to the screen enlarges, each pixel
+// repeated factor times across and down so that edges stay crisp.
+
+struct BITMAP;
+
+enum { PICTURE_W = 800, PICTURE_H = 600, VIEW_MAX_FACTOR = 4 };
+
+// The factor of a window on a desktop of the given size: asked when it is
+// 1..VIEW_MAX_FACTOR, whether or not it fits (the player chose it). Any
+// other value picks the largest factor up to VIEW_MAX_FACTOR whose window
+// leaves about a tenth of each side of the desktop for its panels and
+// frame; 1 when none does or the desktop's size is unknown (0 or less).
+int window_factor(int asked, int desktop_w, int desktop_h);
+
+// The factor of a full-screen surface of the desktop's own size: the
+// largest that fits whole (at most VIEW_MAX_FACTOR), and no more than asked
+// when asked is 1..VIEW_MAX_FACTOR. 0 when not even the 800x600 picture
+// fits or the size is unknown.
+int full_screen_factor(int asked, int desktop_w, int desktop_h);
+
+// One way to open the screen: a window or full screen of w x h pixels,
+// showing the picture at factor.
+struct ScreenAttempt {
+  bool windowed;
+  int w, h;
+  int factor;
+};
+
+// The ways to try, best first, for the "mode" and "scale" settings on a
+// desktop of the given size (0 x 0 when unknown): a scaled window, then the
+// plain 800x600 window; full screen at the desktop's own size (no change of
+// the monitor's mode), then the 800x600 full-screen mode. Fills out (room
+// for two) and gives the count; a plan never holds the same try twice.
+int plan_screen(bool windowed, int asked, int desktop_w, int desktop_h, ScreenAttempt out[2]);
+
+class Viewport {
+ public:
+  int factor = 1;
+  int left = 0;  // the picture's top-left corner on the screen
+  int top = 0;
+
+  // The picture at factor, centred on a screen of screen_w x screen_h (at
+  // the top-left corner when it does not fit).
+  void place(int new_factor, int screen_w, int screen_h);
+
+  // Copies the picture's area x, y, w, h (clipped to the picture) to its
+  // scaled place on target. At factor 1 with no border this is a plain blit.
+  void copy_area(BITMAP *picture, BITMAP *target, int x, int y, int w, int h) const;
+  // The whole picture, as the front screens show it each pass.
+  void copy_whole(BITMAP *picture, BITMAP *target) const;
+  // Paints everything around the picture black. Once, when the screen
+  // opens: no later copy touches the borders.
+  void clear_borders(BITMAP *target) const;
+};
+
+// The screen's viewport, set by start-up when it opens the screen. Until
+// then (and in tests and benchmarks) the picture is the screen, 1:1.
+extern Viewport g_viewport;
