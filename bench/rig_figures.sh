@@ -139,8 +139,13 @@ rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
 moving_keys() {
   local k
   for k in $(seq 1 "$1"); do
-    rig_exec 1 xdotool key --delay 0 "$(echo Right Down Left Up | cut -d' ' -f$(((k - 1) % 4 + 1)))" 2>/dev/null
-    sleep 1
+    local key
+    key=$(echo Right Down Left Up | cut -d' ' -f$(((k - 1) % 4 + 1)))
+    # Held a moment: a paced copy reads the keys' state once a frame.
+    rig_exec 1 xdotool keydown "$key" 2>/dev/null
+    sleep 0.1
+    rig_exec 1 xdotool keyup "$key" 2>/dev/null
+    sleep 0.9
   done
 }
 moving_keys 13 &
@@ -148,7 +153,7 @@ driver=$!
 sleep 2
 moving=$(updates_per_s 10)
 wait "$driver"
-rig_exec 1 xdotool key --delay 0 shift 2>/dev/null  # stands again
+rig_hold 1 shift 0.1  # stands again
 
 echo
 echo "Running-game figures at fps=$fps_label (load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"

@@ -203,6 +203,11 @@ bool Game::run(int fps) {
       }
     }
 
+    // The frame waits for its deadline here, just before the input is read,
+    // rather than after drawing: a turn read now is published next frame
+    // and sent by the pump of the one after, so only one sleep lies
+    // between a key press and the state update that carries it, not two.
+    pacer.wait();
     steer(local, read_move_input());
     move_local_tank(dt, now);
     pick_up_powerup(now);
@@ -224,7 +229,6 @@ bool Game::run(int fps) {
       break;
     }
     if (close_requested()) break;
-    pacer.end_pass();
   }
 
   if (back != nullptr) destroy_bitmap(back);

@@ -38,7 +38,7 @@ int64_t FramePacer::deadline_ns() const {
   return origin_ns + (n / fps) * NS_PER_SECOND + (n % fps) * NS_PER_SECOND / fps;
 }
 
-void FramePacer::end_pass() {
+void FramePacer::wait() {
   if (fps <= 0) return;
   const int64_t deadline = deadline_ns();
   const int64_t now = clock->now_ns();

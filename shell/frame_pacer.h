@@ -33,9 +33,10 @@ class FramePacer {
 
   // The moment the first pass starts; the deadlines count from here.
   void start();
-  // Called at the end of each pass, just before the next reads its input,
-  // so that a key pressed during the sleep waits at most one period.
-  void end_pass();
+  // Ends a pass: sleeps until its deadline. Loops call it just before they
+  // read their input, so that a key pressed during the sleep waits at
+  // most one period.
+  void wait();
   // When the current pass should end; meaningless with fps 0.
   int64_t deadline_ns() const;
 

@@ -41,10 +41,10 @@ bool enter_player_name(char *name, int fps) {
   MonotonicClock monotonic;
   FramePacer pacer(fps, monotonic);
   pacer.start();
-  // Each pass after the first opens with the sleep, so the keys are read
-  // right after it and a confirmed name returns without waiting.
-  for (bool first = true; !confirmed && !close_requested(); first = false) {
-    if (!first) pacer.end_pass();
+  while (!confirmed && !close_requested()) {
+    // The sleep opens the pass, so the keys are read right after it and a
+    // confirmed name returns without waiting.
+    pacer.wait();
     while (keypressed()) {
       if (name_entry_key(name, readkey())) confirmed = true;
     }

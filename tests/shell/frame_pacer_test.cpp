@@ -54,7 +54,7 @@ TEST_P(FramePacerGrid, DeadlinesFallOnExactMultiplesOfThePeriod) {
   const int passes = 3 * c.fps + 7;  // a few whole seconds and a bit
   for (int k = 1; k <= passes; ++k) {
     clock.advance(c.work_ns);
-    pacer.end_pass();
+    pacer.wait();
   }
   ASSERT_EQ(clock.sleeps.size(), size_t(passes));
   for (int k = 1; k <= passes; ++k)
@@ -84,19 +84,19 @@ TEST(FramePacer, OverrunRestartsTheDeadlinesInsteadOfCatchingUp) {
   pacer.start();
   const int64_t origin = clock.t;
   clock.advance(2 * MS);
-  pacer.end_pass();
+  pacer.wait();
   ASSERT_EQ(clock.sleeps.size(), 1u);
   EXPECT_EQ(clock.sleeps[0], origin + 10 * MS);
 
   clock.advance(37 * MS);  // the second pass ends 3.7 periods late
   const int64_t overrun_end = clock.t;
-  pacer.end_pass();
+  pacer.wait();
   EXPECT_EQ(clock.sleeps.size(), 1u) << "an overrun pass must not sleep";
   EXPECT_EQ(clock.t, overrun_end);
 
   for (int k = 1; k <= 5; ++k) {
     clock.advance(1 * MS);
-    pacer.end_pass();
+    pacer.wait();
   }
   ASSERT_EQ(clock.sleeps.size(), 6u) << "every pass after the overrun sleeps";
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(clock.sleeps[k], overrun_end + k * 10 * MS) << "pass " << k;
@@ -110,9 +110,9 @@ TEST(FramePacer, PassEndingOnItsDeadlineKeepsTheGrid) {
   pacer.start();
   const int64_t origin = clock.t;
   clock.advance(10 * MS);
-  pacer.end_pass();
+  pacer.wait();
   clock.advance(3 * MS);
-  pacer.end_pass();
+  pacer.wait();
   ASSERT_EQ(clock.sleeps.size(), 2u);
   EXPECT_EQ(clock.sleeps[1], origin + 20 * MS);
 }
@@ -126,7 +126,7 @@ TEST(FramePacer, ZeroFpsNeverSleeps) {
     pacer.start();
     for (int k = 0; k < 1000; ++k) {
       clock.advance(k % 3 == 0 ? 0 : 50 * MS);
-      pacer.end_pass();
+      pacer.wait();
     }
     EXPECT_TRUE(clock.sleeps.empty()) << "fps " << fps;
     EXPECT_EQ(clock.reads, 0) << "fps " << fps;
