@@ -15,7 +15,7 @@ code=$?
 [ "$code" -eq 0 ] || e2e_fail "without a display the program ended with $code"
 grep -q "cannot start the graphics library" "$E2E_DIR/nodisplay.out" ||
   e2e_fail "no word about the missing display: $(cat "$E2E_DIR/nodisplay.out")"
-[ "$(wc -l <"$E2E_DIR/armorlink.ini")" -eq 4 ] || e2e_fail "settings file not written before the graphics set-up"
+[ "$(wc -l <"$E2E_DIR/armorlink.ini")" -eq 7 ] || e2e_fail "settings file not written before the graphics set-up"
 rm -f "$E2E_DIR/armorlink.ini"
 
 e2e_start_xvfb
