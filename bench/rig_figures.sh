@@ -74,11 +74,13 @@ updates_per_s() {
 # interval_figures FROM_LINE TO_LINE: median and 99th percentile of copy 1's
 # frame intervals (microseconds in the file) between two line marks.
 interval_figures() {
-  sed -n "$(($1 + 1)),$2p" "$intervals" | sort -n | awk '{ v[NR] = $1 } END {
-    if (NR == 0) { print "no frames logged"; exit }
-    m = v[int(0.5 * (NR - 1) + 1.5) > NR ? NR : int(0.5 * (NR - 1) + 1.5)]
-    p = v[int(0.99 * (NR - 1) + 1.5) > NR ? NR : int(0.99 * (NR - 1) + 1.5)]
-    printf "median %.2f ms, 99th percentile %.2f ms (%d frames)", m / 1000, p / 1000, NR }'
+  sed -n "$(($1 + 1)),$2p" "$intervals" | sort -n | awk '
+    function at(q,  i) { i = int(q * (NR - 1) + 1.5); return v[i > NR ? NR : i] }
+    { v[NR] = $1 }
+    END {
+      if (NR == 0) { print "no frames logged"; exit }
+      printf "median %.2f ms, 99th percentile %.2f ms (%d frames)", at(0.5) / 1000, at(0.99) / 1000, NR
+    }'
 }
 lines_of() { wc -l <"$1" 2>/dev/null || echo 0; }
 # The rig starts RIG_BIN exactly; this wrapper adds the counter and execs the
