@@ -99,9 +99,10 @@ class Game {
   // network state's obstacle table.
   void take_connection(const char *player_name);
 
-  // The main loop. Returns true when the player left with Escape, false
-  // when the window's close button ended it (start-up tears down either way).
-  bool run();
+  // The main loop, paced to fps frames a second (0: as fast as it can).
+  // Returns true when the player left with Escape, false when the window's
+  // close button ended it (start-up tears down either way).
+  bool run(int fps);
   // Clock milliseconds plus 20000; every rule timestamp is in this time.
   uint32_t game_time() const;
   // Saves the picture on the screen to the first free "screen%05d.bmp",

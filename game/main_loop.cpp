@@ -9,6 +9,7 @@
 #include "game/controls.h"
 #include "game/game.h"
 #include "net/net_state.h"
+#include "shell/frame_pacer.h"
 #include "shell/services.h"
 #include "ui/dirty_rects.h"
 #include "ui/viewport.h"
@@ -25,28 +26,48 @@ uint16_t wire_coordinate(double v) {
 
 // Opt-in for fault tests: with ARMORLINK_FRAME_LOG=path set, each second
 // the longest frame of that second is appended to the file as
-// "<game time ms> <longest frame ms>". Nothing is allocated per frame.
+// "<game time ms> <longest frame ms>". For the benchmarks,
+// ARMORLINK_FRAME_INTERVALS=path appends the time from the start of each
+// frame to the start of the next, in microseconds, one line each. Nothing
+// is allocated per frame: the interval file writes through a buffer of
+// its own and both files are flushed once a second.
 struct FrameLog {
   FILE *file = nullptr;
+  FILE *intervals = nullptr;
   uint32_t second_start = 0;
   uint32_t longest = 0;
+  int64_t last_start_ns = -1;
+  char interval_buffer[16384];
 
   explicit FrameLog(uint32_t now) : second_start(now) {
     const char *path = std::getenv("ARMORLINK_FRAME_LOG");
     if (path != nullptr && path[0] != '\0') file = std::fopen(path, "a");
+    const char *interval_path = std::getenv("ARMORLINK_FRAME_INTERVALS");
+    if (interval_path != nullptr && interval_path[0] != '\0') intervals = std::fopen(interval_path, "a");
+    if (intervals != nullptr) std::setvbuf(intervals, interval_buffer, _IOFBF, sizeof interval_buffer);
   }
   ~FrameLog() {
     if (file != nullptr) std::fclose(file);
+    if (intervals != nullptr) std::fclose(intervals);
   }
-  void frame(uint32_t now, uint32_t dt) {
-    if (file == nullptr) return;
+  void frame(uint32_t now, uint32_t dt, int64_t start_ns) {
+    if (intervals != nullptr) {
+      if (last_start_ns >= 0)
+        std::fprintf(intervals, "%lld\n", static_cast<long long>((start_ns - last_start_ns) / 1000));
+      last_start_ns = start_ns;
+    }
+    if (file == nullptr && intervals == nullptr) return;
     if (dt > longest) longest = dt;
     if (now - second_start < 1000) return;
-    std::fprintf(file, "%u %u\n", static_cast<unsigned>(now), static_cast<unsigned>(longest));
-    std::fflush(file);
+    if (file != nullptr) {
+      std::fprintf(file, "%u %u\n", static_cast<unsigned>(now), static_cast<unsigned>(longest));
+      std::fflush(file);
+    }
+    if (intervals != nullptr) std::fflush(intervals);
     second_start = now;
     longest = 0;
   }
+  bool wants_start_time() const { return intervals != nullptr; }
 };
 
 }  // namespace
@@ -127,7 +148,7 @@ void Game::take_screenshot(BITMAP *picture) {
   destroy_bitmap(shot);
 }
 
-bool Game::run() {
+bool Game::run(int fps) {
   install_close_button();
   chat_line[0] = '\0';
   fire_latch = false;
@@ -151,13 +172,16 @@ bool Game::run() {
   FrameLog frame_log(last);
   clear_keybuf();
   dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
+  MonotonicClock monotonic;
+  FramePacer pacer(fps, monotonic);
+  pacer.start();
 
   bool left = false;
   for (;;) {
     const uint32_t now = game_time();
     const uint32_t dt = now - last;
     last = now;
-    frame_log.frame(now, dt);
+    frame_log.frame(now, dt, frame_log.wants_start_time() ? monotonic.now_ns() : 0);
     g_sprites->advance_animations(static_cast<int>(dt));
 
     net->pump();
@@ -181,6 +205,11 @@ bool Game::run() {
       }
     }
 
+    // The frame waits for its deadline here, just before the input is read,
+    // rather than after drawing: a turn read now is published next frame
+    // and sent by the pump of the one after, so only one sleep lies
+    // between a key press and the state update that carries it, not two.
+    pacer.wait();
     steer(local, read_move_input());
     move_local_tank(dt, now);
     pick_up_powerup(now);

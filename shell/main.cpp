@@ -78,7 +78,7 @@ void play(const CommandLine &command_line, const Settings &settings) {
   Game *game = new Game();
 
   char player_name[20] = "";
-  if (enter_player_name(player_name)) {
+  if (enter_player_name(player_name, settings.fps)) {
     if (command_line.broadcast)
       search_for_server(game, settings.broadcast_port);
     else
@@ -89,7 +89,7 @@ void play(const CommandLine &command_line, const Settings &settings) {
     game->net->start_listening(uint16_t(settings.server_port));
     game->net->join(game->server_address, uint16_t(game->server_port), player_name);
     game->take_connection(player_name);
-    game->run();
+    game->run(settings.fps);
     timeEndPeriod(1);
   }
   delete game;

@@ -8,6 +8,7 @@
 #include "assets/sprite_registry.h"
 #include "game/game.h"
 #include "platform/alfont.h"
+#include "shell/frame_pacer.h"
 #include "shell/services.h"
 #include "ui/viewport.h"
 
@@ -28,7 +29,7 @@ bool name_entry_key(char *name, int key) {
   return confirmed;
 }
 
-bool enter_player_name(char *name) {
+bool enter_player_name(char *name, int fps) {
   install_close_button();
   BITMAP *buffer = create_bitmap(PICTURE_W, PICTURE_H);
   // A missing background picture then shows black rather than stale memory.
@@ -38,7 +39,13 @@ bool enter_player_name(char *name) {
   const int white = makecol(255, 255, 255);
   const int title_blue = makecol(40, 40, 255);
   bool confirmed = false;
+  MonotonicClock monotonic;
+  FramePacer pacer(fps, monotonic);
+  pacer.start();
   while (!confirmed && !close_requested()) {
+    // The sleep opens the pass, so the keys are read right after it and a
+    // confirmed name returns without waiting.
+    pacer.wait();
     while (keypressed()) {
       if (name_entry_key(name, readkey())) confirmed = true;
     }

@@ -6,6 +6,7 @@
 #
 # Source it after lib.sh, call rig_init BINARY BUILD_DIR COUNT, then use the
 # rig_* functions with a copy number 1..COUNT. Every wait is bounded;
+# RIG_FPS=N sets every copy's "fps" setting (the benchmarks' unpaced runs).
 # rig_cleanup (the EXIT trap) stops everything and removes the namespaces.
 
 RIG_ID="alk$$"
@@ -81,6 +82,9 @@ rig_init() {
     ip -n "$sw" link set "${RIG_ID}b$i" up
     mkdir -p "$RIG_DIR/p$i"
     ln -s "$build/data.dat" "$RIG_DIR/p$i/data.dat"
+    # RIG_FPS=N plays every copy at N frames a second (0: unpaced); the
+    # game adds its other settings to the file on start.
+    if [ -n "${RIG_FPS:-}" ]; then echo "fps=$RIG_FPS" >"$RIG_DIR/p$i/armorlink.ini"; fi
     RIG_GAME[$i]=""
     RIG_XVFB[$i]=""
   done
