@@ -73,9 +73,14 @@ const unsigned char *fetch(const char *entry, uint32_t *size) {
     fail(entry, "the entry is missing");
     return nullptr;
   }
-  *size = g_archive->size(entry);
+  // The bytes first, then their count: the count of an unpacked entry is
+  // what its buffer holds, never the directory's claim.
   const unsigned char *bytes = g_archive->data(entry);
-  if (!bytes) fail(entry, "the entry cannot be unpacked");
+  if (!bytes) {
+    fail(entry, "the entry cannot be unpacked");
+    return nullptr;
+  }
+  *size = g_archive->size(entry);
   return bytes;
 }
 
