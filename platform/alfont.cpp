@@ -22,12 +22,12 @@ constexpr int MAX_PIXEL_SIZE = 1024;
 constexpr int INITIAL_PIXEL_SIZE = 8;
 constexpr int16_t KERN_UNKNOWN = INT16_MIN;
 // The characters the game's own input and texts are made of; every one of
-// them is fitted into the line when a size is first selected.
+// them is fitted into the line when a size is first used.
 constexpr int FIRST_FITTED = 33;
 constexpr int LAST_FITTED = 126;
-// Each further try scales the face half a pixel smaller.
-constexpr long FIT_STEP = 32;  // 26.6 fixed point
-constexpr int MAX_FIT_TRIES = 24;
+// Each further try scales the face a quarter pixel smaller.
+constexpr long FIT_STEP = 16;  // 26.6 fixed point
+constexpr int MAX_FIT_TRIES = 32;
 
 // One rasterised glyph: its coverage (0..255 per pixel, rows of w bytes)
 // lives in the size's pool at `offset`. left/top place the coverage box
@@ -132,9 +132,9 @@ struct ALFONT_FONT {
       }
       const int rows = bottom - top + 1;
       if (rows <= size) break;
-      // Scale by the rows wanted over the rows taken, then in half-pixel
-      // steps: hinting rounds each edge on its own.
-      long em = cache.em * size / rows;
+      // Scale by the rows wanted over the rows taken, then in small steps:
+      // hinting rounds each edge on its own.
+      long em = tries == 0 ? cache.em * size / rows : cache.em - FIT_STEP;
       if (em >= cache.em) em = cache.em - FIT_STEP;
       if (em < FIT_STEP) break;
       cache.em = em;
