@@ -135,10 +135,14 @@ const unsigned char *Archive::data(int index) {
   return slots[index].buffer;
 }
 
-uint32_t Archive::size(const char *name) const { return size(find(name)); }
+uint32_t Archive::size(const char *name) { return size(find(name)); }
 
-uint32_t Archive::size(int index) const {
-  if (index < 0 || uint32_t(index) >= count || !directory) return 0;
+// The directory's figure is only a claim until the stream has been
+// decompressed: a damaged record can announce megabytes for a stream that
+// gives a few hundred bytes, and a caller that reads up to the claim would
+// run past the buffer. Unpacking here makes the figure what is held.
+uint32_t Archive::size(int index) {
+  if (!unpack(index)) return 0;
   return directory[index].unpacked_size;
 }
 

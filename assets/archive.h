@@ -40,9 +40,12 @@ class Archive {
   // Unpacked bytes (borrowed, valid until release/open/close), or null.
   const unsigned char *data(const char *name);
   const unsigned char *data(int index);
-  // Directory size before unpacking, bytes produced after; 0 when unknown.
-  uint32_t size(const char *name) const;
-  uint32_t size(int index) const;
+  // Number of unpacked bytes the entry holds: the entry is unpacked first
+  // if it is not in memory yet, because a directory record may claim more
+  // than its stream gives. 0 when it is unknown or cannot be unpacked, so
+  // no caller is ever told of bytes that data() does not hold.
+  uint32_t size(const char *name);
+  uint32_t size(int index);
   bool unpack(int index);
   bool release(int index);
   bool release_all();

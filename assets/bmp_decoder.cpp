@@ -299,6 +299,54 @@ BITMAP *convert_to_depth(BITMAP *bmp, const RGB *pal, int depth) {
   return out;
 }
 
+// Screen colours of an 8-bit screen, one per colour of 6 bits a channel
+// (what the palette can tell apart), each searched for once: pictures
+// repeat their colours, and a search of the palette per pixel would make
+// the backdrop alone cost half a second. Kept while the palette stays.
+struct EightBitTable {
+  PALETTE palette;
+  std::vector<int16_t> index;  // -1 until searched
+};
+
+EightBitTable &eight_bit_table() {
+  static EightBitTable table;
+  PALETTE now;
+  get_palette(now);
+  if (table.index.empty() || std::memcmp(now, table.palette, sizeof now) != 0) {
+    std::memcpy(table.palette, now, sizeof now);
+    table.index.assign(size_t(1) << 18, -1);
+  }
+  return table;
+}
+
+int eight_bit_index(EightBitTable &table, int r, int g, int b) {
+  // Pure magenta is the transparent colour of every picture.
+  if (r == 255 && g == 0 && b == 255) return 0;
+  int16_t &slot = table.index[size_t((r >> 2) << 12 | (g >> 2) << 6 | (b >> 2))];
+  if (slot < 0) slot = int16_t(opaque_palette_index(table.palette, r >> 2, g >> 2, b >> 2));
+  return slot;
+}
+
+// A true-colour picture into an 8-bit bitmap on the palette in use: pure
+// magenta becomes index 0, the mask colour of that depth, and every other
+// colour the nearest index above 0. Allegro's own conversion takes magenta
+// to the palette's nearest magenta instead, which draws as a solid box.
+BITMAP *convert_to_eight(BITMAP *bmp) {
+  BITMAP *out = create_bitmap_ex(8, bmp->w, bmp->h);
+  if (!out) return nullptr;
+  EightBitTable &table = eight_bit_table();
+  const int from = bitmap_color_depth(bmp);
+  for (int y = 0; y < bmp->h; ++y) {
+    unsigned char *dst = out->line[y];
+    for (int x = 0; x < bmp->w; ++x) {
+      const int c = getpixel(bmp, x, y);
+      dst[x] = uint8_t(eight_bit_index(table, getr_depth(from, c), getg_depth(from, c), getb_depth(from, c)));
+    }
+  }
+  destroy_bitmap(bmp);
+  return out;
+}
+
 bool read_header(MemoryReader &in, Header &h, RGB *pal) {
   if (size_t(in.size) < FILE_HEADER_SIZE + 4) return false;
   if (in.get_word() != BMP_TYPE) return false;
@@ -409,7 +457,13 @@ BITMAP *decode_bmp(const void *data, uint32_t size, RGB *palette) {
       break;
   }
 
-  if (target != h.depth) {
+  // A caller that passes a palette gets Allegro's conversion, which fits
+  // the palette to the picture; the game passes none and draws on the
+  // palette in use.
+  if (target == 8 && h.depth != 8 && !palette) {
+    bmp = convert_to_eight(bmp);
+    if (!bmp) return nullptr;
+  } else if (target != h.depth) {
     const bool eight = h.depth == 8;
     BITMAP *converted = convert_to_depth(bmp, pal, target);
     bmp = converted ? converted : _fixup_loaded_bitmap(bmp, eight ? pal : palette, target);
@@ -417,4 +471,24 @@ BITMAP *decode_bmp(const void *data, uint32_t size, RGB *palette) {
   }
   if (palette && h.depth != 8 && target != 8) generate_332_palette(palette);
   return bmp;
+}
+
+int opaque_palette_index(const RGB *palette, int r, int g, int b) {
+  // Allegro's search already passes over index 0 except for exact
+  // magenta, which may still be a visible colour here (one near magenta).
+  if (!(r == 63 && g == 0 && b == 63)) {
+    const int best = bestfit_color(palette, r, g, b);
+    if (best != 0) return best;
+  }
+  int best = 1;
+  long lowest = -1;
+  for (int i = 1; i < PAL_SIZE; ++i) {
+    const long dr = palette[i].r - r, dg = palette[i].g - g, db = palette[i].b - b;
+    const long d = dr * dr + dg * dg + db * db;
+    if (lowest < 0 || d < lowest) {
+      lowest = d;
+      best = i;
+    }
+  }
+  return best;
 }

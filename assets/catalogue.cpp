@@ -73,9 +73,14 @@ const unsigned char *fetch(const char *entry, uint32_t *size) {
     fail(entry, "the entry is missing");
     return nullptr;
   }
-  *size = g_archive->size(entry);
+  // The bytes first, then their count: the count of an unpacked entry is
+  // what its buffer holds, never the directory's claim.
   const unsigned char *bytes = g_archive->data(entry);
-  if (!bytes) fail(entry, "the entry cannot be unpacked");
+  if (!bytes) {
+    fail(entry, "the entry cannot be unpacked");
+    return nullptr;
+  }
+  *size = g_archive->size(entry);
   return bytes;
 }
 
@@ -91,7 +96,9 @@ BITMAP *decode_entry(const char *entry) {
 // At 8 bits per pixel the lit-sprite drawing looks colours up in the global
 // colour map instead of using the blender. This builds the row it reads for
 // the tint amount, against the palette in use (other rows leave a pixel as
-// it is), and keeps it while the same tint and palette come again.
+// it is), and keeps it while the same tint and palette come again. Index 0
+// is the transparent colour there: the drawing passes over it in the base
+// picture, and the copy starts filled with it.
 class EightBitTint {
  public:
   EightBitTint(int red, int green, int blue) : previous(color_map) {
@@ -113,8 +120,10 @@ class EightBitTint {
         const int own[3] = {palette[index].r, palette[index].g, palette[index].b};
         int mixed[3];
         for (int k = 0; k < 3; ++k) mixed[k] = own[k] + (tint[k] - own[k]) * n / 256;
+        // Never index 0: a tinted pixel that turned transparent would cut
+        // a hole in the tank and in its collision mask.
         table.data[TINT_AMOUNT][index] =
-            static_cast<unsigned char>(bestfit_color(palette, mixed[0], mixed[1], mixed[2]));
+            static_cast<unsigned char>(opaque_palette_index(palette, mixed[0], mixed[1], mixed[2]));
       }
       std::memcpy(built_for, palette, sizeof palette);
       std::memcpy(built_tint, tint, sizeof tint);

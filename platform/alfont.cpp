@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
@@ -20,6 +21,13 @@ constexpr int GLYPH_COUNT = 256;
 constexpr int MAX_PIXEL_SIZE = 1024;
 constexpr int INITIAL_PIXEL_SIZE = 8;
 constexpr int16_t KERN_UNKNOWN = INT16_MIN;
+// The characters the game's own input and texts are made of; every one of
+// them is fitted into the line when a size is first used.
+constexpr int FIRST_FITTED = 33;
+constexpr int LAST_FITTED = 126;
+// Each further try scales the face a quarter pixel smaller.
+constexpr long FIT_STEP = 16;  // 26.6 fixed point
+constexpr int MAX_FIT_TRIES = 32;
 
 // One rasterised glyph: its coverage (0..255 per pixel, rows of w bytes)
 // lives in the size's pool at `offset`. left/top place the coverage box
@@ -38,7 +46,9 @@ struct Glyph {
 // drawing, then only read.
 struct SizeCache {
   int pixel_size = 0;
+  long em = 0;     // the face's scale for this size, 26.6 pixels
   int ascent = 0;  // baseline distance from the top of the line
+  bool fitted = false;  // em and ascent are final (see fit_line)
   Glyph glyphs[GLYPH_COUNT];
   unsigned glyph_index[GLYPH_COUNT] = {};
   std::vector<uint8_t> coverage;
@@ -68,29 +78,89 @@ void release_library_if_unused() {
 struct ALFONT_FONT {
   std::vector<unsigned char> file;  // FreeType reads the face from here
   FT_Face face = nullptr;
-  int face_pixel_size = 0;  // size FreeType's face is scaled to now
+  long face_em = 0;  // scale FreeType's face is set to now, 26.6 pixels
   std::vector<std::unique_ptr<SizeCache>> sizes;
   SizeCache *current = nullptr;
 
-  bool scale_face(int pixel_size) {
-    if (face_pixel_size == pixel_size) return true;
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0) return false;
-    face_pixel_size = pixel_size;
+  bool scale_face(long em) {
+    if (face_em == em) return true;
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(em), 72, 72) != 0) return false;
+    face_em = em;
     return true;
+  }
+
+  // Rows of ink of the fitted characters relative to the baseline, the
+  // top one negative above it; false when none has ink.
+  bool ink_rows(SizeCache &cache, int &top, int &bottom) {
+    top = INT_MAX;
+    bottom = INT_MIN;
+    for (int c = FIRST_FITTED; c <= LAST_FITTED; ++c) {
+      const Glyph &g = glyph(cache, static_cast<unsigned char>(c));
+      const uint8_t *cov = cache.coverage.data() + g.offset;
+      for (int row = 0; row < g.h; ++row) {
+        const uint8_t *line = cov + static_cast<size_t>(row) * g.w;
+        bool inked = false;
+        for (int col = 0; col < g.w && !inked; ++col) inked = line[col] != 0;
+        if (!inked) continue;
+        top = std::min(top, g.top + row);
+        bottom = std::max(bottom, g.top + row);
+      }
+    }
+    return top <= bottom;
+  }
+
+  void forget_glyphs(SizeCache &cache) {
+    for (Glyph &g : cache.glyphs) g = Glyph();
+    cache.coverage.clear();
+  }
+
+  // Dirty rectangles and the panels' layout count on a line of text
+  // covering rows y .. y + pixel_size - 1 and nothing more. Some faces
+  // reach further than their ascender and descender say (accents, '_',
+  // 'j'), and a few need more rows than the size gives; those are scaled
+  // down just enough. The baseline then sits where the design puts it, or
+  // as near as the glyphs allow.
+  void fit_line(SizeCache &cache) {
+    const int size = cache.pixel_size;
+    const long span = face->ascender - face->descender;
+    const int design = span > 0 ? static_cast<int>((face->ascender * size + span / 2) / span) : size;
+    int top = 0, bottom = 0;
+    for (int tries = 0; tries < MAX_FIT_TRIES; ++tries) {
+      if (!ink_rows(cache, top, bottom)) {
+        cache.ascent = design;
+        return;
+      }
+      const int rows = bottom - top + 1;
+      if (rows <= size) break;
+      // Scale by the rows wanted over the rows taken, then in small steps:
+      // hinting rounds each edge on its own.
+      long em = tries == 0 ? cache.em * size / rows : cache.em - FIT_STEP;
+      if (em >= cache.em) em = cache.em - FIT_STEP;
+      if (em < FIT_STEP) break;
+      cache.em = em;
+      forget_glyphs(cache);
+    }
+    cache.ascent = std::max(-top, std::min(design, size - 1 - bottom));
+  }
+
+  // The size selected last, fitted to its line on first use: fitting
+  // renders every fitted glyph, which a size that is only selected (as
+  // every font is at load) should not pay for.
+  SizeCache *ready_size() {
+    if (current && !current->fitted) {
+      fit_line(*current);
+      current->fitted = true;
+    }
+    return current;
   }
 
   SizeCache *cache_for(int pixel_size) {
     for (auto &s : sizes)
       if (s->pixel_size == pixel_size) return s.get();
-    if (!scale_face(pixel_size)) return nullptr;
+    if (!scale_face(long(pixel_size) * 64)) return nullptr;
     auto cache = std::make_unique<SizeCache>();
     cache->pixel_size = pixel_size;
-    // The line is pixel_size tall and holds the face's ascender and
-    // descender in their design proportion, so text drawn at y stays
-    // within y .. y + pixel_size - 1 for ordinary glyphs.
-    const long asc = face->ascender;
-    const long span = face->ascender - face->descender;
-    cache->ascent = span > 0 ? static_cast<int>((asc * pixel_size + span / 2) / span) : pixel_size;
+    cache->em = long(pixel_size) * 64;
     for (int c = 0; c < GLYPH_COUNT; ++c)
       cache->glyph_index[c] = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
     if (FT_HAS_KERNING(face)) cache->kerning.assign(GLYPH_COUNT * GLYPH_COUNT, KERN_UNKNOWN);
@@ -102,7 +172,7 @@ struct ALFONT_FONT {
     Glyph &g = cache.glyphs[c];
     if (g.ready) return g;
     g.ready = true;  // a glyph FreeType cannot render stays empty
-    if (!scale_face(cache.pixel_size)) return g;
+    if (!scale_face(cache.em)) return g;
     if (FT_Load_Glyph(face, cache.glyph_index[c], FT_LOAD_DEFAULT) != 0) return g;
     FT_GlyphSlot slot = face->glyph;
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
@@ -139,7 +209,7 @@ struct ALFONT_FONT {
     int16_t &k = cache.kerning[left * GLYPH_COUNT + right];
     if (k != KERN_UNKNOWN) return k;
     FT_Vector delta{0, 0};
-    if (!scale_face(cache.pixel_size) ||
+    if (!scale_face(cache.em) ||
         FT_Get_Kerning(face, cache.glyph_index[left], cache.glyph_index[right], FT_KERNING_DEFAULT,
                        &delta) != 0)
       delta.x = 0;
@@ -256,7 +326,7 @@ enum class Align { Left, Centre, Right };
 
 void draw_text(BITMAP *bmp, ALFONT_FONT *f, int x, int y, int color, int backg, Align align,
                const char *text) {
-  if (!f->current) return;
+  if (!f->ready_size()) return;
   SizeCache &cache = *f->current;
   const auto *s = reinterpret_cast<const unsigned char *>(text);
   const long long width = f->measure(cache, s);
@@ -270,7 +340,12 @@ void draw_text(BITMAP *bmp, ALFONT_FONT *f, int x, int y, int color, int backg, 
     if (pen >= INT_MIN && x1 <= INT_MAX && y1 <= INT_MAX)
       rectfill(bmp, static_cast<int>(pen), y, static_cast<int>(x1), static_cast<int>(y1), backg);
   }
-  const Clip clip = clip_of(bmp);
+  // The line's own rows bound the text too: a glyph from outside the fitted
+  // set (an accented capital in a name from another player) is cut there
+  // rather than left behind where no dirty rectangle will repaint it.
+  Clip clip = clip_of(bmp);
+  if (y > clip.y0) clip.y0 = y;
+  if (static_cast<long long>(y) + cache.pixel_size < clip.y1) clip.y1 = y + cache.pixel_size;
   const long long baseline = static_cast<long long>(y) + cache.ascent;
   unsigned char prev = 0;
   for (const unsigned char *p = s; *p; ++p) {
@@ -341,7 +416,7 @@ int alfont_set_font_size(ALFONT_FONT *f, int pixel_size) {
 int alfont_text_height(ALFONT_FONT *f) { return f && f->current ? f->current->pixel_size : 0; }
 
 int alfont_text_length(ALFONT_FONT *f, const char *str) {
-  if (!f || !f->current || !str) return 0;
+  if (!f || !f->ready_size() || !str) return 0;
   const long long width = f->measure(*f->current, reinterpret_cast<const unsigned char *>(str));
   return width > INT_MAX ? INT_MAX : width < INT_MIN ? INT_MIN : static_cast<int>(width);
 }

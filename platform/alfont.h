@@ -10,8 +10,12 @@
 // the target bitmap's depth, as makecol() gives it). The background value
 // -1 leaves the pixels between the glyphs untouched; any other value fills
 // the text's box (advance width by pixel size) with that colour first.
-// y is the top of the line. Drawing is clipped to the bitmap's clipping
-// rectangle. Formatted text is cut at ALFONT_MAX_TEXT characters.
+// y is the top of the line, and the text stays within rows y .. y + pixel
+// size - 1: the face is placed (and, where its printable ASCII glyphs need
+// more rows than the size, scaled down) so that those glyphs fit, and any
+// other glyph is cut at the line's edges. Drawing is clipped to the
+// bitmap's clipping rectangle too. Formatted text is cut at ALFONT_MAX_TEXT
+// characters.
 
 struct BITMAP;
 struct ALFONT_FONT;  // opaque; made by alfont_load_font_from_mem

@@ -55,9 +55,12 @@ void IniFile::clear() {
 }
 
 void IniFile::load(const char *new_path) {
+  // Copy before freeing: the caller may hand back the store's own path.
+  char *copy = new_path ? strdup(new_path) : nullptr;
   free(path);
-  path = strdup(new_path);
-  FILE *file = fopen(new_path, "r");
+  path = copy;
+  if (!path) return;
+  FILE *file = fopen(path, "r");
   if (!file) return;
   clear();
 

@@ -107,8 +107,11 @@ TEST(Archive, LookupsAreExactAndFirstOfEqualNamesWins) {
 TEST(Archive, SizeBeforeDataAndOneReadPerEntry) {
   Archive a(write_file(build_archive(kSample)).c_str());
   ASSERT_TRUE(a.open());
+  // Asking the size unpacks the entry, so that the figure is what is held;
+  // the data calls after it read nothing more.
   EXPECT_EQ(a.size("grass.bmp"), 3003u);
-  EXPECT_EQ(a.stream_reads, 0u);
+  EXPECT_EQ(a.stream_reads, 1u);
+  EXPECT_EQ(a.slots[0].unpacked, 1);
   const unsigned char *first = a.data("grass.bmp");
   const unsigned char *second = a.data("grass.bmp");
   ASSERT_NE(first, nullptr);
@@ -155,7 +158,8 @@ TEST(Archive, StreamOutsideTheFileStaysPacked) {
   ASSERT_TRUE(a.open());
   EXPECT_EQ(a.data("grass.bmp"), nullptr);
   EXPECT_EQ(a.slots[0].unpacked, 0);
-  EXPECT_EQ(a.size("grass.bmp"), 3003u);
+  // Nothing is held, so nothing is announced.
+  EXPECT_EQ(a.size("grass.bmp"), 0u);
   EXPECT_EQ(a.data("tankeb.bmp"), nullptr);
   EXPECT_EQ(text_of(a, "empty"), "");
 }

@@ -142,6 +142,59 @@ TEST_F(BmpDecoder, ConversionMatchesAllegroAndKeepsTheMask) {
   }
 }
 
+// On an 8-bit screen index 0 is the mask colour. Pure magenta must land
+// there from every true-colour format, and no other colour may: not black
+// (the palette's first entry), not a colour a step away from magenta (which
+// 5-6-5 pixels cannot hold apart from magenta, so there they are magenta).
+TEST_F(BmpDecoder, EightBitScreenTakesMagentaToIndexZeroOnly) {
+  const Rgb colours[] = {{255, 0, 255}, {0, 0, 0}, {252, 0, 252}, {255, 0, 254}, {255, 255, 255}, {40, 200, 90}};
+  constexpr int N = sizeof colours / sizeof colours[0];
+  Bytes rgb24((N * 3 + 3) / 4 * 4, 0), rgb32, bits16((N * 2 + 3) / 4 * 4, 0);
+  for (int x = 0; x < N; ++x) {
+    const Rgb &c = colours[x];
+    rgb24[size_t(x) * 3] = uint8_t(c.b), rgb24[size_t(x) * 3 + 1] = uint8_t(c.g), rgb24[size_t(x) * 3 + 2] = uint8_t(c.r);
+    rgb32.insert(rgb32.end(), {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), 0});
+    put16(bits16, size_t(x) * 2, (c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3));
+  }
+  Bytes masks565(12, 0);
+  put32(masks565, 0, 0xF800);
+  put32(masks565, 4, 0x07E0);
+  put32(masks565, 8, 0x1F);
+  Bytes with_masks = masks565;
+  with_masks.insert(with_masks.end(), bits16.begin(), bits16.end());
+  const struct {
+    const char *name;
+    Bytes file;
+    unsigned transparent;  // bit x: colour x is magenta in this format
+  } pictures[] = {{"24-bit", craft(N, 1, 24, 0, {}, rgb24), 1},
+                  {"32-bit", craft(N, 1, 32, 0, {}, rgb32), 1},
+                  {"5-6-5", craft(N, 1, 16, 3, {}, with_masks), 1 | 4 | 8}};
+  PALETTE palette_332;
+  generate_332_palette(palette_332);
+  for (const RGB *palette : {static_cast<const RGB *>(default_palette), static_cast<const RGB *>(palette_332)}) {
+    set_color_depth(8);
+    set_palette(palette);
+    for (const auto &picture : pictures) {
+      SCOPED_TRACE(picture.name);
+      BITMAP *bmp = decode(picture.file);
+      ASSERT_NE(bmp, nullptr);
+      ASSERT_EQ(bitmap_color_depth(bmp), 8);
+      for (int x = 0; x < N; ++x) {
+        SCOPED_TRACE(x);
+        const int index = getpixel(bmp, x, 0);
+        EXPECT_EQ(index == 0, (picture.transparent >> x & 1) != 0);
+        if (palette == palette_332 && index != 0 && x > 3) {
+          // The nearest visible entry, within the palette's spacing.
+          EXPECT_NEAR(palette[index].r, colours[x].r / 4, 5);
+          EXPECT_NEAR(palette[index].g, colours[x].g / 4, 5);
+          EXPECT_NEAR(palette[index].b, colours[x].b / 4, 11);
+        }
+      }
+      destroy_bitmap(bmp);
+    }
+  }
+}
+
 TEST_F(BmpDecoder, TruncatedPixelsStillGiveAFullSizeBitmap) {
   Bytes b = read_fixture("rgb24.bmp");
   b.resize(54 + 40 * 3);  // three rows and a bit of the fourth

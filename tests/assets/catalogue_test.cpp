@@ -211,6 +211,51 @@ TEST_F(CatalogueTest, TanksAreTintedAtEightBits) {
   destroy_bitmap(base);
 }
 
+// Every collision mask of every frame, by sprite name, in registry order.
+std::vector<std::pair<std::string, std::vector<unsigned char>>> all_masks() {
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> masks;
+  for (const Sprite *sprite = g_sprites->first(); sprite; sprite = sprite->next)
+    for (int f = 0; f <= sprite->last_frame; ++f)
+      if (sprite->masks[f])
+        masks.push_back({std::string(sprite->name) + " frame " + std::to_string(f), sprite->masks[f]->cells});
+  return masks;
+}
+
+// At 8 bits index 0 is what sprites leave out and masks count as empty.
+// The pictures' magenta must end up there after decoding and after the
+// tint, and nowhere else: every mask equals its 32-bit counterpart cell for
+// cell, on the default palette the game runs with and on a 332 palette.
+TEST_F(CatalogueTest, EightBitMasksEqualTrueColourMasks) {
+  open(binary_path("data.dat"), 32);
+  ASSERT_TRUE(load_obstacles() && load_tanks() && load_shots()) << catalogue_error();
+  const auto reference = all_masks();
+  ASSERT_EQ(reference.size(), 10u + 32 * 8 + 64);
+  TearDown();
+
+  PALETTE palette_332;
+  generate_332_palette(palette_332);
+  const struct {
+    const char *name;
+    const RGB *palette;
+  } palettes[] = {{"default", default_palette}, {"332", palette_332}};
+  for (const auto &p : palettes) {
+    SCOPED_TRACE(p.name);
+    open(binary_path("data.dat"), 8);
+    set_palette(p.palette);
+    ASSERT_TRUE(load_obstacles() && load_tanks() && load_shots()) << catalogue_error();
+    const auto masks = all_masks();
+    ASSERT_EQ(masks.size(), reference.size());
+    std::string differing;
+    for (size_t i = 0; i < masks.size(); ++i) {
+      ASSERT_EQ(masks[i].first, reference[i].first);
+      if (masks[i].second != reference[i].second) differing += " " + masks[i].first;
+    }
+    EXPECT_EQ(differing, "") << "masks that differ from 32 bits";
+    EXPECT_EQ(bitmap_color_depth(g_sprites->current_bitmap("obstacle1")), 8);
+    TearDown();
+  }
+}
+
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 void put_u32(std::string &out, size_t at, uint32_t v) {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,22 @@ Box ink_box(BITMAP *bmp, int background) {
       }
   return b;
 }
+
+// Only the rows of a 32-bit bitmap's ink (x0 and x1 are not filled);
+// read through the line pointers, since every glyph is measured.
+Box ink_rows(BITMAP *bmp) {
+  Box b;
+  for (int y = 0; y < bmp->h; ++y) {
+    const uint32_t *row = reinterpret_cast<const uint32_t *>(bmp->line[y]);
+    if (std::any_of(row, row + bmp->w, [](uint32_t p) { return p != 0; })) {
+      b.y0 = std::min(b.y0, y);
+      b.y1 = std::max(b.y1, y);
+    }
+  }
+  return b;
+}
+
+int white_of(BITMAP *bmp) { return makecol_depth(bitmap_color_depth(bmp), 255, 255, 255); }
 
 bool same_pixels(BITMAP *a, BITMAP *b) {
   for (int y = 0; y < a->h; ++y)
@@ -222,5 +241,66 @@ TEST(AlfontLoad, RefusesWhatIsNotAFont) {
   alfont_textprintf_aa_ex(nullptr, nullptr, 0, 0, 0, -1, "nothing");
   EXPECT_EQ(alfont_text_mode(-1), -1);
 }
+
+// The game's two fonts at the sizes it registers. A line of text drawn at
+// y must keep its ink within rows y .. y + size - 1, which is all that the
+// dirty rectangles repaint: every printable glyph is drawn alone and its
+// ink rows measured.
+struct LineCase {
+  const char *file;
+  int size;
+};
+
+void PrintTo(const LineCase &c, std::ostream *os) { *os << c.file << " " << c.size; }
+
+class AlfontLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(AlfontLine, EveryGlyphStaysWithinItsLine) {
+  const LineCase &c = GetParam();
+  ensure_headless_allegro(32);
+  ASSERT_EQ(alfont_init(), ALFONT_OK);
+  std::vector<char> file = read_file(source_path(c.file));
+  ASSERT_FALSE(file.empty()) << c.file;
+  ALFONT_FONT *f = alfont_load_font_from_mem(file.data(), static_cast<int>(file.size()));
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(alfont_set_font_size(f, c.size), ALFONT_OK);
+  const int y = c.size;  // a line's height of room above and below
+  BITMAP *bmp = create_bitmap_ex(32, 3 * c.size + 16, 3 * c.size);
+  ASSERT_NE(bmp, nullptr);
+  std::string outside;
+  int ascii_top = bmp->h, ascii_bottom = -1;
+  for (int ch = 33; ch <= 255; ++ch) {
+    if (ch > 126 && ch < 160) continue;
+    clear_to_color(bmp, 0);
+    alfont_textprintf_aa_ex(bmp, f, c.size, y, white_of(bmp), -1, "%c", ch);
+    const Box box = ink_rows(bmp);
+    if (box.y1 < 0) continue;
+    if (box.y0 < y || box.y1 > y + c.size - 1)
+      outside += " " + std::to_string(ch) + "(rows " + std::to_string(box.y0 - y) + ".." + std::to_string(box.y1 - y) + ")";
+    if (ch <= 126) {
+      ascii_top = std::min(ascii_top, box.y0);
+      ascii_bottom = std::max(ascii_bottom, box.y1);
+    }
+  }
+  EXPECT_EQ(outside, "") << "glyphs with ink outside rows 0.." << c.size - 1 << " of the line";
+  // Fitting must not shrink the text far below its size.
+  EXPECT_GE(ascii_bottom - ascii_top + 1, c.size * 9 / 10);
+  destroy_bitmap(bmp);
+  alfont_destroy_font(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameFonts, AlfontLine,
+                         ::testing::ValuesIn(std::vector<LineCase>{
+                             {"assets/fonts/Kelmor Bold.ttf", 14}, {"assets/fonts/Kelmor Bold.ttf", 15},
+                             {"assets/fonts/Kelmor Bold.ttf", 20}, {"assets/fonts/Kelmor Bold.ttf", 26},
+                             {"assets/fonts/Kelmor Bold.ttf", 32}, {"assets/fonts/Kelmor Bold.ttf", 72},
+                             {"assets/fonts/Vorpex.ttf", 14},      {"assets/fonts/Vorpex.ttf", 15},
+                             {"assets/fonts/Vorpex.ttf", 20},      {"assets/fonts/Vorpex.ttf", 26},
+                             {"assets/fonts/Vorpex.ttf", 32},      {"assets/fonts/Vorpex.ttf", 72},
+                         }),
+                         [](const auto &info) {
+                           std::string name = std::strstr(info.param.file, "Kelmor") ? "Kelmor" : "Vorpex";
+                           return name + std::to_string(info.param.size);
+                         });
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Settings files that used to change a little every time the game wrote
-// them back (found by fuzzing the load and save round trip).
+// them back (found by fuzzing the load and save round trip), and calls that
+// used to read freed memory.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,7 +29,8 @@ std::string slurp(const std::string &path) {
   return s.str();
 }
 
-class IniRoundTrip : public ::testing::TestWithParam<DriftCase> {
+// A settings file in a folder of its own.
+class IniScratchFile : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/armorlink-ini-rt-XXXXXX";
@@ -40,13 +42,17 @@ class IniRoundTrip : public ::testing::TestWithParam<DriftCase> {
     unlink(path.c_str());
     rmdir(dir.c_str());
   }
+  std::string dir, path;
+};
+
+class IniRoundTrip : public IniScratchFile, public ::testing::WithParamInterface<DriftCase> {
+ protected:
   std::string load_and_save() {
     IniFile ini;
     ini.load(path.c_str());
     ini.save();
     return slurp(path);
   }
-  std::string dir, path;
 };
 
 TEST_P(IniRoundTrip, SecondSaveWritesWhatTheFirstDid) {
@@ -73,5 +79,27 @@ const DriftCase kDriftCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Drift, IniRoundTrip, ::testing::ValuesIn(kDriftCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Loading again from the store's own path used to free that path before
+// copying it, so the file name was read from freed memory. The reload must
+// read the file as it is now and keep saving to the same place.
+TEST_F(IniScratchFile, ReloadFromItsOwnPath) {
+  std::ofstream(path, std::ios::binary) << "depth=16\n";
+  IniFile ini;
+  ini.load(path.c_str());
+  ASSERT_NE(ini.path, nullptr);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "depth=8\nmode=full\n";
+  for (int round = 0; round < 3; ++round) {
+    ini.load(ini.path);
+    ASSERT_NE(ini.path, nullptr);
+    EXPECT_EQ(std::string(ini.path), path);
+    EXPECT_EQ(ini.get_number("depth"), 8);
+    ASSERT_NE(ini.get_string("mode"), nullptr);
+    EXPECT_STREQ(ini.get_string("mode"), "full");
+  }
+  ini.set_number("depth", 24);
+  ini.save();
+  EXPECT_EQ(slurp(path), "depth=24\nmode=full\n");
+}
 
 }  // namespace
