@@ -58,6 +58,7 @@ void SoundCues::reset(const Game &game, uint32_t now) {
   remember(game);
   for (Seen &seen : remote_) seen.settled_at = now + SETTLE_MS;
   powerup_taken_noted_ = false;
+  for (bool &started : ever_started_) started = false;
 }
 
 void SoundCues::listen(const Game &game, uint32_t now) {
