@@ -6,9 +6,11 @@
 // each effect sample for sample, scaled per channel by volume and pan.
 // Walking forward, the first sample that is not exactly zero must be the
 // start of one of the effects: the probe fits each effect there by least
-// squares (one gain per channel, onsets a few samples either side since an
-// effect's first samples may scale to zero), takes the best fit, subtracts
-// it and goes on, so overlapping effects come apart too.
+// squares over its first 46 ms, or its first 12 ms when another sound
+// begins that soon (one gain per channel, onsets a few samples either side
+// since an effect's first samples may scale to zero), takes the best fit,
+// subtracts the whole effect and goes on; the overlapping sound is then
+// found in turn.
 //
 // One line per finding, frames counted from the start of the recording:
 //   EFFECT ONSET_FRAME GAIN_LEFT GAIN_RIGHT
@@ -44,6 +46,9 @@ std::vector<unsigned char> read_file(const char *path) {
 constexpr int ONSET_SEARCH = 48;
 // The mixer rounds; more than this left over after a fit is not rounding.
 constexpr double RESIDUAL_LSB = 6.0;
+// Spans fitted, longest first; each is long enough to tell any two
+// effects apart.
+const size_t FIT_FRAMES[] = {1024, 256};
 // A fit must explain this share of the sound's energy.
 constexpr double EXPLAINED = 0.97;
 
@@ -53,6 +58,41 @@ struct Fit {
   double gain[2] = {0, 0};
   double left_over = 1e300;  // residual energy / recorded energy over the span
 };
+
+using Channels = std::vector<double>[2];
+
+// The effect and onset near `at` that explain the most of the first
+// `span` frames there.
+Fit best_fit(const Channels &rec, const std::vector<Template> &effects, long at, size_t span) {
+  const long frames = static_cast<long>(rec[0].size());
+  Fit best;
+  for (size_t e = 0; e < effects.size(); ++e) {
+    const Template &t = effects[e];
+    for (long onset = at - ONSET_SEARCH; onset <= at + 2; ++onset) {
+      if (onset < 0) continue;
+      Fit fit;
+      fit.effect = static_cast<int>(e);
+      fit.onset = onset;
+      double recorded = 0, residual = 0;
+      for (int c = 0; c < 2; ++c) {
+        double cross = 0, energy = 0, own = 0;
+        for (size_t k = 0; k < t.s.size() && k < span && onset + static_cast<long>(k) < frames; ++k) {
+          const double r = rec[c][static_cast<size_t>(onset) + k];
+          cross += r * t.s[k];
+          energy += t.s[k] * t.s[k];
+          own += r * r;
+        }
+        fit.gain[c] = energy > 0 ? cross / energy : 0;
+        recorded += own;
+        residual += own - fit.gain[c] * cross;
+      }
+      if (recorded <= 0) continue;
+      fit.left_over = residual / recorded;
+      if (fit.left_over < best.left_over) best = fit;
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -103,30 +143,9 @@ int main(int argc, char **argv) {
       continue;
     }
     Fit best;
-    for (size_t e = 0; e < effects.size(); ++e) {
-      const Template &t = effects[e];
-      for (long onset = at - ONSET_SEARCH; onset <= at + 2; ++onset) {
-        if (onset < 0) continue;
-        Fit fit;
-        fit.effect = static_cast<int>(e);
-        fit.onset = onset;
-        double recorded = 0, residual = 0;
-        for (int c = 0; c < 2; ++c) {
-          double cross = 0, energy = 0, own = 0;
-          for (size_t k = 0; k < t.s.size() && onset + static_cast<long>(k) < frames; ++k) {
-            const double r = rec[c][static_cast<size_t>(onset) + k];
-            cross += r * t.s[k];
-            energy += t.s[k] * t.s[k];
-            own += r * r;
-          }
-          fit.gain[c] = energy > 0 ? cross / energy : 0;
-          recorded += own;
-          residual += own - fit.gain[c] * cross;
-        }
-        if (recorded <= 0) continue;
-        fit.left_over = residual / recorded;
-        if (fit.left_over < best.left_over) best = fit;
-      }
+    for (size_t span : FIT_FRAMES) {
+      best = best_fit(rec, effects, at, span);
+      if (best.effect >= 0 && best.left_over < 1.0 - EXPLAINED) break;
     }
     if (best.effect >= 0 && best.left_over < 1.0 - EXPLAINED) {
       const Template &t = effects[static_cast<size_t>(best.effect)];

@@ -33,12 +33,13 @@ sleep 1
 shots=0
 delay_ms=""
 for attempt in 1 2 3 4 5; do
-  read -r before after <<<"$(sound_key_tap Control_L 150)"
+  read -r before after <<<"$(sound_key_tap Control_L 250)"
   shots=$((shots + 1))
   sleep 1.2
   bracket_ms=$(((after - before) * 1000 / rate))
-  onset=$(sound_probe "$before" "$(sound_size)" | awk '$1 == "sfx_shell" { print $2; exit }')
-  [ -n "$onset" ] || e2e_fail "no shell heard after Ctrl (attempt $attempt)"
+  heard=$(sound_probe "$before" "$(sound_size)")
+  onset=$(echo "$heard" | awk '$1 == "sfx_shell" { print $2; exit }')
+  [ -n "$onset" ] || e2e_fail "no shell heard after Ctrl (attempt $attempt; heard: $(echo "$heard" | tr '\n' ';'))"
   e2e_log "attempt $attempt: key press within $bracket_ms ms, shot heard at byte $((onset * 4)) (press between $before and $after)"
   [ "$bracket_ms" -le 40 ] || continue
   delay_ms=$(((onset * 4 - before) * 1000 / rate))
@@ -59,7 +60,7 @@ others=$(echo "$findings" | awk 'NF && $1 != "sfx_shell" && $1 != "sfx_powerup"'
 [ -z "$others" ] || e2e_fail "effects of nothing that happened: $others"
 [ "$(echo "$findings" | grep -c '^sfx_shell ')" -eq "$shots" ] || e2e_fail "not one shell heard per shot ($shots shots)"
 
-e2e_key Escape
+xdotool keydown Escape; sleep 0.5; xdotool keyup Escape # held: a slow frame must see it
 e2e_wait_exit 10 >"$E2E_DIR/exit_code"
 [ "$(cat "$E2E_DIR/exit_code")" -eq 0 ] || e2e_fail "program ended with code $(cat "$E2E_DIR/exit_code")"
 e2e_log "sound test passed"
