@@ -21,7 +21,10 @@ class SoundCuesTest : public RulesWorld {
     RulesWorld::SetUp();
     game.local.shots = 4;
     game.local.effect_time = 1000;
+    game.local.shot_kind = SHOT_NONE;
     game.powerup_kind = POWERUP_NONE;
+    game.net->powerup_taken = 0;
+    for (int i = 1; i < GAME_PLAYERS; ++i) game.net->slots[i].state = SlotState::Free;
     remote(2, 500, 100, TANK_ALIVE).shots = 9;
   }
   SoundCues cues;
