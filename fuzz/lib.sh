@@ -4,7 +4,7 @@
 #   FUZZ_JOBS    parallel compile jobs (default 2)
 fuzz_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 fuzz_build=${FUZZ_BUILD:-$fuzz_top/build-fuzz}
-fuzz_targets=(decode_bmp archive ini_file parse_chunk admit join)
+fuzz_targets=(decode_bmp decode_wave archive ini_file parse_chunk admit join)
 
 fuzz_build_targets() {
   local tool

@@ -8,6 +8,7 @@
 #include "assets/sprite_registry.h"
 #include "game/controls.h"
 #include "game/game.h"
+#include "game/sound_cues.h"
 #include "net/net_state.h"
 #include "shell/frame_pacer.h"
 #include "shell/services.h"
@@ -170,6 +171,8 @@ bool Game::run(int fps) {
 
   uint32_t last = game_time();
   FrameLog frame_log(last);
+  SoundCues sound;
+  sound.reset(*this, last);
   clear_keybuf();
   dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
   MonotonicClock monotonic;
@@ -220,6 +223,8 @@ bool Game::run(int fps) {
     fire(read_fire_input());
 
     while (keypressed()) edit_chat_line(readkey());
+    sound.listen(*this, now);
+    sound.play();
 
     if (back != nullptr && backdrop != nullptr) {
       draw_frame(back, backdrop);

@@ -9,6 +9,7 @@
 #include "assets/archive.h"
 #include "assets/catalogue.h"
 #include "assets/font_registry.h"
+#include "assets/sound_bank.h"
 #include "assets/sprite_registry.h"
 #include "game/game.h"
 #include "net/net_state.h"
@@ -57,7 +58,9 @@ bool set_up_graphics(const Settings &settings) {
   install_mouse();
   install_keyboard();
   install_joystick(JOY_TYPE_AUTODETECT);
-  install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+  // Volume 0 is silence without even the sound driver's voices; with no
+  // sound device the driver fails to install and the game plays silently.
+  if (settings.volume > 0) install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
   set_color_depth(settings.depth);
   if (!open_screen(settings)) {
     allegro_message("Your current configuration does not support a resolution of 800x600 in %i bit color.",
@@ -119,7 +122,14 @@ int main(int argc, char **argv) {
     g_archive->open();
     // A picture or font that cannot be loaded has been named to the
     // player already; the game cannot be drawn without it.
-    if (load_assets()) play(command_line, settings);
+    if (load_assets()) {
+      // Sound is looked up once here; an archive without it plays silently.
+      g_sounds = new SoundBank();
+      g_sounds->load(*g_archive, settings.volume);
+      play(command_line, settings);
+      delete g_sounds;
+      g_sounds = nullptr;
+    }
   }
 
   // Same order as created, as the services expect.

@@ -1,5 +1,6 @@
-# data.dat: the generated pictures and the two fonts, packed by our own
-# packer. Both tools are deterministic, so the archive is too.
+# data.dat: the generated pictures and sound effects and the two fonts,
+# packed by our own packer. The tools are deterministic, so the archive is
+# too.
 set(art_dir ${CMAKE_BINARY_DIR}/art)
 set(font_dir ${PROJECT_SOURCE_DIR}/assets/fonts)
 
@@ -21,6 +22,11 @@ foreach(dir e s w n)
 endforeach()
 list(APPEND art_names background.bmp grass.bmp)
 
+# Sound entries carry a prefix and an extension no picture or font uses.
+set(sfx_dir ${CMAKE_BINARY_DIR}/sfx)
+set(sfx_names sfx_shell.wav sfx_rocket.wav sfx_remote_shot.wav sfx_explosion.wav sfx_death.wav
+  sfx_respawn.wav sfx_powerup.wav sfx_pickup.wav sfx_pickup_other.wav sfx_chat.wav sfx_join.wav sfx_leave.wav)
+
 set(art_files)
 set(pack_args "Kelmor Bold.ttf=${font_dir}/Kelmor Bold.ttf" "Vorpex.ttf=${font_dir}/Vorpex.ttf")
 foreach(name ${art_names})
@@ -36,10 +42,24 @@ add_custom_command(
   COMMENT "Drawing the game's pictures"
   VERBATIM)
 
+set(sfx_files)
+foreach(name ${sfx_names})
+  list(APPEND sfx_files ${sfx_dir}/${name})
+  list(APPEND pack_args ${name}=${sfx_dir}/${name})
+endforeach()
+
+add_custom_command(
+  OUTPUT ${sfx_files}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${sfx_dir}
+  COMMAND armorlink-sfxgen ${sfx_dir}
+  DEPENDS armorlink-sfxgen
+  COMMENT "Making the game's sound effects"
+  VERBATIM)
+
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/data.dat
   COMMAND armorlink-pack create ${PROJECT_BINARY_DIR}/data.dat ${pack_args}
-  DEPENDS armorlink-pack ${art_files} "${font_dir}/Kelmor Bold.ttf" ${font_dir}/Vorpex.ttf
+  DEPENDS armorlink-pack ${art_files} ${sfx_files} "${font_dir}/Kelmor Bold.ttf" ${font_dir}/Vorpex.ttf
   COMMENT "Packing data.dat"
   VERBATIM)
 

@@ -12,8 +12,10 @@
 #include "assets/archive.h"
 #include "assets/catalogue.h"
 #include "assets/font_registry.h"
+#include "assets/sound_bank.h"
 #include "assets/sprite_registry.h"
 #include "game/game.h"
+#include "game/sound_cues.h"
 #include "net/net_state.h"
 #include "shell/services.h"
 #include "tests/test_support.h"
@@ -110,8 +112,9 @@ TEST_F(Frame, ChatLineEditing) {
 }
 
 // A busy frame: every obstacle, the power-up, eight tanks with shots, a
-// full chat history and panel. With data.dat in the build folder it draws
-// the real pictures and text; without it, placeholder sprites and no text.
+// full chat history and panel, and the sound step with shots, hits and chat
+// to hear. With data.dat in the build folder it draws the real pictures and
+// text and plays the real effects; without it, placeholders and no text.
 class SteadyFrame : public Frame {
  protected:
   void SetUp() override {
@@ -157,8 +160,16 @@ class SteadyFrame : public Frame {
     back = create_bitmap(800, 600);
     target = create_bitmap(800 * factor, 600 * factor);
     view.place(factor, target->w, target->h);
+    if (with_assets) sounds.load(*g_archive, 192);
+    for (SAMPLE *&sample : sounds.samples)
+      if (sample == nullptr) sample = create_sample(16, 0, 22050, 100);
+    sounds.volume = 192;
+    saved_sounds = g_sounds;
+    g_sounds = &sounds;
+    cues.reset(*game, 0);
   }
   void TearDown() override {
+    g_sounds = saved_sounds;
     destroy_bitmap(target);
     destroy_bitmap(back);
     destroy_bitmap(backdrop);
@@ -200,6 +211,15 @@ class SteadyFrame : public Frame {
       t.x = 50 + 60 * i + n % 30;
       t.shot_y = 400 - (n % kCycle) * 5;
     }
+    // Something to hear every few frames: a shot, a tank hit or back, a
+    // chat line, the power-up taken.
+    if (n % 7 == 3) ++game->local.shots;
+    if (n % 11 == 4) game->players[3].flags ^= TANK_ALIVE;
+    if (n % 13 == 5) game->net->push_chat_line("news", 3);
+    game->net->powerup_taken = n % 17 == 6;
+    cues.listen(*game, 1000 + 16 * static_cast<uint32_t>(n));
+    cues_heard += cues.count;
+    cues.play();
     g_sprites->advance_animations(13);
     game->draw_frame(back, backdrop);
     game->dirty->flush_to(back, target, view);
@@ -211,6 +231,10 @@ class SteadyFrame : public Frame {
   bool with_assets = false;
   int factor = 1;  // of the copy to target, which is the picture this much enlarged
   Viewport view;
+  SoundBank sounds;
+  SoundBank *saved_sounds = nullptr;
+  SoundCues cues;
+  int cues_heard = 0;
   BITMAP *backdrop = nullptr;
   BITMAP *back = nullptr;
   BITMAP *target = nullptr;
@@ -230,6 +254,7 @@ TEST_F(SteadyFrame, AllocatesNothingOnceGrown) {
   g_counting = false;
   EXPECT_EQ(0, g_allocations);
   EXPECT_GT(game->dirty->previous_count, 20);  // the frame did draw
+  EXPECT_GT(cues_heard, 40);                   // and did play
 #endif
 }
 

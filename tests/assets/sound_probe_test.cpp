@@ -1,0 +1,104 @@
+// The recording probe the sound tests rely on: given a made-up recording
+// it must name each effect at its onset with its gains, also when two
+// overlap, and call a click or a hum what it is. A probe that heard
+// nothing wrong anywhere would make those tests pass on a silent game.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assets/sound_bank.h"
+#include "assets/wave_decoder.h"
+#include "tests/test_support.h"
+
+namespace {
+
+std::vector<double> effect_samples(int effect) {
+  std::ifstream in(binary_path((std::string("sfx/") + sound_entry_name(effect)).c_str()), std::ios::binary);
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+  WaveFormat f;
+  std::vector<double> out;
+  if (!parse_wave(b.data(), static_cast<uint32_t>(b.size()), f)) return out;
+  for (uint32_t i = 0; i < f.frames; ++i) out.push_back(static_cast<int16_t>(b[f.data_at + 2 * i] | b[f.data_at + 2 * i + 1] << 8));
+  return out;
+}
+
+struct Recording {
+  std::vector<double> left, right;
+  explicit Recording(size_t frames) : left(frames), right(frames) {}
+  void add(int effect, size_t at, double gain_left, double gain_right) {
+    const std::vector<double> s = effect_samples(effect);
+    for (size_t i = 0; i < s.size() && at + i < left.size(); ++i) {
+      left[at + i] += s[i] * gain_left;
+      right[at + i] += s[i] * gain_right;
+    }
+  }
+  // Rounds as the mixer does and runs the probe over the whole of it.
+  std::string probe() const {
+    const std::string path = scratch_path("probe.raw");
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < left.size(); ++i)
+      for (double v : {left[i], right[i]}) {
+        const int16_t s = static_cast<int16_t>(std::lround(v));
+        out.put(static_cast<char>(s & 0xFF)).put(static_cast<char>((s >> 8) & 0xFF));
+      }
+    out.close();
+    std::string cmd = std::string(binary_path("tests/sound_probe")) + " " + path + " 0 " + std::to_string(left.size() * 4);
+    for (int e = 0; e < SFX_COUNT; ++e) cmd += std::string(" ") + binary_path((std::string("sfx/") + sound_entry_name(e)).c_str());
+    std::string result;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return "cannot run";
+    char line[256];
+    while (std::fgets(line, sizeof line, p) != nullptr) result += line;
+    pclose(p);
+    return result;
+  }
+};
+
+class SoundProbe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ifstream probe(binary_path("tests/sound_probe"));
+    if (!probe) GTEST_SKIP() << "no tests/sound_probe in this build";
+  }
+};
+
+TEST_F(SoundProbe, NamesOverlappingEffectsWithTheirGains) {
+  Recording r(40000);
+  r.add(SFX_SHELL, 1000, 0.5, 0.25);
+  r.add(SFX_POWERUP, 1300, 0.3, 0.3);
+  r.add(SFX_EXPLOSION, 12000, 0.1, 0.6);
+  EXPECT_EQ(
+      "sfx_shell 1000 0.5000 0.2500\n"
+      "sfx_powerup 1300 0.3000 0.3000\n"
+      "sfx_explosion 12000 0.1000 0.6000\n",
+      r.probe());
+}
+
+TEST_F(SoundProbe, SilenceIsNothing) { EXPECT_EQ("", Recording(20000).probe()); }
+
+TEST_F(SoundProbe, ClickAndHumAreNoise) {
+  Recording click(20000);
+  click.left[5000] = 300;
+  EXPECT_EQ("noise 5000 300\n", click.probe());
+  Recording hum(20000);
+  for (size_t i = 2000; i < 3000; ++i) hum.right[i] = 20 * std::sin(static_cast<double>(i) * 2 * M_PI * 50 / 22050);
+  const std::string heard = hum.probe();
+  EXPECT_EQ(0u, heard.find("noise 2000")) << heard;
+  EXPECT_EQ(std::string::npos, heard.find("sfx_")) << heard;
+}
+
+// An effect that is not the one played (a shell where a rocket sounded) is
+// not taken for it.
+TEST_F(SoundProbe, NoEffectTakenForAnother) {
+  Recording r(20000);
+  r.add(SFX_REMOTE_SHOT, 100, 0.4, 0.4);
+  EXPECT_EQ("sfx_remote_shot 100 0.4000 0.4000\n", r.probe());
+}
+
+}  // namespace
