@@ -1,6 +1,5 @@
 // Data files that used to make the reader misbehave (found by fuzzing).
 #include <gtest/gtest.h>
-#include <lzo/lzo1x.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "assets/archive.h"
+#include "tests/archive_writer.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -26,31 +26,11 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-void put_u32(std::vector<unsigned char> &b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-
 // One entry whose directory record claims far more than its stream holds.
 std::string write_forged_size_archive(const std::string &content, uint32_t claimed) {
-  EXPECT_EQ(lzo_init(), LZO_E_OK);
-  std::vector<unsigned char> out(ARCHIVE_HEADER_SIZE + ARCHIVE_RECORD_SIZE, 0);
-  memcpy(out.data(), ARCHIVE_MAGIC, ARCHIVE_MAGIC_SIZE);
-  put_u32(out, 11, 1);
-  std::vector<unsigned char> packed(content.size() + content.size() / 16 + 67), work(LZO1X_1_MEM_COMPRESS);
-  lzo_uint packed_size = packed.size();
-  lzo1x_1_compress(reinterpret_cast<const unsigned char *>(content.data()), content.size(), packed.data(),
-                   &packed_size, work.data());
-  memcpy(&out[ARCHIVE_HEADER_SIZE], "forged", 6);
-  put_u32(out, ARCHIVE_HEADER_SIZE + 256, claimed);
-  put_u32(out, ARCHIVE_HEADER_SIZE + 261, uint32_t(packed_size));
-  put_u32(out, ARCHIVE_HEADER_SIZE + 265, uint32_t(out.size()));
-  out.insert(out.end(), packed.begin(), packed.begin() + long(packed_size));
-  std::string path = binary_path("archive_regression_test.dat");
-  FILE *f = fopen(path.c_str(), "wb");
-  EXPECT_NE(f, nullptr);
-  fwrite(out.data(), 1, out.size(), f);
-  fclose(f);
-  return path;
+  Bytes out = archive_bytes({{"forged", content}});
+  put_u32(out, archive_record(0) + ARCHIVE_RECORD_UNPACKED, claimed);
+  return write_scratch_file(out, "archive_regression_test.dat");
 }
 
 // Exit status of a child that opens the archive with its data segment held

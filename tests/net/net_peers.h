@@ -16,8 +16,7 @@
 
 #include "net/net_state.h"
 #include "tests/net/net_test_util.h"
-
-using Bytes = std::vector<uint8_t>;
+#include "tests/test_bytes.h"
 
 inline sockaddr_in loopback(const char *address, uint16_t port) {
   sockaddr_in a{};
@@ -68,7 +67,6 @@ struct RawPeer {
   }
 };
 
-inline Bytes as_bytes(const uint8_t *m, int n) { return Bytes(m, m + n); }
 inline Bytes pn(const char *name) {
   uint8_t m[WIRE_LONGEST];
   return as_bytes(m, wire_build_pn(m, name));
@@ -76,10 +74,6 @@ inline Bytes pn(const char *name) {
 inline Bytes tag(const WireMessage &w) {
   uint8_t m[WIRE_LONGEST];
   return as_bytes(m, wire_build_tag(m, w));
-}
-inline Bytes operator+(Bytes a, const Bytes &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 inline bool begins(const Bytes &b, size_t at, const WireMessage &w) {
   return b.size() >= at + w.length && wire_begins(b.data() + at, w.length, w);
