@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "net/net_state.h"
+#include "platform/timer.h"
+#include "shell/clock.h"
+#include "shell/services.h"
 #include "tests/net/net_test_util.h"
 #include "tests/test_bytes.h"
 
@@ -78,6 +81,17 @@ inline Bytes tag(const WireMessage &w) {
 inline bool begins(const Bytes &b, size_t at, const WireMessage &w) {
   return b.size() >= at + w.length && wire_begins(b.data() + at, w.length, w);
 }
+
+// The clock the pump reads, held by the test: set(t) makes the next pump
+// see t milliseconds, whatever the real clock did meanwhile, so a test
+// decides when 100 ms have passed. Puts the previous clock back at the end.
+struct HeldClock {
+  Clock clock;
+  Clock *saved = g_clock;
+  HeldClock() { g_clock = &clock; }
+  ~HeldClock() { g_clock = saved; }
+  void set(uint32_t ms) { clock.base = timeGetTime() - ms; }
+};
 
 // A copy hosting a game on a free loopback port, its discovery on another.
 struct Host {

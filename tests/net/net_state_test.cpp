@@ -220,6 +220,37 @@ TEST(Parser, StateUpdateThenHitSetsTheFiveGroupsAndTheHit) {
   EXPECT_STREQ(line, "");
 }
 
+// The receiving side of the same literal bytes: the position part of a
+// state update is x first, then y, each least significant byte first.
+TEST(Parser, StateUpdateFromLiteralBytes) {
+  Table t;
+  t.net.host_slot = 3;
+  const uint8_t update[WIRE_UPDATE_LENGTH] = {
+      'Z', 'R', 'P', 'I', 'U', 'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'S', 0x01, 0x02, 'H', 0x03, 0x04,
+      'Z', 'R', 'P', 'P', 'U', 0xFD, 0xFF, 0x08, 0x07, 4, 2,
+      'Z', 'R', 'T', 'I', 'U', 3, 2, 0x21, 0x01,
+      'Z', 'R', 'T', 'P', 'U', 0x23, 0x01, 0xC8, 0x01,
+      'Z', 'R', 'P', 'U', 'U', 0x10, 0x00, 0x2C, 0x01, 0xFA, 0x00,
+      0};
+  t.feed(as_bytes(update, WIRE_UPDATE_LENGTH));
+  const PlayerSlot &p = t.net.slots[3];
+  EXPECT_STREQ(p.name, "Bo");
+  EXPECT_EQ(p.shots, 0x0201);
+  EXPECT_EQ(p.hits, 0x0403);
+  EXPECT_EQ(p.shot_x, 0xFFFD);
+  EXPECT_EQ(p.shot_y, 0x0708);
+  EXPECT_EQ(p.shot_dir, 4);
+  EXPECT_EQ(p.shot_kind, 2);
+  EXPECT_EQ(p.move_dir, 3);
+  EXPECT_EQ(p.facing, 2);
+  EXPECT_EQ(p.flags, 0x0121);
+  EXPECT_EQ(p.x, 0x0123);
+  EXPECT_EQ(p.y, 0x01C8);
+  EXPECT_EQ(t.net.powerup_kind, 0x10);
+  EXPECT_EQ(t.net.powerup_x, 0x012C);
+  EXPECT_EQ(t.net.powerup_y, 0x00FA);
+}
+
 TEST(Parser, PowerupFromANonHostChangesNothing) {
   Table t;
   uint8_t m[11];
