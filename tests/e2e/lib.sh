@@ -154,8 +154,47 @@ e2e_differs() {
   [ "$diff" != "0" ]
 }
 
+# e2e_poll SECONDS COMMAND...: runs COMMAND about five times a second until
+# it succeeds; false when it has not within SECONDS. A loaded machine makes
+# the test slower, not wrong: use it wherever a picture is expected to
+# show, in place of one screenshot after a fixed sleep.
+e2e_poll() {
+  local seconds=$1 k end
+  shift
+  end=$(($(date +%s%N) + seconds * 1000000000))
+  for k in $(seq 1 $((seconds * 5 + 1))); do
+    "$@" && return 0
+    [ "$(date +%s%N)" -lt "$end" ] || return 1
+    sleep 0.2
+  done
+  return 1
+}
+
+# Slot colours as the status panel draws them: blue, red, green, yellow,
+# white, cyan, magenta, grey.
+E2E_SLOT_COLOURS=("0 0 255" "255 0 0" "0 255 0" "255 255 0" "255 255 255" "0 255 255" "255 0 255" "128 128 128")
+
+# e2e_panel_row IMAGE SLOT: pixels of that slot's colour on its name line in
+# the status panel (at least 30 when the slot is listed, under 5 when not).
+e2e_panel_row() {
+  local r g b
+  read -r r g b <<<"${E2E_SLOT_COLOURS[$2]}"
+  e2e_count_near "$1" "180x16+615+$((46 + 55 * $2))" "$r" "$g" "$b" 40
+}
+
+# e2e_playing IMAGE: true when the picture is the game screen (the arena's
+# white frame at its left and right edges).
+e2e_playing() {
+  [ "$(e2e_pixel "$1" 4 300)" = "255 255 255" ] && [ "$(e2e_pixel "$1" 605 300)" = "255 255 255" ]
+}
+
+# e2e_shows_playing OUT.png: a screenshot now, and whether it is the game screen.
+e2e_shows_playing() { e2e_screenshot "$1" && e2e_playing "$1"; }
+
 # e2e_wait_exit SECONDS: waits for the program to end and prints its code;
-# fails when it is still running after SECONDS.
+# fails when it is still running after SECONDS. Call it in this shell
+# (redirect its output to a file), not in $(...): a subshell cannot wait
+# for a program it did not start.
 e2e_wait_exit() {
   local i
   for i in $(seq 1 $(($1 * 10))); do
@@ -169,4 +208,14 @@ e2e_wait_exit() {
     sleep 0.1
   done
   e2e_fail "program still running after $1 s"
+}
+
+# e2e_quit: holds Escape long enough for a slow frame to see it, then waits
+# (30 s at most) for the program to end with code 0.
+e2e_quit() {
+  xdotool keydown Escape
+  sleep 1
+  xdotool keyup Escape
+  e2e_wait_exit 30 >"$E2E_DIR/exit_code"
+  [ "$(cat "$E2E_DIR/exit_code")" -eq 0 ] || e2e_fail "program ended with code $(cat "$E2E_DIR/exit_code")"
 }
