@@ -62,7 +62,7 @@ e2e_poll 10 chat_sent || e2e_fail "chat line not shown in the sender's blue ($li
 
 # Print Screen: the first free number, the picture of the window. A held
 # key saves one picture per frame, so later numbers may follow.
-e2e_key Print
+e2e_hold Print 0.3
 e2e_poll 10 test -s "$E2E_DIR/screen00000.bmp" || e2e_fail "no screen00000.bmp after Print Screen"
 "$E2E_CONVERT" "$E2E_DIR/screen00000.bmp" "$shots/saved.png"
 size=$("$E2E_CONVERT" "$shots/saved.png" -format '%wx%h' info:)
@@ -81,7 +81,7 @@ e2e_poll 10 same_as_window || e2e_fail "screenshot differs from the window ($cha
 # nothing after), the next picture is 00001 and 00002 stays as it was.
 rm -f "$E2E_DIR"/screen0000[1-9].bmp
 printf 'not a picture' >"$E2E_DIR/screen00002.bmp"
-e2e_key Print
+e2e_hold Print 0.3
 e2e_poll 10 test -s "$E2E_DIR/screen00001.bmp" || e2e_fail "no screen00001.bmp in the gap: $(ls "$E2E_DIR")"
 [ "$(cat "$E2E_DIR/screen00002.bmp")" = "not a picture" ] || e2e_fail "screen00002.bmp was overwritten"
 "$E2E_CONVERT" "$E2E_DIR/screen00001.bmp" -format '%wx%h' info: | grep -qx 800x600 || e2e_fail "screen00001.bmp is no 800x600 picture"

@@ -118,6 +118,10 @@ e2e_start_game() {
   sleep 0.5
 }
 
+# e2e_hold KEYSYM SECONDS: holds a key down long enough for a slow frame
+# to see it (a tap can fall between two frames on a loaded machine).
+e2e_hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
+
 # e2e_type TEXT / e2e_key KEYSYM...: keyboard input to the focused window.
 e2e_type() { xdotool type --delay 40 -- "$1"; sleep 0.3; }
 e2e_key() { xdotool key --delay 60 "$@"; sleep 0.3; }
@@ -213,9 +217,7 @@ e2e_wait_exit() {
 # e2e_quit: holds Escape long enough for a slow frame to see it, then waits
 # (30 s at most) for the program to end with code 0.
 e2e_quit() {
-  xdotool keydown Escape
-  sleep 1
-  xdotool keyup Escape
+  e2e_hold Escape 1
   e2e_wait_exit 30 >"$E2E_DIR/exit_code"
   [ "$(cat "$E2E_DIR/exit_code")" -eq 0 ] || e2e_fail "program ended with code $(cat "$E2E_DIR/exit_code")"
 }
