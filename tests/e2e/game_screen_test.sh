@@ -15,12 +15,11 @@ mkdir -p "$shots"
 
 # Name entry: the title in blue over the background, then what is typed.
 name_screen() {
-  e2e_screenshot "$shots/name_empty.png"
-  title=$(e2e_count_near "$shots/name_empty.png" 600x90+100+70 40 40 255 30)
+  e2e_shows_name_entry "$shots/name_empty.png" || return 1
   prompt=$(e2e_count_near "$shots/name_empty.png" 500x40+150+250 255 255 255 20)
-  [ "$title" -gt 300 ] && [ "$prompt" -gt 100 ]
+  [ "$prompt" -gt 100 ]
 }
-e2e_poll 15 name_screen || e2e_fail "no blue title ($title pixels) or white prompt ($prompt pixels)"
+e2e_poll 15 name_screen || e2e_fail "no blue title or no white prompt (${prompt:-0} pixels)"
 e2e_type "Tester"
 name_typed() {
   e2e_screenshot "$shots/name_typed.png"

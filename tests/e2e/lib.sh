@@ -192,6 +192,12 @@ e2e_playing() {
   [ "$(e2e_pixel "$1" 4 300)" = "255 255 255" ] && [ "$(e2e_pixel "$1" 605 300)" = "255 255 255" ]
 }
 
+# e2e_shows_name_entry OUT.png: a screenshot now, and whether it shows the
+# name entry screen's blue title.
+e2e_shows_name_entry() {
+  e2e_screenshot "$1" && [ "$(e2e_count_near "$1" 600x90+100+70 40 40 255 30)" -gt 300 ]
+}
+
 # e2e_shows_playing OUT.png: a screenshot now, and whether it is the game screen.
 e2e_shows_playing() { e2e_screenshot "$1" && e2e_playing "$1"; }
 

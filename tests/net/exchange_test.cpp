@@ -73,8 +73,11 @@ TEST(Admission, FullGameClosesTheNewcomerWithoutChangingSlots) {
   for (int s = 1; s < 8; ++s) h.net.slots[s].state = SlotState::Remote;  // seven players
   RawPeer peer;
   ASSERT_TRUE(peer.connect_to("127.0.0.1", h.port));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  h.net.pump();
+  // Frames until one has accepted the connection and closed it at once.
+  wait_until([&] {
+    pollfd p{peer.fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+  }, [&] { h.net.pump(); });
   EXPECT_TRUE(peer.closed_by_peer());
   EXPECT_EQ(h.net.used_slot_count(), 8);
   for (int s = 1; s < 8; ++s) EXPECT_EQ(h.net.slots[s].connection, -1);
