@@ -12,7 +12,7 @@ e2e_start_game -s 127.0.0.1
 shots=$E2E_DIR/shots
 mkdir -p "$shots"
 e2e_poll 15 e2e_shows_name_entry "$shots/name.png" || e2e_fail "no name entry screen"
-e2e_type "Driver"
+e2e_type_name "Driver"
 e2e_key Return
 e2e_poll 15 e2e_shows_playing "$shots/start.png" || e2e_fail "no game screen after Enter"
 sleep 3.5 # the spawn shield's circle is gone

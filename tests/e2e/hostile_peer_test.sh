@@ -81,6 +81,9 @@ time.sleep(8)' "$host" "$member" >"$RIG_DIR/flood.out" 2>&1 &
 flood=$!
 sleep 4
 rig_running 1 && rig_running 2 || e2e_fail "a copy ended under the flood"
+held=""
+for s in 2 3 4 5 6 7; do fl_listed 1 "$s" && held="$held $s"; done
+e2e_log "copy 1 lists the flood's silent connections in slots:${held:- none}"
 wait "$flood"
 e2e_log "$(cat "$RIG_DIR/flood.out")"
 # Forty silent connections could have filled every free slot, 2 to 7;

@@ -178,12 +178,15 @@ e2e_poll() {
 # white, cyan, magenta, grey.
 E2E_SLOT_COLOURS=("0 0 255" "255 0 0" "0 255 0" "255 255 0" "255 255 255" "0 255 255" "255 0 255" "128 128 128")
 
-# e2e_panel_row IMAGE SLOT: pixels of that slot's colour on its name line in
-# the status panel (at least 30 when the slot is listed, under 5 when not).
+# e2e_panel_row IMAGE SLOT: pixels of that slot's colour in its block of
+# the status panel: the name line and the "Hits:", "Shots:" and status
+# lines under it (at least 30 when the slot is listed, under 5 when not).
+# The lines under the name count too, so that a player who never sent a
+# name (a silent or hostile connection) shows as listed all the same.
 e2e_panel_row() {
   local r g b
   read -r r g b <<<"${E2E_SLOT_COLOURS[$2]}"
-  e2e_count_near "$1" "180x16+615+$((46 + 55 * $2))" "$r" "$g" "$b" 40
+  e2e_count_near "$1" "180x50+615+$((42 + 55 * $2))" "$r" "$g" "$b" 40
 }
 
 # e2e_playing IMAGE: true when the picture is the game screen (the arena's
@@ -197,6 +200,24 @@ e2e_playing() {
 e2e_shows_name_entry() {
   e2e_screenshot "$1" && [ "$(e2e_count_near "$1" 600x90+100+70 40 40 255 30)" -gt 300 ]
 }
+
+# e2e_name_shown IMAGE: true when the name entry screen shows a typed name
+# (white text where the name goes, below the prompt).
+e2e_name_shown() { [ "$(e2e_count_near "$1" 300x40+305+278 255 255 255 20)" -gt 50 ]; }
+
+# e2e_type_name NAME: types the name on the name entry screen and waits
+# until it shows. A copy that has just opened its window may lose the
+# first keys on a loaded machine, so the name is typed again (three times
+# at most) while none shows.
+e2e_type_name() {
+  local attempt
+  for attempt in 1 2 3; do
+    e2e_type "$1"
+    e2e_poll 5 e2e_shows_typed_name && return 0
+  done
+  e2e_fail "the typed name does not show"
+}
+e2e_shows_typed_name() { e2e_screenshot "$E2E_DIR/name_typed.png" && e2e_name_shown "$E2E_DIR/name_typed.png"; }
 
 # e2e_shows_playing OUT.png: a screenshot now, and whether it is the game screen.
 e2e_shows_playing() { e2e_screenshot "$1" && e2e_playing "$1"; }

@@ -256,6 +256,21 @@ rig_wait_playing() {
   return 1
 }
 
+# rig_type_name N NAME: types the name on copy N's name entry screen and
+# waits until it shows, typing it again (three times at most) while none
+# does: a copy that has just opened its window may lose the first keys.
+rig_shows_typed_name() {
+  rig_screenshot "$1" "$RIG_DIR/p$1/name.png" && e2e_name_shown "$RIG_DIR/p$1/name.png"
+}
+rig_type_name() {
+  local attempt
+  for attempt in 1 2 3; do
+    rig_type "$1" "$2"
+    e2e_poll 5 rig_shows_typed_name "$1" && return 0
+  done
+  e2e_fail "copy $1 does not show the typed name"
+}
+
 # rig_start_playing N NAME [ARGS...]: starts copy N with ARGS, types NAME,
 # presses Enter and waits (40 s at most) until it plays; fails otherwise.
 # Logs how long the search took.
@@ -263,7 +278,7 @@ rig_start_playing() {
   local i=$1 name=$2 start
   shift 2
   rig_start_game "$i" "$@"
-  rig_type "$i" "$name"
+  rig_type_name "$i" "$name"
   rig_key "$i" Return
   start=$(date +%s%N)
   rig_wait_playing "$i" 40 || e2e_fail "copy $i never reached the game screen"
