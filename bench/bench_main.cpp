@@ -31,11 +31,17 @@ const char *unit_name(benchmark::TimeUnit u) {
 class FloorReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, Measure> results;
+  // Runs stopped by SkipWithError (a correctness guard that failed): name
+  // and message. Any of them fails the whole run.
+  std::vector<std::string> errors;
 
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &r : runs) {
-      if (r.error_occurred) continue;
+      if (r.error_occurred) {
+        errors.push_back(r.benchmark_name() + ": " + r.error_message);
+        continue;
+      }
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
       if (!median && !single) continue;
@@ -113,5 +119,10 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   print_summary(reporter.results);
+  if (!reporter.errors.empty()) {
+    std::printf("\n%zu benchmark run(s) stopped with an error:\n", reporter.errors.size());
+    for (const std::string &e : reporter.errors) std::printf("  %s\n", e.c_str());
+    return 1;
+  }
   return 0;
 }

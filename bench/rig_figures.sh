@@ -94,10 +94,7 @@ chmod +x "$out/game-counted"
 RIG_BIN=$out/game-counted
 
 host=$(rig_addr 1)
-rig_start_game 1
-rig_type 1 "Host"
-rig_key 1 Return
-rig_wait_playing 1 40 || e2e_fail "copy 1 never reached the game screen"
+rig_start_playing 1 Host
 pid=${RIG_GAME[1]}
 alone_hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
 e2e_log "copy 1 hosts (pid $pid), peak so far ${alone_hwm} kB"

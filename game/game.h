@@ -63,6 +63,10 @@ struct Tank {
   int colour;  // players table only; the local tank uses its slot's entry
 };
 
+// A position as the network carries it: truncated toward zero to whole
+// pixels, and wrapped to 16 bits when off the field (-3.7 goes as 65533).
+uint16_t wire_coordinate(double v);
+
 struct Obstacle {
   uint8_t present;  // bit 0: the entry holds an obstacle
   uint8_t sprite;   // picture 1..9, sprite "obstacle%i"

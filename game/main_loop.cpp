@@ -15,8 +15,6 @@
 #include "ui/dirty_rects.h"
 #include "ui/viewport.h"
 
-namespace {
-
 // Whole pixels for the network, truncated toward zero; a shot that has
 // ended keeps flying off the field, so values outside 0..65535 wrap like
 // the 16-bit field they go into instead of being undefined.
@@ -24,6 +22,8 @@ uint16_t wire_coordinate(double v) {
   if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
   return static_cast<uint16_t>(static_cast<int32_t>(v));
 }
+
+namespace {
 
 // Opt-in for fault tests: with ARMORLINK_FRAME_LOG=path set, each second
 // the longest frame of that second is appended to the file as

@@ -2,7 +2,6 @@
 // by review).
 #include <allegro.h>
 #include <gtest/gtest.h>
-#include <lzo/lzo1x.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "assets/sprite_registry.h"
 #include "platform/alfont.h"
 #include "shell/services.h"
+#include "tests/archive_writer.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -35,10 +35,6 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-void put_u32(std::vector<unsigned char> &b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-
 struct ForgedEntry {
   std::string name;
   std::string content;
@@ -49,31 +45,14 @@ struct ForgedEntry {
 // Returns the path; `packed_sizes` receives each stream's length.
 std::string write_forged_archive(const std::vector<ForgedEntry> &entries, const char *file_name,
                                  std::vector<uint32_t> *packed_sizes = nullptr) {
-  EXPECT_EQ(lzo_init(), LZO_E_OK);
-  std::vector<unsigned char> out(ARCHIVE_HEADER_SIZE + ARCHIVE_RECORD_SIZE * entries.size(), 0);
-  memcpy(out.data(), ARCHIVE_MAGIC, ARCHIVE_MAGIC_SIZE);
-  put_u32(out, 11, uint32_t(entries.size()));
-  std::vector<unsigned char> work(LZO1X_1_MEM_COMPRESS);
+  ArchiveEntries plain;
+  for (const ForgedEntry &e : entries) plain.emplace_back(e.name, e.content);
+  Bytes out = archive_bytes(plain);
   for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string &content = entries[i].content;
-    std::vector<unsigned char> packed(content.size() + content.size() / 16 + 67);
-    lzo_uint packed_size = packed.size();
-    lzo1x_1_compress(reinterpret_cast<const unsigned char *>(content.data()), content.size(), packed.data(),
-                     &packed_size, work.data());
-    const size_t record = ARCHIVE_HEADER_SIZE + ARCHIVE_RECORD_SIZE * i;
-    memcpy(&out[record], entries[i].name.data(), entries[i].name.size());
-    put_u32(out, record + 256, entries[i].claimed);
-    put_u32(out, record + 261, uint32_t(packed_size));
-    put_u32(out, record + 265, uint32_t(out.size()));
-    out.insert(out.end(), packed.begin(), packed.begin() + long(packed_size));
-    if (packed_sizes) packed_sizes->push_back(uint32_t(packed_size));
+    put_u32(out, archive_record(i) + ARCHIVE_RECORD_UNPACKED, entries[i].claimed);
+    if (packed_sizes) packed_sizes->push_back(get_u32(out, archive_record(i) + ARCHIVE_RECORD_PACKED));
   }
-  std::string path = scratch_path(file_name);
-  FILE *f = fopen(path.c_str(), "wb");
-  EXPECT_NE(f, nullptr);
-  fwrite(out.data(), 1, out.size(), f);
-  fclose(f);
-  return path;
+  return write_scratch_file(out, file_name);
 }
 
 // One entry whose directory record claims far more than its stream holds.

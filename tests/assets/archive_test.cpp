@@ -1,8 +1,8 @@
 #include "assets/archive.h"
+#include "tests/archive_writer.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
-#include <lzo/lzo1x.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,43 +12,12 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-using Entries = std::vector<std::pair<std::string, std::string>>;
+using Entries = ArchiveEntries;
 
-void put_u32(Bytes &b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-
-// An archive laid out as the packer writes it: header, directory, streams.
-Bytes build_archive(const Entries &entries) {
-  EXPECT_EQ(lzo_init(), LZO_E_OK);
-  Bytes out(ARCHIVE_HEADER_SIZE + ARCHIVE_RECORD_SIZE * entries.size(), 0);
-  memcpy(out.data(), ARCHIVE_MAGIC, ARCHIVE_MAGIC_SIZE);
-  put_u32(out, 11, uint32_t(entries.size()));
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string &content = entries[i].second;
-    Bytes packed(content.size() + content.size() / 16 + 67);
-    std::vector<unsigned char> work(LZO1X_1_MEM_COMPRESS);
-    lzo_uint packed_size = packed.size();
-    lzo1x_1_compress(reinterpret_cast<const unsigned char *>(content.data()), content.size(), packed.data(),
-                     &packed_size, work.data());
-    size_t record = ARCHIVE_HEADER_SIZE + ARCHIVE_RECORD_SIZE * i;
-    memcpy(&out[record], entries[i].first.data(), std::min<size_t>(entries[i].first.size(), 256));
-    put_u32(out, record + 256, uint32_t(content.size()));
-    put_u32(out, record + 261, uint32_t(packed_size));
-    put_u32(out, record + 265, uint32_t(out.size()));
-    out.insert(out.end(), packed.begin(), packed.begin() + long(packed_size));
-  }
-  return out;
-}
+Bytes build_archive(const Entries &entries) { return archive_bytes(entries); }
 
 std::string write_file(const Bytes &bytes, const char *name = "archive_test.dat") {
-  std::string path = scratch_path(name);
-  FILE *f = fopen(path.c_str(), "wb");
-  EXPECT_NE(f, nullptr);
-  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-  return path;
+  return write_scratch_file(bytes, name);
 }
 
 std::string text_of(Archive &a, const char *name) {
@@ -152,8 +121,8 @@ TEST(Archive, NameFillingTheWholeFieldIsComparedWithinIt) {
 
 TEST(Archive, StreamOutsideTheFileStaysPacked) {
   Bytes b = build_archive(kSample);
-  put_u32(b, ARCHIVE_HEADER_SIZE + 265, 0x7FFFFFF0u);  // grass.bmp's offset
-  put_u32(b, ARCHIVE_HEADER_SIZE + ARCHIVE_RECORD_SIZE + 261, 0xFFFFFFFFu);  // first tankeb's packed size
+  put_u32(b, archive_record(0) + ARCHIVE_RECORD_OFFSET, 0x7FFFFFF0u);  // grass.bmp's offset
+  put_u32(b, archive_record(1) + ARCHIVE_RECORD_PACKED, 0xFFFFFFFFu);  // first tankeb's packed size
   Archive a(write_file(b).c_str());
   ASSERT_TRUE(a.open());
   EXPECT_EQ(a.data("grass.bmp"), nullptr);
@@ -189,7 +158,7 @@ TEST(Archive, TruncatedAndCorruptedFilesNeverCrash) {
     exercise(b);
   }
   Bytes huge_count = good;
-  put_u32(huge_count, 11, 0xFFFFFFFFu);
+  put_u32(huge_count, ARCHIVE_MAGIC_SIZE, 0xFFFFFFFFu);
   Archive a(write_file(huge_count).c_str());
   EXPECT_FALSE(a.open());
 }

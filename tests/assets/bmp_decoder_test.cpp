@@ -1,4 +1,5 @@
 #include "assets/bmp_decoder.h"
+#include "tests/test_bytes.h"
 #include "tests/test_support.h"
 
 #include <allegro.h>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 struct Rgb {
   int r, g, b;
@@ -40,29 +39,21 @@ Bytes read_fixture(const std::string &name) {
 
 BITMAP *decode(const Bytes &b) { return decode_bmp(b.data(), uint32_t(b.size())); }
 
-void put16(Bytes &b, size_t at, int v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void put32(Bytes &b, size_t at, int64_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-
 // A 40-byte-header file around hand-written palette and pixel bytes.
 Bytes craft(int w, int h, int bits, int compression, const Bytes &palette, const Bytes &pixels) {
   Bytes b(54, 0);
   b[0] = 'B';
   b[1] = 'M';
-  put32(b, 10, 54 + int64_t(palette.size()));
-  put32(b, 14, 40);
-  put32(b, 18, w);
-  put32(b, 22, h);
-  put16(b, 26, 1);
-  put16(b, 28, bits);
-  put32(b, 30, compression);
+  put_u32(b, 10, 54 + int64_t(palette.size()));
+  put_u32(b, 14, 40);
+  put_u32(b, 18, w);
+  put_u32(b, 22, h);
+  put_u16(b, 26, 1);
+  put_u16(b, 28, bits);
+  put_u32(b, 30, compression);
   b.insert(b.end(), palette.begin(), palette.end());
   b.insert(b.end(), pixels.begin(), pixels.end());
-  put32(b, 2, int64_t(b.size()));
+  put_u32(b, 2, int64_t(b.size()));
   return b;
 }
 
@@ -213,9 +204,9 @@ TEST_F(BmpDecoder, RefusedVariantsGiveNull) {
   auto with = [&](size_t at, int64_t v, int width) {
     Bytes b = good;
     if (width == 2)
-      put16(b, at, int(v));
+      put_u16(b, at, int(v));
     else
-      put32(b, at, v);
+      put_u32(b, at, v);
     return b;
   };
   const std::vector<Bytes> bad = {
@@ -238,7 +229,7 @@ TEST_F(BmpDecoder, RefusedVariantsGiveNull) {
 
 TEST_F(BmpDecoder, ZeroSizeGivesAnEmptyBitmap) {
   Bytes b = read_fixture("rgb24.bmp");
-  put32(b, 18, 0);
+  put_u32(b, 18, 0);
   BITMAP *bmp = decode(b);
   ASSERT_NE(bmp, nullptr);
   EXPECT_EQ(bmp->w, 0);
@@ -289,9 +280,9 @@ TEST_F(BmpDecoder, BitFieldsAndPlain16BitPixels) {
     SCOPED_TRACE(c.depth);
     set_color_depth(c.depth);
     Bytes masks(12);
-    put32(masks, 0, c.red);
-    put32(masks, 4, c.green);
-    put32(masks, 8, c.blue);
+    put_u32(masks, 0, c.red);
+    put_u32(masks, 4, c.green);
+    put_u32(masks, 8, c.blue);
     const uint32_t values[2][3] = {{c.red, c.green, c.blue}, {c.red | c.blue, 0, c.green}};
     Bytes pixels;
     for (auto &line : values) {
@@ -300,7 +291,7 @@ TEST_F(BmpDecoder, BitFieldsAndPlain16BitPixels) {
       while (pixels.size() % 4) pixels.push_back(0xEE);
     }
     Bytes file = craft(3, 2, c.bits, 3, {}, pixels);
-    put32(file, 10, 54);  // the masks are not a palette
+    put_u32(file, 10, 54);  // the masks are not a palette
     file.insert(file.begin() + 54, masks.begin(), masks.end());
     BITMAP *bmp = decode(file);
     ASSERT_NE(bmp, nullptr);
@@ -326,7 +317,7 @@ TEST_F(BmpDecoder, PixelDataAfterAGapIsReadFromItsOffset) {
     const uint32_t offset = original[10] | original[11] << 8;
     Bytes gapped = original;
     gapped.insert(gapped.begin() + offset, {1, 2, 3, 4, 5, 6});
-    put32(gapped, 10, offset + 6);
+    put_u32(gapped, 10, offset + 6);
     BITMAP *a = decode(original);
     BITMAP *b = decode(gapped);
     ASSERT_NE(a, nullptr);

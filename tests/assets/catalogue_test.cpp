@@ -1,6 +1,5 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
-#include <lzo/lzo1x.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "assets/sprite_registry.h"
 #include "platform/alfont.h"
 #include "shell/services.h"
+#include "tests/archive_writer.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -256,38 +256,7 @@ TEST_F(CatalogueTest, EightBitMasksEqualTrueColourMasks) {
   }
 }
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
-
-void put_u32(std::string &out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = char(v >> (8 * i));
-}
-
-// A small archive in the file format, with LZO1X streams.
-std::string write_archive(const Entries &entries) {
-  EXPECT_EQ(lzo_init(), LZO_E_OK);
-  std::string out(ARCHIVE_HEADER_SIZE + ARCHIVE_RECORD_SIZE * entries.size(), '\0');
-  std::memcpy(&out[0], ARCHIVE_MAGIC, ARCHIVE_MAGIC_SIZE);
-  put_u32(out, ARCHIVE_MAGIC_SIZE, uint32_t(entries.size()));
-  std::vector<unsigned char> work(LZO1X_1_MEM_COMPRESS);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string &content = entries[i].second;
-    std::vector<unsigned char> packed(content.size() + content.size() / 16 + 67);
-    lzo_uint packed_size = packed.size();
-    lzo1x_1_compress(reinterpret_cast<const unsigned char *>(content.data()), content.size(), packed.data(),
-                     &packed_size, work.data());
-    const size_t record = ARCHIVE_HEADER_SIZE + ARCHIVE_RECORD_SIZE * i;
-    std::memcpy(&out[record], entries[i].first.c_str(), entries[i].first.size());
-    put_u32(out, record + 256, uint32_t(content.size()));
-    put_u32(out, record + 261, uint32_t(packed_size));
-    put_u32(out, record + 265, uint32_t(out.size()));
-    out.append(reinterpret_cast<const char *>(packed.data()), packed_size);
-  }
-  const std::string path = scratch_path("catalogue_test.dat");
-  FILE *f = std::fopen(path.c_str(), "wb");
-  std::fwrite(out.data(), 1, out.size(), f);
-  std::fclose(f);
-  return path;
-}
+using Entries = ArchiveEntries;
 
 std::string entry_bytes(const char *name) {
   Archive real(binary_path("data.dat"));
@@ -316,7 +285,7 @@ TEST_F(CatalogueTest, ABadEntryIsNamedInTheFailure) {
       {{}, load_backgrounds, "\"background.bmp\""},
   };
   for (const auto &c : cases) {
-    open(write_archive(c.entries));
+    open(write_archive(c.entries, "catalogue_test.dat"));
     SCOPED_TRACE(c.message);
     EXPECT_FALSE(c.step());
     EXPECT_NE(std::strstr(catalogue_error(), c.message), nullptr) << catalogue_error();
@@ -368,7 +337,7 @@ TEST_F(CatalogueTest, TintOfBlackAndMagenta) {
   for (const char *frame : {"", "1", "2", "3", "4", "5", "6", "7"})
     for (char d : {'e', 's', 'w', 'n'})
       entries.push_back({std::string("tank") + d + "b" + frame + ".bmp", picture});
-  open(write_archive(entries));
+  open(write_archive(entries, "catalogue_test.dat"));
   const struct {
     int c, red, green, blue;
   } colours[] = {{4, 255, 255, 255}, {6, 255, 0, 255}, {7, 128, 128, 128}};

@@ -184,14 +184,16 @@ TEST_F(SpriteRegistryTest, NamesAreCutAtSixtyThreeCharacters) {
 TEST(FontRegistryTest, RegistersLoadedFontsOnly) {
   ensure_headless_allegro(32);
   ASSERT_EQ(alfont_init(), ALFONT_OK);
+  // One of the game's own fonts, as the repository ships it.
   std::vector<char> file;
-  if (FILE *f = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "rb")) {
+  const char *path = source_path("assets/fonts/Vorpex.ttf");
+  if (FILE *f = std::fopen(path, "rb")) {
     char buffer[4096];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) file.insert(file.end(), buffer, buffer + n);
     std::fclose(f);
   }
-  if (file.empty()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  ASSERT_FALSE(file.empty()) << path;
   {
     FontRegistry fonts;
     const char garbage[] = "not a font at all";

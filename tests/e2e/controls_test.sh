@@ -11,17 +11,10 @@ e2e_start_xvfb
 e2e_start_game -s 127.0.0.1
 shots=$E2E_DIR/shots
 mkdir -p "$shots"
-sleep 1
-e2e_type "Driver"
+e2e_poll 15 e2e_shows_name_entry "$shots/name.png" || e2e_fail "no name entry screen"
+e2e_type_name "Driver"
 e2e_key Return
-in_game=0
-for i in $(seq 1 30); do
-  sleep 0.5
-  e2e_screenshot "$shots/start.png"
-  read -r r g b <<<"$(e2e_pixel "$shots/start.png" 4 300)"
-  [ "$r$g$b" = "255255255" ] && { in_game=1; break; }
-done
-[ "$in_game" = 1 ] || e2e_fail "no game screen after Enter"
+e2e_poll 15 e2e_shows_playing "$shots/start.png" || e2e_fail "no game screen after Enter"
 sleep 3.5 # the spawn shield's circle is gone
 
 # tank_box IMAGE: "CX CY W H" of the blue tank's pixels in the arena.
@@ -58,23 +51,29 @@ done
 [ -n "$moved" ] || e2e_fail "no arrow key moved the tank"
 e2e_log "the tank drives and keeps going with $moved"
 
-# Shift: standing still, and the picture still faces the way it drove.
+# Shift: standing still, and the picture still faces the way it drove. A
+# slow frame may see the key late: wait for two pictures half a second
+# apart that agree, then the tank has stopped.
 xdotool keydown Shift_L; sleep 0.15; xdotool keyup Shift_L
-sleep 0.3
 read -r x3 y3 w3 h3 <<<"$(shot_at stop1)"
-sleep 0.5
-read -r x4 y4 w4 h4 <<<"$(shot_at stop2)"
-[ "$x3" = "$x4" ] && [ "$y3" = "$y4" ] || e2e_fail "Shift did not stop the tank ($x3,$y3 then $x4,$y4)"
+standing() {
+  sleep 0.5
+  read -r x4 y4 w4 h4 <<<"$(shot_at stop2)"
+  [ "$x3" = "$x4" ] && [ "$y3" = "$y4" ] && return 0
+  x3=$x4; y3=$y4; w3=$w4; h3=$h4
+  return 1
+}
+e2e_poll 10 standing || e2e_fail "Shift did not stop the tank ($x3,$y3 then $x4,$y4)"
 [ "$w3 $h3" = "$w2 $h2" ] || e2e_fail "the tank turned when it stopped (${w2}x$h2 then ${w3}x$h3)"
 
 # Ctrl fires: "Shots: 1" appears in the panel row under the name.
 e2e_screenshot "$shots/unfired.png"
 xdotool keydown Control_L; sleep 0.15; xdotool keyup Control_L
-sleep 0.4
-e2e_screenshot "$shots/fired.png"
-e2e_differs "$shots/unfired.png" "$shots/fired.png" 80x24+710+62 || e2e_fail "the panel's shot count did not change"
+fired() {
+  e2e_screenshot "$shots/fired.png"
+  e2e_differs "$shots/unfired.png" "$shots/fired.png" 80x24+710+62
+}
+e2e_poll 10 fired || e2e_fail "the panel's shot count did not change"
 
-e2e_key Escape
-e2e_wait_exit 10 >"$E2E_DIR/exit_code"
-[ "$(cat "$E2E_DIR/exit_code")" -eq 0 ] || e2e_fail "program ended with code $(cat "$E2E_DIR/exit_code")"
+e2e_quit
 e2e_log "controls test passed"

@@ -13,18 +13,9 @@ fl_init() {
   RIG_DIR=$own
 }
 
-FL_COLOURS=("0 0 255" "255 0 0" "0 255 0" "255 255 0" "255 0 255" "0 255 255")
-
 fl_now() { date +%s.%N; }
 # fl_since T0: seconds since T0 (from fl_now), one decimal.
 fl_since() { awk -v a="$1" -v b="$(fl_now)" 'BEGIN { printf "%.1f", b - a }'; }
-
-# fl_panel_row IMAGE SLOT: pixels of that slot's colour on its name line.
-fl_panel_row() {
-  local r g b
-  read -r r g b <<<"${FL_COLOURS[$2]}"
-  e2e_count_near "$1" "180x26+615+$((40 + 55 * $2))" "$r" "$g" "$b" 40
-}
 
 # fl_capture COPY: grabs copy COPY's screen now (xwd only; FL_SHOT_AT is
 # when the grab ended); fl_shows COPY SLOT then reads the grab.
@@ -33,9 +24,9 @@ fl_capture() {
   FL_SHOT_AT=$(fl_now)
 }
 fl_shows() {
-  /usr/bin/convert "xwd:$RIG_DIR/p$1/root.xwd" -crop "800x600+${RIG_WIN_X[$1]}+${RIG_WIN_Y[$1]}" +repage \
+  "$E2E_CONVERT" "xwd:$RIG_DIR/p$1/root.xwd" -crop "800x600+${RIG_WIN_X[$1]}+${RIG_WIN_Y[$1]}" +repage \
     "$RIG_DIR/p$1/panel.png" || e2e_fail "convert failed for copy $1"
-  [ "$(fl_panel_row "$RIG_DIR/p$1/panel.png" "$2")" -ge 30 ]
+  [ "$(e2e_panel_row "$RIG_DIR/p$1/panel.png" "$2")" -ge 30 ]
 }
 
 # fl_listed COPY SLOT: true when copy COPY's panel lists SLOT now.
@@ -89,12 +80,8 @@ fl_wait_dropped() {
 
 # fl_start N NAME [ARGS...]: copy N with a frame log, typed name, playing.
 fl_start() {
-  local i=$1 name=$2
-  shift 2
-  ARMORLINK_FRAME_LOG="$RIG_DIR/p$i/frames" rig_start_game "$i" "$@"
-  rig_type "$i" "$name"
-  rig_key "$i" Return
-  rig_wait_playing "$i" 40 || e2e_fail "copy $i never reached the game screen"
+  local i=$1
+  ARMORLINK_FRAME_LOG="$RIG_DIR/p$i/frames" rig_start_playing "$@"
 }
 
 # fl_frame_mark N: lines in copy N's frame log so far.
@@ -112,19 +99,5 @@ fl_figure() {
   return 0
 }
 
-# fl_quit N: holds Escape on copy N long enough to be seen even by a copy
-# whose frames run slow on a loaded machine, then waits (30 s at most) for
-# it to end with code 0.
-fl_quit() {
-  rig_exec "$1" xdotool keydown Escape
-  sleep 1
-  rig_exec "$1" xdotool keyup Escape
-}
-fl_quit_all() {
-  local i
-  for i in "$@"; do fl_quit "$i"; done
-  for i in "$@"; do
-    rig_wait_exit "$i" 30 >"$RIG_DIR/code$i"
-    [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
-  done
-}
+# fl_quit_all COPIES...: every copy leaves with Escape and ends with code 0.
+fl_quit_all() { rig_quit_all "$@"; }

@@ -81,13 +81,24 @@ time.sleep(8)' "$host" "$member" >"$RIG_DIR/flood.out" 2>&1 &
 flood=$!
 sleep 4
 rig_running 1 && rig_running 2 || e2e_fail "a copy ended under the flood"
+held=""
+for s in 2 3 4 5 6 7; do fl_listed 1 "$s" && held="$held $s"; done
+e2e_log "copy 1 lists the flood's silent connections in slots:${held:- none}"
 wait "$flood"
 e2e_log "$(cat "$RIG_DIR/flood.out")"
-sleep 6  # silent newcomers are given up after 5 s
+# Forty silent connections could have filled every free slot, 2 to 7;
+# the host frees them when they close, a member gives a silent newcomer up
+# after 5 s.
+flood_gone() {
+  local i s
+  for i in 1 2; do
+    fl_capture "$i"
+    for s in 2 3 4 5 6 7; do fl_shows "$i" "$s" && return 1; done
+  done
+  return 0
+}
+e2e_poll 30 flood_gone || e2e_fail "a copy still lists a slot of the flood"
 both_fine "flood"
-for s in 2 3 4 5; do
-  fl_listed 1 "$s" && e2e_fail "copy 1 still lists slot $s after the flood"
-done
 fl_figure "longest frame during the connection flood: copy 1 $(fl_longest_frame 1 "$mark1") ms, copy 2 $(fl_longest_frame 2 "$mark2") ms"
 
 fl_quit_all 1 2

@@ -123,6 +123,10 @@ e2e_start_game() {
   sleep 0.5
 }
 
+# e2e_hold KEYSYM SECONDS: holds a key down long enough for a slow frame
+# to see it (a tap can fall between two frames on a loaded machine).
+e2e_hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
+
 # e2e_type TEXT / e2e_key KEYSYM...: keyboard input to the focused window.
 e2e_type() { xdotool type --delay 40 -- "$1"; sleep 0.3; }
 e2e_key() { xdotool key --delay 60 "$@"; sleep 0.3; }
@@ -160,8 +164,74 @@ e2e_differs() {
   [ "$diff" != "0" ]
 }
 
+# e2e_poll SECONDS COMMAND...: runs COMMAND about five times a second until
+# it succeeds; false when it has not within SECONDS. A loaded machine makes
+# the test slower, not wrong: use it wherever a picture is expected to
+# show, in place of one screenshot after a fixed sleep.
+e2e_poll() {
+  local seconds=$1 k end
+  shift
+  end=$(($(date +%s%N) + seconds * 1000000000))
+  for k in $(seq 1 $((seconds * 5 + 1))); do
+    "$@" && return 0
+    [ "$(date +%s%N)" -lt "$end" ] || return 1
+    sleep 0.2
+  done
+  return 1
+}
+
+# Slot colours as the status panel draws them: blue, red, green, yellow,
+# white, cyan, magenta, grey.
+E2E_SLOT_COLOURS=("0 0 255" "255 0 0" "0 255 0" "255 255 0" "255 255 255" "0 255 255" "255 0 255" "128 128 128")
+
+# e2e_panel_row IMAGE SLOT: pixels of that slot's colour in its block of
+# the status panel: the name line and the "Hits:", "Shots:" and status
+# lines under it (at least 30 when the slot is listed, under 5 when not).
+# The lines under the name count too, so that a player who never sent a
+# name (a silent or hostile connection) shows as listed all the same.
+e2e_panel_row() {
+  local r g b
+  read -r r g b <<<"${E2E_SLOT_COLOURS[$2]}"
+  e2e_count_near "$1" "180x50+615+$((42 + 55 * $2))" "$r" "$g" "$b" 40
+}
+
+# e2e_playing IMAGE: true when the picture is the game screen (the arena's
+# white frame at its left and right edges).
+e2e_playing() {
+  [ "$(e2e_pixel "$1" 4 300)" = "255 255 255" ] && [ "$(e2e_pixel "$1" 605 300)" = "255 255 255" ]
+}
+
+# e2e_shows_name_entry OUT.png: a screenshot now, and whether it shows the
+# name entry screen's blue title.
+e2e_shows_name_entry() {
+  e2e_screenshot "$1" && [ "$(e2e_count_near "$1" 600x90+100+70 40 40 255 30)" -gt 300 ]
+}
+
+# e2e_name_shown IMAGE: true when the name entry screen shows a typed name
+# (white text where the name goes, below the prompt).
+e2e_name_shown() { [ "$(e2e_count_near "$1" 300x40+305+278 255 255 255 20)" -gt 50 ]; }
+
+# e2e_type_name NAME: types the name on the name entry screen and waits
+# until it shows. A copy that has just opened its window may lose the
+# first keys on a loaded machine, so the name is typed again (three times
+# at most) while none shows.
+e2e_type_name() {
+  local attempt
+  for attempt in 1 2 3; do
+    e2e_type "$1"
+    e2e_poll 5 e2e_shows_typed_name && return 0
+  done
+  e2e_fail "the typed name does not show"
+}
+e2e_shows_typed_name() { e2e_screenshot "$E2E_DIR/name_typed.png" && e2e_name_shown "$E2E_DIR/name_typed.png"; }
+
+# e2e_shows_playing OUT.png: a screenshot now, and whether it is the game screen.
+e2e_shows_playing() { e2e_screenshot "$1" && e2e_playing "$1"; }
+
 # e2e_wait_exit SECONDS: waits for the program to end and prints its code;
-# fails when it is still running after SECONDS.
+# fails when it is still running after SECONDS. Call it in this shell
+# (redirect its output to a file), not in $(...): a subshell cannot wait
+# for a program it did not start.
 e2e_wait_exit() {
   local i
   for i in $(seq 1 $(($1 * 10))); do
@@ -175,4 +245,12 @@ e2e_wait_exit() {
     sleep 0.1
   done
   e2e_fail "program still running after $1 s"
+}
+
+# e2e_quit: holds Escape long enough for a slow frame to see it, then waits
+# (30 s at most) for the program to end with code 0.
+e2e_quit() {
+  e2e_hold Escape 1
+  e2e_wait_exit 30 >"$E2E_DIR/exit_code"
+  [ "$(cat "$E2E_DIR/exit_code")" -eq 0 ] || e2e_fail "program ended with code $(cat "$E2E_DIR/exit_code")"
 }

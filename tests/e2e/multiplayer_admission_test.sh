@@ -18,11 +18,7 @@ mkdir -p "$shots"
 host=$(rig_addr 1)
 
 # Copy 1 alone: about three seconds of searching, then it hosts.
-rig_start_game 1
-rig_type 1 "Hostess"
-rig_key 1 Return
-rig_wait_playing 1 40 || e2e_fail "copy 1 never reached the game screen"
-e2e_log "copy 1 hosts"
+rig_start_playing 1 Hostess
 
 # A directed search from the peer's namespace: the host names itself.
 reply=$(rig_peer_run 4 search "$host" 17500 3)
@@ -49,10 +45,7 @@ echo "$obstacles" | tr ' ' '\n' | awk -F, '
 e2e_log "the peer got $(echo "$obstacles" | tr ' ' '\n' | grep -c '^1,') obstacles"
 
 # Copy 2 with -s: one pass, finds the host, and joins as slot 2.
-rig_start_game 2 -s "$host"
-rig_type 2 "Directed"
-rig_key 2 Return
-rig_wait_playing 2 30 || e2e_fail "copy 2 never reached the game screen"
+rig_start_playing 2 Directed -s "$host"
 rig_peer_wait_line 4 'ADMITTED slot=2' 20 || e2e_fail "copy 2 did not join the game (the peer never met it)"
 # Both copies draw the same arena once the spawn shields are gone and
 # nothing moves: the same obstacles, the same three tanks.
@@ -64,26 +57,17 @@ for k in $(seq 1 20); do
   if ! e2e_differs "$shots/arena1.png" "$shots/arena2.png" 600x500+5+5; then same=1; break; fi
 done
 if [ "$same" != 1 ]; then
-  n=$(/usr/bin/convert "$shots/arena1.png" "$shots/arena2.png" -crop 600x500+5+5 +repage -compose difference \
+  n=$("$E2E_CONVERT" "$shots/arena1.png" "$shots/arena2.png" -crop 600x500+5+5 +repage -compose difference \
     -composite -colorspace gray -threshold 0 -format '%[fx:mean*w*h]' info:)
   e2e_fail "the newcomer's arena differs from the host's ($n pixels)"
 fi
 e2e_log "copy 2's arena is the host's"
 
 # Copy 3 with -s to an address where nobody is: it hosts a game of its own.
-rig_start_game 3 -s 198.18.0.99
-rig_type 3 "Loner"
-rig_key 3 Return
-start=$(date +%s%N)
-rig_wait_playing 3 30 || e2e_fail "copy 3 never reached the game screen"
-e2e_log "copy 3 played $(( ($(date +%s%N) - start) / 1000000 )) ms after Enter"
+rig_start_playing 3 Loner -s 198.18.0.99
 reply=$(rig_peer_run 4 search "$(rig_addr 3)" 17500 3)
 echo "$reply" | grep -q "MSI host=$(rig_addr 3) port=17501 slot=0" || e2e_fail "copy 3 does not host its own game: $reply"
 grep -q 'ADMITTED slot=3' "$RIG_DIR/peer4.out" && e2e_fail "copy 3 joined the first game"
 
-for i in 1 2 3; do rig_quit "$i"; done
-for i in 1 2 3; do
-  rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
-  [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
-done
+rig_quit_all 1 2 3
 e2e_log "admission test passed"

@@ -16,14 +16,8 @@ shots=$RIG_DIR/shots
 mkdir -p "$shots"
 host=$(rig_addr 1)
 
-rig_start_game 1
-rig_type 1 "Target"
-rig_key 1 Return
-rig_wait_playing 1 40 || e2e_fail "copy 1 never reached the game screen"
-rig_start_game 2 -s "$host"
-rig_type 2 "Gunner"
-rig_key 2 Return
-rig_wait_playing 2 30 || e2e_fail "copy 2 never reached the game screen"
+rig_start_playing 1 Target
+rig_start_playing 2 Gunner -s "$host"
 rig_peer_script 3 join "$host" 17501 Dummy pos 590 490 facing 1
 rig_peer_wait_line 3 'JOINED slot=2' 20 || { cat "$RIG_DIR/peer3.out"; e2e_fail "the peer did not join as slot 2"; }
 rig_peer_wait_line 3 'MESH slot=1' 5 || e2e_fail "the peer did not reach Gunner"
@@ -49,9 +43,11 @@ for attempt in 1 2 3 4; do
   read -r _ key dir <<<"$room"
   rig_hold 2 "$key" 0.2
   rig_hold 2 Shift_L 0.2
-  sleep 0.8
-  read -r gx gy moving facing <<<"$(gunner)"
-  [ "$moving" = 0 ] && [ "$facing" = "$dir" ] || { e2e_log "Gunner did not turn $key ($moving $facing)"; continue; }
+  turned() {
+    read -r gx gy moving facing <<<"$(gunner)"
+    [ "$moving" = 0 ] && [ "$facing" = "$dir" ]
+  }
+  e2e_poll 5 turned || { e2e_log "Gunner did not turn $key ($moving $facing)"; continue; }
   case $dir in
     1) px=$gx; py=$((gy - 55)) ;; 2) px=$((gx - 55)); py=$gy ;;
     3) px=$((gx + 55)); py=$gy ;; 4) px=$gx; py=$((gy + 55)) ;;
@@ -125,16 +121,15 @@ e2e_log "Target was dead for $((back - died)) ms by its updates (rankings seen u
 # The peer's score reached both panels: its hits row (slot 2) looks like
 # Gunner's "Hits: 1" row in the same colour scheme, so compare the two
 # copies' rows with each other and with the row before the hit.
-rig_screenshot 1 "$shots/after1.png"
-rig_screenshot 2 "$shots/after2.png"
 peer_row=80x18+620+175
-e2e_differs "$shots/alive1.png" "$shots/after1.png" "$peer_row" || e2e_fail "the peer's hit count did not change on Target's panel"
-e2e_differs "$shots/after1.png" "$shots/after2.png" "$peer_row" && e2e_fail "the peer's hit count differs between the panels"
+peer_counted() {
+  rig_screenshot 1 "$shots/after1.png"
+  rig_screenshot 2 "$shots/after2.png"
+  e2e_differs "$shots/alive1.png" "$shots/after1.png" "$peer_row" &&
+    ! e2e_differs "$shots/after1.png" "$shots/after2.png" "$peer_row"
+}
+e2e_poll 10 peer_counted || e2e_fail "the peer's hit count did not change alike on both panels"
 
 rig_peer_stop 3
-for i in 1 2; do rig_quit "$i"; done
-for i in 1 2; do
-  rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
-  [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
-done
+rig_quit_all 1 2
 e2e_log "hit test passed"

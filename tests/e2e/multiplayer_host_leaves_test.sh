@@ -15,49 +15,29 @@ rig_peer_init "$2"
 shots=$RIG_DIR/shots
 mkdir -p "$shots"
 names=(x First Second Third Fourth)
-colours=("0 0 255" "255 0 0" "0 255 0" "255 255 0")
-panel_row() {
-  read -r r g b <<<"${colours[$2]}"
-  e2e_count_near "$1" "180x16+615+$((46 + 55 * $2))" "$r" "$g" "$b" 40
-}
-# wait_panels SLOTS COPIES...: true once every copy's panel lists exactly SLOTS.
-wait_panels() {
-  local want=$1 k i s ok
+# panels_list SLOTS COPIES...: every copy's panel lists exactly SLOTS (of 0..3).
+panels_list() {
+  local want=$1 i s
   shift
-  for k in $(seq 1 20); do
-    ok=1
-    for i in "$@"; do
-      rig_screenshot "$i" "$shots/panel$i.png"
-      for s in 0 1 2 3; do
-        if [[ " $want " == *" $s "* ]]; then
-          [ "$(panel_row "$shots/panel$i.png" "$s")" -ge 30 ] || ok=0
-        else
-          [ "$(panel_row "$shots/panel$i.png" "$s")" -lt 5 ] || ok=0
-        fi
-      done
+  for i in "$@"; do
+    rig_screenshot "$i" "$shots/panel$i.png"
+    for s in 0 1 2 3; do
+      if [[ " $want " == *" $s "* ]]; then
+        [ "$(e2e_panel_row "$shots/panel$i.png" "$s")" -ge 30 ] || return 1
+      else
+        [ "$(e2e_panel_row "$shots/panel$i.png" "$s")" -lt 5 ] || return 1
+      fi
     done
-    [ "$ok" = 1 ] && return 0
-    sleep 1
   done
-  return 1
 }
+wait_panels() { e2e_poll 20 panels_list "$@"; }
 
-rig_start_game 1
-rig_type 1 "${names[1]}"
-rig_key 1 Return
-rig_wait_playing 1 40 || e2e_fail "copy 1 never reached the game screen"
-for i in 2 3; do
-  rig_start_game "$i" -s "$(rig_addr 1)"
-  rig_type "$i" "${names[$i]}"
-  rig_key "$i" Return
-  rig_wait_playing "$i" 30 || e2e_fail "copy $i never reached the game screen"
-done
+rig_start_playing 1 "${names[1]}"
+for i in 2 3; do rig_start_playing "$i" "${names[$i]}" -s "$(rig_addr 1)"; done
 wait_panels "0 1 2" 1 2 3 || e2e_fail "the three copies do not all list slots 0, 1 and 2"
 e2e_log "three copies play"
 
-rig_quit 1
-rig_wait_exit 1 20 >"$RIG_DIR/code1"
-[ "$(cat "$RIG_DIR/code1")" -eq 0 ] || e2e_fail "copy 1 ended with code $(cat "$RIG_DIR/code1")"
+rig_quit_all 1
 wait_panels "1 2" 2 3 || e2e_fail "copies 2 and 3 still list the host that left"
 e2e_log "the host left; copies 2 and 3 list each other"
 
@@ -72,10 +52,7 @@ echo "$reply" | grep -q "MSI host=$(rig_addr 2) port=17501 slot=1" || e2e_fail "
 e2e_log "both members name copy 2, slot 1, as the host"
 
 # A newcomer asks copy 3 and is admitted by copy 2 into slot 0.
-rig_start_game 4 -s "$(rig_addr 3)"
-rig_type 4 "${names[4]}"
-rig_key 4 Return
-rig_wait_playing 4 30 || e2e_fail "copy 4 never reached the game screen"
+rig_start_playing 4 "${names[4]}" -s "$(rig_addr 3)"
 wait_panels "0 1 2" 2 3 4 || e2e_fail "the panels do not list the newcomer in slot 0 next to slots 1 and 2"
 for i in 3 4; do
   for s in 0 1 2; do
@@ -97,9 +74,5 @@ grep -q "MESH slot=0" "$RIG_DIR/peer5.out" && grep -q "MESH slot=2" "$RIG_DIR/pe
   e2e_fail "the scripted newcomer did not reach copies 3 and 4"
 e2e_log "the new host admits newcomers with the right slot list"
 
-for i in 2 3 4; do rig_quit "$i"; done
-for i in 2 3 4; do
-  rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
-  [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
-done
+rig_quit_all 2 3 4
 e2e_log "host-leaves test passed"

@@ -12,37 +12,18 @@ rig_init "$1" "$2" 3
 shots=$RIG_DIR/shots
 mkdir -p "$shots"
 names=(x Alpha Bravo Charlie)
-# Slot colours as the panel draws them.
-colours=("0 0 255" "255 0 0" "0 255 0" "255 255 0")
+for i in 1 2 3; do rig_start_playing "$i" "${names[$i]}"; done
 
-for i in 1 2 3; do
-  rig_start_game "$i"
-  rig_type "$i" "${names[$i]}"
-  rig_key "$i" Return
-  start=$(date +%s%N)
-  rig_wait_playing "$i" 40 || e2e_fail "copy $i never reached the game screen"
-  e2e_log "copy $i plays, $(( ($(date +%s%N) - start) / 1000000 )) ms after Enter"
-done
-
-# panel_row IMAGE SLOT: pixels of that slot's colour on its name line.
-panel_row() {
-  read -r r g b <<<"${colours[$2]}"
-  e2e_count_near "$1" "180x16+615+$((46 + 55 * $2))" "$r" "$g" "$b" 40
-}
-
-listed=0
-for k in $(seq 1 30); do
-  listed=1
+three_listed() {
+  local i s
   for i in 1 2 3; do
     rig_screenshot "$i" "$shots/panel$i.png"
-    for s in 0 1 2; do [ "$(panel_row "$shots/panel$i.png" "$s")" -ge 30 ] || listed=0; done
+    for s in 0 1 2; do [ "$(e2e_panel_row "$shots/panel$i.png" "$s")" -ge 30 ] || return 1; done
   done
-  [ "$listed" = 1 ] && break
-  sleep 1
-done
-[ "$listed" = 1 ] || e2e_fail "not every panel lists three players in blue, red and green"
+}
+e2e_poll 30 three_listed || e2e_fail "not every panel lists three players in blue, red and green"
 for i in 1 2 3; do
-  [ "$(panel_row "$shots/panel$i.png" 3)" -lt 5 ] || e2e_fail "copy $i lists a fourth player"
+  [ "$(e2e_panel_row "$shots/panel$i.png" 3)" -lt 5 ] || e2e_fail "copy $i lists a fourth player"
 done
 # The same three names on every screen: the name lines match pixel for pixel.
 for i in 2 3; do
@@ -57,7 +38,7 @@ e2e_log "every panel lists Alpha, Bravo and Charlie in slot colours"
 # centre of the red pixels around the densest 32x32 patch of them (a few
 # obstacles carry some red too, spread thinner).
 red_tank() {
-  /usr/bin/convert "$1" -crop 600x500+5+5 +repage -fuzz 30% +transparent "rgb(255,0,0)" sparse-color: |
+  "$E2E_CONVERT" "$1" -crop 600x500+5+5 +repage -fuzz 30% +transparent "rgb(255,0,0)" sparse-color: |
     tr ' ' '\n' | awk -F, 'NF >= 2 { n++; x[n] = $1; y[n] = $2; c[int($1 / 16) "," int($2 / 16)]++ }
       END {
         best = 0
@@ -81,25 +62,32 @@ read -r bx by <<<"$(red_tank "$shots/before1.png")"
 [ "$bx" != "none" ] || e2e_fail "copy 1 shows no red tank"
 
 # Copy 2 drives: try the directions until one has room, stop with Shift.
+moved_on_1() {
+  rig_screenshot 1 "$shots/after1.png"
+  read -r ax ay <<<"$(red_tank "$shots/after1.png")"
+  [ "$ax" != "none" ] && [ $(( (ax - bx) * (ax - bx) + (ay - by) * (ay - by) )) -ge 16 ]
+}
 moved=""
 for key in Right Left Down Up; do
   rig_hold 2 "$key" 0.25
   sleep 0.3
   rig_hold 2 Shift_L 0.2
-  sleep 1
-  rig_screenshot 1 "$shots/after1.png"
-  read -r ax ay <<<"$(red_tank "$shots/after1.png")"
-  [ "$ax" != "none" ] || continue
-  if [ $(( (ax - bx) * (ax - bx) + (ay - by) * (ay - by) )) -ge 16 ]; then moved=$key; break; fi
+  if e2e_poll 5 moved_on_1; then moved=$key; break; fi
 done
 [ -n "$moved" ] || e2e_fail "copy 2's tank did not move on copy 1's screen"
-for i in 2 3; do rig_screenshot "$i" "$shots/after$i.png"; done
-for i in 2 3; do
-  read -r x y <<<"$(red_tank "$shots/after$i.png")"
-  [ "$x" != "none" ] || e2e_fail "no red tank on copy $i"
-  [ $(( (x - ax) * (x - ax) + (y - ay) * (y - ay) )) -le 4 ] ||
-    e2e_fail "the red tank stands at $x,$y on copy $i but at $ax,$ay on copy 1"
-done
+# Once it stands, the three screens show it at the same place.
+all_agree() {
+  local i x y
+  for i in 1 2 3; do rig_screenshot "$i" "$shots/after$i.png"; done
+  read -r ax ay <<<"$(red_tank "$shots/after1.png")"
+  [ "$ax" != "none" ] || return 1
+  for i in 2 3; do
+    read -r x y <<<"$(red_tank "$shots/after$i.png")"
+    [ "$x" != "none" ] || return 1
+    [ $(( (x - ax) * (x - ax) + (y - ay) * (y - ay) )) -le 4 ] || return 1
+  done
+}
+e2e_poll 10 all_agree || e2e_fail "the red tank does not stand at the same place on all three screens (copy 1: $ax,$ay)"
 e2e_log "copy 2 drove $moved from $bx,$by to $ax,$ay; all three screens agree"
 
 # Copy 3 says something; the line shows on every screen in green.
@@ -118,9 +106,5 @@ done
 [ "$chat" = 1 ] || e2e_fail "the chat line from copy 3 is not the same on every screen"
 e2e_log "copy 3's chat line shows on all three screens"
 
-for i in 1 2 3; do rig_quit "$i"; done
-for i in 1 2 3; do
-  rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
-  [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
-done
+rig_quit_all 1 2 3
 e2e_log "LAN test passed"

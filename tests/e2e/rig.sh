@@ -9,6 +9,10 @@
 # RIG_FPS=N sets every copy's "fps" setting (the benchmarks' unpaced runs).
 # rig_cleanup (the EXIT trap) stops everything and removes the namespaces.
 
+# Exit status of a test that cannot run here (no root): CTest shows it as
+# skipped (SKIP_RETURN_CODE in tests/CMakeLists.txt), not as passed.
+RIG_SKIP=77
+
 RIG_ID="alk$$"
 RIG_COUNT=0
 RIG_DIR=""
@@ -55,7 +59,7 @@ rig_init() {
   local build
   build=$(readlink -f "$2")
   RIG_COUNT=$3
-  [ "$(id -u)" -eq 0 ] || { echo "SKIP: the multi-copy rig needs root for network namespaces" >&2; exit 0; }
+  [ "$(id -u)" -eq 0 ] || { echo "SKIP: the multi-copy rig needs root for network namespaces" >&2; exit "$RIG_SKIP"; }
   command -v ip >/dev/null || e2e_fail "missing ip (iproute2)"
   [ -f "$build/data.dat" ] || e2e_fail "no data.dat in $build"
   RIG_DIR=$(mktemp -d /tmp/armorlink-rig.XXXXXX)
@@ -162,7 +166,7 @@ rig_hold() {
 rig_screenshot() {
   local i=$1
   rig_exec "$i" xwd -root -silent >"$RIG_DIR/p$i/root.xwd" || e2e_fail "xwd failed for copy $i"
-  /usr/bin/convert "xwd:$RIG_DIR/p$i/root.xwd" -crop "800x600+${RIG_WIN_X[$i]}+${RIG_WIN_Y[$i]}" +repage "$2" ||
+  "$E2E_CONVERT" "xwd:$RIG_DIR/p$i/root.xwd" -crop "800x600+${RIG_WIN_X[$i]}+${RIG_WIN_Y[$i]}" +repage "$2" ||
     e2e_fail "convert failed for copy $i"
 }
 
@@ -245,16 +249,56 @@ rig_peer_wait_line() {
 }
 
 # rig_wait_playing N SECONDS: true once copy N shows the game screen (the
-# arena's white frame at its left edge).
+# arena's white frame); false at once when the copy ends.
+rig_shows_playing() {
+  rig_running "$1" || return 2
+  rig_screenshot "$1" "$RIG_DIR/p$1/wait.png"
+  e2e_playing "$RIG_DIR/p$1/wait.png"
+}
 rig_wait_playing() {
-  local i=$1 k
-  for k in $(seq 1 $(($2 * 2))); do
-    rig_screenshot "$i" "$RIG_DIR/p$i/wait.png"
-    [ "$(e2e_pixel "$RIG_DIR/p$i/wait.png" 4 300)" = "255 255 255" ] && return 0
-    rig_running "$i" || return 1
-    sleep 0.5
-  done
+  e2e_poll "$2" rig_shows_playing "$1" && return 0
   return 1
+}
+
+# rig_type_name N NAME: types the name on copy N's name entry screen and
+# waits until it shows, typing it again (three times at most) while none
+# does: a copy that has just opened its window may lose the first keys.
+rig_shows_typed_name() {
+  rig_screenshot "$1" "$RIG_DIR/p$1/name.png" && e2e_name_shown "$RIG_DIR/p$1/name.png"
+}
+rig_type_name() {
+  local attempt
+  for attempt in 1 2 3; do
+    rig_type "$1" "$2"
+    e2e_poll 5 rig_shows_typed_name "$1" && return 0
+  done
+  e2e_fail "copy $1 does not show the typed name"
+}
+
+# rig_start_playing N NAME [ARGS...]: starts copy N with ARGS, types NAME,
+# presses Enter and waits (40 s at most) until it plays; fails otherwise.
+# Logs how long the search took.
+rig_start_playing() {
+  local i=$1 name=$2 start
+  shift 2
+  rig_start_game "$i" "$@"
+  rig_type_name "$i" "$name"
+  rig_key "$i" Return
+  start=$(date +%s%N)
+  rig_wait_playing "$i" 40 || e2e_fail "copy $i never reached the game screen"
+  e2e_log "copy $i ($name) plays, $((($(date +%s%N) - start) / 1000000)) ms after Enter"
+}
+
+# rig_quit_all COPIES...: holds Escape on each copy long enough for a slow
+# frame to see it, then waits (30 s at most each) for every one to end
+# with code 0.
+rig_quit_all() {
+  local i
+  for i in "$@"; do rig_hold "$i" Escape 1; done
+  for i in "$@"; do
+    rig_wait_exit "$i" 30 >"$RIG_DIR/code$i"
+    [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
+  done
 }
 
 # rig_peer_script N ARGS...: the test peer in the background, reading more
@@ -272,6 +316,3 @@ rig_peer_script() {
   RIG_PEER_FD[$i]=$fd
 }
 rig_peer_say() { echo "$2" >&"${RIG_PEER_FD[$1]}"; }
-
-# rig_quit N: holds Escape long enough for a slow frame to see it.
-rig_quit() { rig_hold "$1" Escape 0.5; }

@@ -73,8 +73,11 @@ TEST(Admission, FullGameClosesTheNewcomerWithoutChangingSlots) {
   for (int s = 1; s < 8; ++s) h.net.slots[s].state = SlotState::Remote;  // seven players
   RawPeer peer;
   ASSERT_TRUE(peer.connect_to("127.0.0.1", h.port));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  h.net.pump();
+  // Frames until one has accepted the connection and closed it at once.
+  wait_until([&] {
+    pollfd p{peer.fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+  }, [&] { h.net.pump(); });
   EXPECT_TRUE(peer.closed_by_peer());
   EXPECT_EQ(h.net.used_slot_count(), 8);
   for (int s = 1; s < 8; ++s) EXPECT_EQ(h.net.slots[s].connection, -1);
@@ -148,19 +151,37 @@ TEST(Admission, MemberBindsTheSlotTheNewcomerNames) {
   }
 }
 
+// An update at time t on every connection (the whole state marked
+// changed), read off the given peers.
+void update_everyone_at(Host &h, HeldClock &clock, uint32_t t, std::initializer_list<RawPeer *> peers) {
+  clock.set(t);
+  h.net.mark_local_changed();
+  h.net.pump();
+  for (RawPeer *p : peers) EXPECT_EQ(p->read(WIRE_UPDATE_LENGTH).size(), size_t(WIRE_UPDATE_LENGTH));
+}
+
 TEST(Exchange, CadenceEventsAndChat) {
+  HeldClock clock;
   Host h;
   auto peer = admitted_newcomer(h);
-  // Nothing changed and no time passed: no update.
-  h.net.pump();
-  EXPECT_TRUE(peer->read(1, 30).empty());
-  // A change goes out on the next frame, and so does a keep-alive later.
+  update_everyone_at(h, clock, 50000, {peer.get()});
+  // Nothing changed and less than 100 ms passed: no update.
+  for (uint32_t t : {50000u, 50001u, 50099u}) {
+    clock.set(t);
+    h.net.pump();
+    EXPECT_TRUE(peer->read(1, 30).empty()) << t;
+  }
+  // A change goes out on the next frame, and a keep-alive 100 ms after it.
   h.net.set_local_position(77, 88);
+  clock.set(50099);
   h.net.pump();
   Bytes update = peer->read(WIRE_UPDATE_LENGTH);
   ASSERT_TRUE(begins(update, WIRE_UPDATE_TPU, WIRE_TPU));
   EXPECT_EQ(wire_get_u16(&update[WIRE_UPDATE_TPU + WIRE_TPU_X]), 77);
-  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  clock.set(50198);
+  h.net.pump();
+  EXPECT_TRUE(peer->read(1, 30).empty());
+  clock.set(50199);
   h.net.pump();
   EXPECT_EQ(peer->read(WIRE_UPDATE_LENGTH).size(), size_t(WIRE_UPDATE_LENGTH));
 
@@ -186,6 +207,55 @@ TEST(Exchange, CadenceEventsAndChat) {
   EXPECT_TRUE(wait_until([&] { return h.net.hit_received == 1; }, [&] { h.net.pump(); }));
   h.net.pump();
   EXPECT_EQ(h.net.hit_received, 0);
+}
+
+// One decision per frame for all connections: a change reaches every
+// player in the same frame, not only the first one served.
+TEST(Exchange, AChangeGoesToEveryConnectionInTheSameFrame) {
+  HeldClock clock;
+  Host h;
+  auto a = admitted_newcomer(h);
+  auto b = admitted_newcomer(h);
+  a->read(4096, 100);  // the admission of b: "ZRNCN" and updates
+  b->read(4096, 30);
+  update_everyone_at(h, clock, 70000, {a.get(), b.get()});
+  h.net.set_local_position(321, 123);
+  clock.set(70010);  // far from the next keep-alive
+  h.net.pump();
+  for (RawPeer *p : {a.get(), b.get()}) {
+    Bytes update = p->read(WIRE_UPDATE_LENGTH);
+    ASSERT_EQ(update.size(), size_t(WIRE_UPDATE_LENGTH));
+    ASSERT_TRUE(begins(update, WIRE_UPDATE_TPU, WIRE_TPU));
+    EXPECT_EQ(wire_get_u16(&update[WIRE_UPDATE_TPU + WIRE_TPU_X]), 321);
+    EXPECT_EQ(wire_get_u16(&update[WIRE_UPDATE_TPU + WIRE_TPU_Y]), 123);
+  }
+}
+
+// The state update as it leaves, byte for byte. Literal bytes, not the
+// offsets of net/wire.h, so that a field moved in the header (x and y
+// swapped, say) shows here even though every reader built on the header
+// would still agree with it.
+TEST(Exchange, StateUpdateBytesOnTheWire) {
+  HeldClock clock;
+  Host h;
+  auto peer = admitted_newcomer(h);
+  h.net.set_local_info("Hank", 0x0201, 0x0403);
+  h.net.set_local_projectile(0xFFFD, 0x0708, 4, 2);  // a shot left of the field, at x -3
+  h.net.set_local_tank_info(3, 2, 0x0121);
+  h.net.set_local_position(0x0123, 0x01C8);
+  h.net.set_powerup(0x10, 0x012C, 0x00FA);
+  clock.set(90000);
+  h.net.pump();
+  const uint8_t want[WIRE_UPDATE_LENGTH] = {
+      'Z', 'R', 'P', 'I', 'U', 'H', 'a', 'n', 'k', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'S', 0x01, 0x02, 'H', 0x03, 0x04,
+      'Z', 'R', 'P', 'P', 'U', 0xFD, 0xFF, 0x08, 0x07, 4, 2,
+      'Z', 'R', 'T', 'I', 'U', 3, 2, 0x21, 0x01,
+      'Z', 'R', 'T', 'P', 'U', 0x23, 0x01, 0xC8, 0x01,
+      'Z', 'R', 'P', 'U', 'U', 0x10, 0x00, 0x2C, 0x01, 0xFA, 0x00,
+      0};
+  Bytes got = peer->read(WIRE_UPDATE_LENGTH);
+  ASSERT_EQ(got.size(), sizeof want);
+  for (size_t i = 0; i < sizeof want; ++i) EXPECT_EQ(got[i], want[i]) << "byte " << i;
 }
 
 TEST(Exchange, PlayerWhoLeavesFreesTheSlotAndTheHostStays) {

@@ -153,7 +153,9 @@ TEST(faults, ConnectGivesUpOnAnAddressThatDoesNotAnswer) {
 
 TEST(faults, PumpDropsASilentPlayerButNotAShortPause) {
   Host h;
-  h.net.quiet_limit_ms = 500;
+  // The pauses below are an eighth of the limit: a loaded machine that
+  // stalls this process for a second still keeps them short of it.
+  h.net.quiet_limit_ms = 2500;
   auto peer = admitted_newcomer(h);
   ASSERT_TRUE(h.net.is_remote_slot(1));
   // Quiet for less than the limit, twice, with an update between.
@@ -165,7 +167,7 @@ TEST(faults, PumpDropsASilentPlayerButNotAShortPause) {
   EXPECT_TRUE(h.net.is_remote_slot(1));
   EXPECT_EQ(h.net.slots[1].x, 10);
   // Then silent for good: the slot is freed and the connection closed.
-  EXPECT_TRUE(wait_until([&] { return !h.net.is_remote_slot(1); }, [&] { h.net.pump(); }, 3000));
+  EXPECT_TRUE(wait_until([&] { return !h.net.is_remote_slot(1); }, [&] { h.net.pump(); }, 15000));
   EXPECT_EQ(h.net.game_server()->connection(1)->state, EndpointState::Closed);
   EXPECT_EQ(h.net.slots[0].state, SlotState::Local);
   EXPECT_TRUE(peer->closed_by_peer());

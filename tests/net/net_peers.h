@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "net/net_state.h"
+#include "platform/timer.h"
+#include "shell/clock.h"
+#include "shell/services.h"
 #include "tests/net/net_test_util.h"
-
-using Bytes = std::vector<uint8_t>;
+#include "tests/test_bytes.h"
 
 inline sockaddr_in loopback(const char *address, uint16_t port) {
   sockaddr_in a{};
@@ -68,7 +70,6 @@ struct RawPeer {
   }
 };
 
-inline Bytes as_bytes(const uint8_t *m, int n) { return Bytes(m, m + n); }
 inline Bytes pn(const char *name) {
   uint8_t m[WIRE_LONGEST];
   return as_bytes(m, wire_build_pn(m, name));
@@ -77,13 +78,20 @@ inline Bytes tag(const WireMessage &w) {
   uint8_t m[WIRE_LONGEST];
   return as_bytes(m, wire_build_tag(m, w));
 }
-inline Bytes operator+(Bytes a, const Bytes &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 inline bool begins(const Bytes &b, size_t at, const WireMessage &w) {
   return b.size() >= at + w.length && wire_begins(b.data() + at, w.length, w);
 }
+
+// The clock the pump reads, held by the test: set(t) makes the next pump
+// see t milliseconds, whatever the real clock did meanwhile, so a test
+// decides when 100 ms have passed. Puts the previous clock back at the end.
+struct HeldClock {
+  Clock clock;
+  Clock *saved = g_clock;
+  HeldClock() { g_clock = &clock; }
+  ~HeldClock() { g_clock = saved; }
+  void set(uint32_t ms) { clock.base = timeGetTime() - ms; }
+};
 
 // A copy hosting a game on a free loopback port, its discovery on another.
 struct Host {

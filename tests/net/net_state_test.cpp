@@ -1,4 +1,5 @@
 #include "net/net_state.h"
+#include "tests/test_bytes.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ struct Table {
     net.slots[3].state = SlotState::Remote;
     net.slots[3].connection = 3;
   }
-  void feed(const std::vector<uint8_t> &bytes, int c = 3) {
+  void feed(const Bytes &bytes, int c = 3) {
     net.parse_chunk(c, bytes.data(), static_cast<int>(bytes.size()));
   }
   bool local_flags_raised() const {
@@ -28,29 +29,22 @@ struct Table {
   }
 };
 
-std::vector<uint8_t> bytes(const uint8_t *data, int n) { return std::vector<uint8_t>(data, data + n); }
-
-std::vector<uint8_t> state_update(const char *name, uint16_t x, uint16_t y) {
+Bytes state_update(const char *name, uint16_t x, uint16_t y) {
   uint8_t u[WIRE_UPDATE_LENGTH] = {};
   wire_build_piu(u + WIRE_UPDATE_PIU, name, 4, 2);
   wire_build_ppu(u + WIRE_UPDATE_PPU, 50, 60, 3, 1);
   wire_build_tiu(u + WIRE_UPDATE_TIU, 2, 2, 0x21);
   wire_build_tpu(u + WIRE_UPDATE_TPU, x, y);
   wire_build_puu(u + WIRE_UPDATE_PUU, 0x10, 70, 80);
-  return bytes(u, WIRE_UPDATE_LENGTH);
+  return as_bytes(u, WIRE_UPDATE_LENGTH);
 }
 
-std::vector<uint8_t> tpu(uint16_t x, uint16_t y) {
+Bytes tpu(uint16_t x, uint16_t y) {
   uint8_t m[9];
-  return bytes(m, wire_build_tpu(m, x, y));
+  return as_bytes(m, wire_build_tpu(m, x, y));
 }
 
-std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t> &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::vector<uint8_t> text(const char *t) { return bytes(reinterpret_cast<const uint8_t *>(t), static_cast<int>(std::strlen(t))); }
+Bytes text(const char *t) { return as_bytes(t); }
 
 TEST(NetState, StartsEmpty) {
   NetState net(8);
@@ -202,7 +196,7 @@ TEST(Parser, StateUpdateThenHitSetsTheFiveGroupsAndTheHit) {
   t.net.host_slot = 3;  // the sender is the host, so its power-up counts
   t.net.pump();
   uint8_t hit[5];
-  t.feed(state_update("Bob", 120, 130) + bytes(hit, wire_build_tag(hit, WIRE_HIT)));
+  t.feed(state_update("Bob", 120, 130) + as_bytes(hit, wire_build_tag(hit, WIRE_HIT)));
   const PlayerSlot &p = t.net.slots[3];
   EXPECT_STREQ(p.name, "Bob");
   EXPECT_EQ(p.shots, 4);
@@ -226,24 +220,55 @@ TEST(Parser, StateUpdateThenHitSetsTheFiveGroupsAndTheHit) {
   EXPECT_STREQ(line, "");
 }
 
+// The receiving side of the same literal bytes: the position part of a
+// state update is x first, then y, each least significant byte first.
+TEST(Parser, StateUpdateFromLiteralBytes) {
+  Table t;
+  t.net.host_slot = 3;
+  const uint8_t update[WIRE_UPDATE_LENGTH] = {
+      'Z', 'R', 'P', 'I', 'U', 'B', 'o', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'S', 0x01, 0x02, 'H', 0x03, 0x04,
+      'Z', 'R', 'P', 'P', 'U', 0xFD, 0xFF, 0x08, 0x07, 4, 2,
+      'Z', 'R', 'T', 'I', 'U', 3, 2, 0x21, 0x01,
+      'Z', 'R', 'T', 'P', 'U', 0x23, 0x01, 0xC8, 0x01,
+      'Z', 'R', 'P', 'U', 'U', 0x10, 0x00, 0x2C, 0x01, 0xFA, 0x00,
+      0};
+  t.feed(as_bytes(update, WIRE_UPDATE_LENGTH));
+  const PlayerSlot &p = t.net.slots[3];
+  EXPECT_STREQ(p.name, "Bo");
+  EXPECT_EQ(p.shots, 0x0201);
+  EXPECT_EQ(p.hits, 0x0403);
+  EXPECT_EQ(p.shot_x, 0xFFFD);
+  EXPECT_EQ(p.shot_y, 0x0708);
+  EXPECT_EQ(p.shot_dir, 4);
+  EXPECT_EQ(p.shot_kind, 2);
+  EXPECT_EQ(p.move_dir, 3);
+  EXPECT_EQ(p.facing, 2);
+  EXPECT_EQ(p.flags, 0x0121);
+  EXPECT_EQ(p.x, 0x0123);
+  EXPECT_EQ(p.y, 0x01C8);
+  EXPECT_EQ(t.net.powerup_kind, 0x10);
+  EXPECT_EQ(t.net.powerup_x, 0x012C);
+  EXPECT_EQ(t.net.powerup_y, 0x00FA);
+}
+
 TEST(Parser, PowerupFromANonHostChangesNothing) {
   Table t;
   uint8_t m[11];
-  t.feed(bytes(m, wire_build_puu(m, 0x20, 5, 5)) + tpu(9, 9));
+  t.feed(as_bytes(m, wire_build_puu(m, 0x20, 5, 5)) + tpu(9, 9));
   EXPECT_EQ(t.net.powerup_kind, 4);
   EXPECT_EQ(t.net.slots[3].x, 9);  // consumed, and what follows is read
 }
 
 TEST(Parser, MessageCutBetweenChunksIsCompletedByTheNextOne) {
   Table t;
-  std::vector<uint8_t> m = tpu(321, 123);
-  t.feed(std::vector<uint8_t>(m.begin(), m.begin() + 6));
+  Bytes m = tpu(321, 123);
+  t.feed(Bytes(m.begin(), m.begin() + 6));
   EXPECT_EQ(t.net.slots[3].x, 0);
-  t.feed(std::vector<uint8_t>(m.begin() + 6, m.end()) + tpu(5, 6));
+  t.feed(Bytes(m.begin() + 6, m.end()) + tpu(5, 6));
   EXPECT_EQ(t.net.slots[3].x, 5);  // both applied, in order
-  t.feed(std::vector<uint8_t>(m.begin(), m.begin() + 6));
+  t.feed(Bytes(m.begin(), m.begin() + 6));
   t.net.clear_pending(3);  // a dropped connection forgets its tail
-  t.feed(std::vector<uint8_t>(m.begin() + 6, m.end()));
+  t.feed(Bytes(m.begin() + 6, m.end()));
   EXPECT_EQ(t.net.slots[3].x, 5);
 }
 
@@ -252,12 +277,12 @@ TEST(Parser, GarbageAndJoinMessagesAreSkipped) {
   uint8_t m[WIRE_LONGEST];
   uint32_t none[WIRE_SLOTS] = {};
   NetObstacle obstacles[WIRE_OBSTACLES] = {};
-  std::vector<uint8_t> chunk = text("xZRZRTP");
-  chunk = chunk + bytes(m, wire_build_tag(m, WIRE_CR));
-  chunk = chunk + bytes(m, wire_build_can(m, 2, none));
-  chunk = chunk + bytes(m, wire_build_op(m, obstacles));
-  chunk = chunk + bytes(m, wire_build_ncn(m, 2, 0x01020304));
-  chunk = chunk + bytes(m, wire_build_mn(m, 2, 0x01020304)) + std::vector<uint8_t>{0, 'Z', 'Z'};
+  Bytes chunk = text("xZRZRTP");
+  chunk = chunk + as_bytes(m, wire_build_tag(m, WIRE_CR));
+  chunk = chunk + as_bytes(m, wire_build_can(m, 2, none));
+  chunk = chunk + as_bytes(m, wire_build_op(m, obstacles));
+  chunk = chunk + as_bytes(m, wire_build_ncn(m, 2, 0x01020304));
+  chunk = chunk + as_bytes(m, wire_build_mn(m, 2, 0x01020304)) + Bytes{0, 'Z', 'Z'};
   chunk = chunk + tpu(44, 55) + text("ZRTIX") + tpu(66, 77);
   t.feed(chunk);
   EXPECT_EQ(t.net.slots[3].x, 66);
@@ -270,27 +295,27 @@ TEST(Parser, GarbageAndJoinMessagesAreSkipped) {
 TEST(Parser, ChatSpeakerIsTheSlotOfTheConnection) {
   Table t;
   uint8_t m[WIRE_LONGEST];
-  t.feed(bytes(m, wire_build_pm(m, 0, "hello")));  // claims to be the local player
+  t.feed(as_bytes(m, wire_build_pm(m, 0, "hello")));  // claims to be the local player
   uint16_t sender;
   char line[101];
   t.net.get_chat_line(0, sender, line);
   EXPECT_STREQ(line, "hello");
   EXPECT_EQ(sender, 3);
-  t.feed(bytes(m, wire_build_pm(m, 3, "who am I")), 6);  // entry 6 is bound to no slot
+  t.feed(as_bytes(m, wire_build_pm(m, 3, "who am I")), 6);  // entry 6 is bound to no slot
   t.net.get_chat_line(0, sender, line);
   EXPECT_STREQ(line, "hello");
 }
 
 TEST(Parser, UnboundOrOutOfRangeConnectionsTouchNoSlot) {
   Table t;
-  std::vector<uint8_t> u = state_update("Eve", 1, 2);
+  Bytes u = state_update("Eve", 1, 2);
   for (int c : {-1, 6, 8, 1 << 20}) t.feed(u, c);
   for (int s = 0; s < 8; ++s) EXPECT_EQ(t.net.slots[s].name[0], 0) << s;
   EXPECT_EQ(t.net.slots[3].x, 0);
   EXPECT_EQ(t.net.powerup_kind, 4);
   // Events count only from a player in the game.
   uint8_t m[9];
-  std::vector<uint8_t> events = bytes(m, wire_build_tag(m, WIRE_PUTAKEN)) + bytes(m, wire_build_tag(m, WIRE_HIT));
+  Bytes events = as_bytes(m, wire_build_tag(m, WIRE_PUTAKEN)) + as_bytes(m, wire_build_tag(m, WIRE_HIT));
   t.feed(events, 6);
   EXPECT_EQ(t.net.powerup_taken, 0);
   EXPECT_EQ(t.net.hit_received, 0);

@@ -302,6 +302,10 @@ class Peer {
   long long last_update = 0;
 
   uint16_t x = 0, y = 0, shot_x = 0, shot_y = 0, shots = 0, hits = 0, flags = 1;
+  // The power-up this peer announces; only a host's counts, and a member
+  // reports none.
+  int16_t powerup_kind = 4;
+  uint16_t powerup_x = 0, powerup_y = 0;
   int8_t move_dir = 0, facing = 1, shot_dir = 0;
   uint8_t shot_kind = 0;
 
@@ -426,8 +430,7 @@ void Peer::send_update() {
   wire_build_ppu(update + WIRE_UPDATE_PPU, shot_x, shot_y, shot_dir, shot_kind);
   wire_build_tiu(update + WIRE_UPDATE_TIU, move_dir, facing, flags);
   wire_build_tpu(update + WIRE_UPDATE_TPU, x, y);
-  // Only the host's power-up counts; a member reports none.
-  wire_build_puu(update + WIRE_UPDATE_PUU, 4, 0, 0);
+  wire_build_puu(update + WIRE_UPDATE_PUU, powerup_kind, powerup_x, powerup_y);
   update[WIRE_UPDATE_END] = 0;
   for (int s = 0; s < SLOTS; ++s) send_to(s, update, WIRE_UPDATE_LENGTH);
 }
@@ -636,7 +639,8 @@ int usage() {
                "usage: armorlink-test-peer search ADDR PORT [SECONDS]\n"
                "       armorlink-test-peer join ADDR[@HOSTSLOT] PORT NAME [ACTION...]\n"
                "         ACTION: wait S | pos X Y | facing D | move D | flags N | hits N | shots N |\n"
-               "                 shot X Y DIR KIND | hit SLOT | chat TEXT | send SLOT HEX |\n"
+               "                 shot X Y DIR KIND | powerup KIND X Y | taken | hit SLOT | chat TEXT |\n"
+               "                 send SLOT HEX |\n"
                "                 silent | updates | await SLOT TAG S | stdin | quit\n"
                "         stdin: then reads more actions from standard input, one line each\n"
                "       armorlink-test-peer connect ADDR PORT SECONDS [HEX...]\n"
@@ -681,6 +685,16 @@ int run_actions(Peer &peer, const std::vector<std::string> &words) {
       peer.shot_dir = static_cast<int8_t>(std::atoi(arg(3)));
       peer.shot_kind = static_cast<uint8_t>(std::atoi(arg(4)));
       i += 4;
+    } else if (a == "powerup" && need(3)) {
+      peer.powerup_kind = static_cast<int16_t>(std::atoi(arg(1)));
+      peer.powerup_x = static_cast<uint16_t>(std::atoi(arg(2)));
+      peer.powerup_y = static_cast<uint16_t>(std::atoi(arg(3)));
+      i += 3;
+    } else if (a == "taken") {
+      uint8_t out[WIRE_LONGEST];
+      const int length = wire_build_tag(out, WIRE_PUTAKEN);
+      for (int s = 0; s < SLOTS; ++s) peer.send_to(s, out, length);
+      say("SENT ZRPUTAKEN");
     } else if (a == "hit" && need(1)) {
       uint8_t out[WIRE_LONGEST];
       const int slot = std::atoi(arg(1));

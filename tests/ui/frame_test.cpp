@@ -113,8 +113,9 @@ TEST_F(Frame, ChatLineEditing) {
 
 // A busy frame: every obstacle, the power-up, eight tanks with shots, a
 // full chat history and panel, and the sound step with shots, hits and chat
-// to hear. With data.dat in the build folder it draws the real pictures and
-// text and plays the real effects; without it, placeholders and no text.
+// to hear, drawn and played with the real pictures, fonts and effects of
+// data.dat (the data target builds it beside the tests). Without them the
+// frame would draw no text and prove nothing about the glyph caches.
 class SteadyFrame : public Frame {
  protected:
   void SetUp() override {
@@ -125,16 +126,12 @@ class SteadyFrame : public Frame {
     g_sprites = new SpriteRegistry();
     g_fonts = new FontRegistry();
     g_archive = new Archive(binary_path("data.dat"));
-    with_assets = g_archive->open();
-    if (with_assets) {
-      load_fonts();
-      load_obstacles();
-      load_tanks();
-      load_shots();
-      load_backgrounds();
-    } else {
-      add_placeholder_sprites();
-    }
+    ASSERT_TRUE(g_archive->open()) << binary_path("data.dat") << " (built by the data target)";
+    ASSERT_TRUE(load_fonts()) << catalogue_error();
+    ASSERT_TRUE(load_obstacles()) << catalogue_error();
+    ASSERT_TRUE(load_tanks()) << catalogue_error();
+    ASSERT_TRUE(load_shots()) << catalogue_error();
+    ASSERT_TRUE(load_backgrounds()) << catalogue_error();
     for (int i = 0; i < GAME_OBSTACLES; ++i) {
       game->obstacles[i] = Obstacle{1, static_cast<uint8_t>(i % 9 + 1),
                                     static_cast<uint16_t>(40 + i * 35), 100};
@@ -160,7 +157,7 @@ class SteadyFrame : public Frame {
     back = create_bitmap(800, 600);
     target = create_bitmap(800 * factor, 600 * factor);
     view.place(factor, target->w, target->h);
-    if (with_assets) sounds.load(*g_archive, 192);
+    sounds.load(*g_archive, 192);
     for (SAMPLE *&sample : sounds.samples)
       if (sample == nullptr) sample = create_sample(16, 0, 22050, 100);
     sounds.volume = 192;
@@ -180,26 +177,6 @@ class SteadyFrame : public Frame {
     g_fonts = saved_fonts;
     g_archive = saved_archive;
     Frame::TearDown();
-  }
-
-  void add_placeholder_sprites() {
-    const char *letters = "nwes";
-    char name[32];
-    for (int i = 1; i <= 9; ++i) {
-      std::snprintf(name, sizeof name, "obstacle%d", i);
-      g_sprites->add_sprite(name, create_bitmap(30, 30), true);
-    }
-    g_sprites->add_sprite("powerup", create_bitmap(16, 16), true);
-    for (int c = 0; c < 8; ++c) {
-      for (int d = 0; d < 4; ++d) {
-        for (const char *kind : {"tank", "bullet", "rocket"}) {
-          std::snprintf(name, sizeof name, "%s%c%d", kind, letters[d], c);
-          g_sprites->add_sprite(name, create_bitmap(16, 16), false);
-          g_sprites->add_frame(name, create_bitmap(16, 16), false);
-          g_sprites->set_frame_delay(name, 10);
-        }
-      }
-    }
   }
 
   // Moves everything a little so old and new places differ, as in play;
@@ -228,7 +205,6 @@ class SteadyFrame : public Frame {
   SpriteRegistry *saved_sprites = nullptr;
   FontRegistry *saved_fonts = nullptr;
   Archive *saved_archive = nullptr;
-  bool with_assets = false;
   int factor = 1;  // of the copy to target, which is the picture this much enlarged
   Viewport view;
   SoundBank sounds;
@@ -244,7 +220,6 @@ TEST_F(SteadyFrame, AllocatesNothingOnceGrown) {
 #if !ALLOC_COUNTING
   GTEST_SKIP() << "allocations are not counted under the address sanitizer";
 #else
-  if (!with_assets) std::printf("no data.dat: placeholder sprites, no text\n");
   // One full cycle grows the dirty lists and the glyph caches to what every
   // later cycle needs.
   for (int n = 0; n < kCycle; ++n) one_frame(n);
