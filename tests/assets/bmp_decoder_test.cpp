@@ -145,12 +145,12 @@ TEST_F(BmpDecoder, EightBitScreenTakesMagentaToIndexZeroOnly) {
     const Rgb &c = colours[x];
     rgb24[size_t(x) * 3] = uint8_t(c.b), rgb24[size_t(x) * 3 + 1] = uint8_t(c.g), rgb24[size_t(x) * 3 + 2] = uint8_t(c.r);
     rgb32.insert(rgb32.end(), {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), 0});
-    put16(bits16, size_t(x) * 2, (c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3));
+    put_u16(bits16, size_t(x) * 2, (c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3));
   }
   Bytes masks565(12, 0);
-  put32(masks565, 0, 0xF800);
-  put32(masks565, 4, 0x07E0);
-  put32(masks565, 8, 0x1F);
+  put_u32(masks565, 0, 0xF800);
+  put_u32(masks565, 4, 0x07E0);
+  put_u32(masks565, 8, 0x1F);
   Bytes with_masks = masks565;
   with_masks.insert(with_masks.end(), bits16.begin(), bits16.end());
   const struct {
