@@ -46,7 +46,5 @@ for i in $(seq 1 6); do
   [ "$magenta" = 0 ] || e2e_fail "$magenta magenta pixels on the screen (sprites drawn with their boxes)"
 done
 
-e2e_key Escape
-code=$(e2e_wait_exit 10)
-[ "$code" = 0 ] || e2e_fail "exit code $code"
+e2e_quit
 e2e_log "PASS"

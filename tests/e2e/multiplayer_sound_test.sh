@@ -88,9 +88,5 @@ expect_heard 1 "$a" "$(size_of 1)" sfx_chat
 expect_heard 2 "$b" "$(size_of 2)" sfx_chat
 
 rig_peer_stop 3
-for i in 1 2; do rig_quit "$i"; done
-for i in 1 2; do
-  rig_wait_exit "$i" 20 >"$RIG_DIR/code$i"
-  [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i ended with code $(cat "$RIG_DIR/code$i")"
-done
+rig_quit_all 1 2
 e2e_log "multiplayer sound test passed"

@@ -256,10 +256,7 @@ done
 # A key held over several frames may save more than one.
 found=$(find "$E2E_DIR" -name 'screen*.bmp' ! -path "$player/*")
 [ -z "$found" ] || e2e_fail "screenshots outside the player's folder: $found"
-e2e_key Escape
-# Not in $(...): only this shell can wait for the program it started.
-e2e_wait_exit 10 >"$E2E_DIR/exit_code"
-[ "$(cat "$E2E_DIR/exit_code")" = 0 ] || e2e_fail "the game ended with $(cat "$E2E_DIR/exit_code")"
+e2e_quit
 
 # An upgrade: the package's tree is replaced by one whose archive has
 # another title background, and the old tree is gone, so the link the

@@ -29,9 +29,7 @@ play_a_little() {
   sleep 1
   e2e_screenshot "$E2E_DIR/fired.png"
   e2e_differs "$E2E_DIR/unfired.png" "$E2E_DIR/fired.png" 80x24+710+62 || e2e_fail "$1: the panel's shot count did not change"
-  xdotool keydown Escape; sleep 0.5; xdotool keyup Escape # held: a slow frame must see it
-  e2e_wait_exit 10 >"$E2E_DIR/exit_code"
-  [ "$(cat "$E2E_DIR/exit_code")" -eq 0 ] || e2e_fail "$1: program ended with code $(cat "$E2E_DIR/exit_code")"
+  e2e_quit
 }
 
 # An archive of every entry but the sounds, packed the same way.

@@ -60,7 +60,5 @@ others=$(echo "$findings" | awk 'NF && $1 != "sfx_shell" && $1 != "sfx_powerup"'
 [ -z "$others" ] || e2e_fail "effects of nothing that happened: $others"
 [ "$(echo "$findings" | grep -c '^sfx_shell ')" -eq "$shots" ] || e2e_fail "not one shell heard per shot ($shots shots)"
 
-xdotool keydown Escape; sleep 0.5; xdotool keyup Escape # held: a slow frame must see it
-e2e_wait_exit 10 >"$E2E_DIR/exit_code"
-[ "$(cat "$E2E_DIR/exit_code")" -eq 0 ] || e2e_fail "program ended with code $(cat "$E2E_DIR/exit_code")"
+e2e_quit
 e2e_log "sound test passed"
