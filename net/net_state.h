@@ -55,8 +55,10 @@ constexpr uint32_t NET_JOINING_LIMIT_MS = 30000;
 // The host sends a newcomer "ZRCAN" on its own and the rest of its answers
 // (obstacles, name, first update) at least this long after, on a later
 // frame: a joiner that takes "ZRCAN" with one read and drops the rest of
-// that read then still finds "ZROP" at the start of its next one.
-constexpr uint32_t NET_WELCOME_DELAY_MS = 20;
+// that read then still finds "ZROP" at the start of its next one. 20 ms
+// would do for a joiner woken at once; more leaves room for a busy one,
+// and a join is still far shorter than the search before it.
+constexpr uint32_t NET_WELCOME_DELAY_MS = 50;
 
 class NetState {
  public:

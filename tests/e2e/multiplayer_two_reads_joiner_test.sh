@@ -4,7 +4,8 @@
 # a second one. Copy 1 hosts; the test peer joins that way and must find
 # the host's obstacle table at the start of its second receive, then play:
 # the host sees its tank. (The peer runs at a raised priority, as a joiner
-# blocked in its receive is woken at once on an idle machine.)
+# blocked in its receive is woken at once on an idle machine; it then
+# takes 5 ms to get to its receive.)
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
