@@ -7,6 +7,9 @@
 // bit 6 set for the host's side (the host slot is then the local one);
 // byte 1 = which slots already hold remote players; byte 2 = the connection
 // entry the newcomer arrives on; the rest is what the newcomer sends.
+//
+// Every peer is one end of a socket pair, and one table serves every run
+// (renewed before each), so a run costs no connection set-up.
 #include <unistd.h>
 
 #include <cstddef>
@@ -25,7 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t remote = in.byte();
   const uint8_t entry = in.byte();
 
-  NetState net(8);
+  NetState &net = shared_state();
+  renew(net);
+  // The host's answers after "ZRCAN" go out on the next frame, so that the
+  // two frames below see them too.
+  net.welcome_delay_ms = 0;
   net.local_slot = roles & 7;
   net.host_slot = roles & 0x40 ? net.local_slot : (roles >> 3) & 7;
   net.slots[net.local_slot].state = SlotState::Local;
@@ -53,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   peers[c] = newcomer;
   const uint8_t *rest;
   const size_t n = in.take(in.left(), &rest);
-  send_and_end(newcomer, rest, n);
+  send_now_and_end(newcomer, rest, n);
 
   net.admit_connection(c);
   check_state(net, local);
@@ -72,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   for (int fd : peers)
     if (fd >= 0) close(fd);
+  renew(net);  // closes this run's connections
   return 0;
 }

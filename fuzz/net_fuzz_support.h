@@ -88,11 +88,56 @@ inline int attach_peer(NetState &net, int c) {
   return pair[1];
 }
 
-// Writes everything, then ends the stream: a reader waiting for more sees
-// the end at once instead of waiting out its time limit.
-inline void send_and_end(int fd, const uint8_t *data, size_t n) {
+// One table for the whole process: building one opens a dozen sockets and
+// allocates its queues, which costs far more than a run. renew brings it
+// back to a fresh table's contents (every connection closed) before each
+// run; own_address is the one resolved at construction.
+inline NetState &shared_state() {
+  static NetState *shared = new NetState(8);
+  return *shared;
+}
+
+inline void renew(NetState &net) {
+  static char resolved[sizeof net.own_address];
+  static bool saved = false;
+  if (!saved) {
+    memcpy(resolved, net.own_address, sizeof resolved);
+    saved = true;
+  }
+  NetServer *server = net.game_server();
+  for (int c = 0; c < server->count; ++c) server->connection(c)->close();
+  for (int s = 0; s < net.max_players; ++s) {
+    net.slots[s].state = SlotState::Free;
+    net.slots[s].connection = -1;
+    net.reset_slot(s);
+    net.clear_pending(s);
+  }
+  for (int i = 0; i < NET_CHAT_LINES; ++i) {
+    net.chat_lines[i][0] = '\0';
+    net.chat_senders[i] = uint16_t(net.max_players + 1);
+  }
+  memset(net.obstacles, 0, sizeof net.obstacles);
+  net.hit_received = 0;
+  net.powerup_taken = 0;
+  net.powerup_kind = NET_POWERUP_NONE;
+  net.powerup_x = net.powerup_y = 0;
+  net.host_slot = net.local_slot = uint16_t(net.max_players + 1);
+  net.server_address[0] = '\0';
+  net.game_port = 0;
+  memcpy(net.own_address, resolved, sizeof resolved);
+  net.quiet_limit_ms = NET_QUIET_LIMIT_MS;
+  net.joining_limit_ms = NET_JOINING_LIMIT_MS;
+  net.welcome_delay_ms = NET_WELCOME_DELAY_MS;
+  net.query_arrived_on = 0;
+}
+
+// Writes what the other end's buffer takes at once (all of any input
+// libFuzzer makes by default), then ends the stream, so that a reader
+// waiting for more sees the end at once instead of waiting out its time
+// limit, and a writer with nobody reading yet never blocks.
+inline void send_now_and_end(int fd, const uint8_t *data, size_t n) {
   while (n > 0) {
-    ssize_t w = send(fd, data, n, MSG_NOSIGNAL);
+    ssize_t w = send(fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (w <= 0) break;
     data += w;
     n -= size_t(w);

@@ -98,7 +98,16 @@ void NetState::stop_search() {
 
 void NetState::send_search_reply(const char *address_text) {
   NetEndpoint *sender = discovery_sender();
-  int n = wire_build_msi(scratch, wire_address_from_text(server_address), game_port, host_slot);
+  uint32_t host = wire_address_from_text(server_address);
+  if (local_slot_valid() && local_slot == host_slot) {
+    // This copy is the host and names itself: with several networks only
+    // the address the query came in on (or else the one this machine
+    // reaches the asker from) is sure to be reachable for the asker.
+    uint32_t mine = query_arrived_on;
+    if (mine == 0) mine = NetEndpoint::route_address_toward(wire_address_from_text(address_text));
+    if (mine != 0) host = mine;
+  }
+  int n = wire_build_msi(scratch, host, game_port, host_slot);
   sender->set_destination(address_text, broadcast_port);
   sender->queue_send_open(scratch, n);
   sender->flush_to();

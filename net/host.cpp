@@ -48,7 +48,8 @@ void NetState::admit_connection(int c) {
   e->mark_connected();
   e->handle.set_no_delay();
   clear_pending(c);
-  const char *local_name = local_slot_valid() ? slots[local_slot].name : "";
+  // The newcomer reads nothing until its join is done.
+  e->stall_watched = false;
 
   if (local_slot == host_slot) {
     int s = first_free_slot();
@@ -64,19 +65,12 @@ void NetState::admit_connection(int c) {
     }
     e->queue_send(scratch, wire_build_can(scratch, static_cast<uint16_t>(s), addresses));
     e->flush();
-    e->queue_send(scratch, wire_build_op(scratch, obstacles));
-    e->flush();
-    int ncn = wire_build_ncn(scratch, static_cast<uint16_t>(s), e->peer_address());
-    for (int k = 0; k < max_players; ++k) {
-      NetEndpoint *other = is_remote_slot(k) ? game_server()->connection(slots[k].connection) : nullptr;
-      if (!other || other == e) continue;
-      other->queue_send(scratch, ncn);
-      other->flush();
-    }
+    // The slot is taken now, so that the next newcomer gets another; the
+    // rest of the answers waits for a later frame (finish_welcome).
     slots[s].state = SlotState::Remote;
     slots[s].connection = c;
-    e->queue_send(scratch, wire_build_pn(scratch, local_name));
-    e->flush();
+    watch[c].welcoming = 1;
+    watch[c].welcome_at = timeGetTime();
     return;
   }
 
@@ -84,7 +78,7 @@ void NetState::admit_connection(int c) {
   // pieces. Waiting for it would stall the frame (and a flood of silent
   // connections would stall every frame), so only what is already here is
   // read now; the pump hands over the rest as it arrives.
-  watch[c] = ConnectionWatch{1, 1, timeGetTime()};
+  watch[c] = ConnectionWatch{1, 1, timeGetTime(), 0, 0, 0};
   uint8_t chunk[NET_CHUNK];
   for (int i = 0; i < INTRODUCTION_READS && watch[c].introducing && e->state == EndpointState::Connected &&
                   e->is_readable();
@@ -92,6 +86,36 @@ void NetState::admit_connection(int c) {
     if (e->receive() <= 0) break;
     take_introduction(c, chunk, e->pop_received(chunk, NET_CHUNK));
   }
+}
+
+void NetState::finish_welcome(int c) {
+  NetEndpoint *e = game_server()->connection(c);
+  int s = slot_of_connection(c);
+  if (!e || c >= max_players) return;
+  watch[c].welcoming = 0;
+  if (s < 0 || e->state != EndpointState::Connected) return;
+  e->queue_send(scratch, wire_build_op(scratch, obstacles));
+  e->flush();
+  int ncn = wire_build_ncn(scratch, static_cast<uint16_t>(s), e->peer_address());
+  for (int k = 0; k < max_players; ++k) {
+    int other = is_remote_slot(k) ? slots[k].connection : -1;
+    // A newcomer still waiting for its own "ZROP" must find it first.
+    if (other == c || !can_send_to(other)) continue;
+    NetEndpoint *o = game_server()->connection(other);
+    o->queue_send(scratch, ncn);
+    o->flush();
+  }
+  const char *local_name = local_slot_valid() ? slots[local_slot].name : "";
+  e->queue_send(scratch, wire_build_pn(scratch, local_name));
+  e->flush();
+  mark_local_changed();  // the whole state follows in this frame
+}
+
+bool NetState::can_send_to(int c) const {
+  NetServer *server = net->server(game_server_index);
+  const NetEndpoint *e = server ? server->connection(c) : nullptr;
+  if (!e || e->state != EndpointState::Connected) return false;
+  return c >= max_players || (!watch[c].introducing && !watch[c].welcoming);
 }
 
 void NetState::take_introduction(int c, const uint8_t *data, int n) {

@@ -1,4 +1,6 @@
 // Joining a game and the per-frame exchange with the other players.
+#include <poll.h>
+
 #include <cstring>
 
 #include "net/net_state.h"
@@ -17,6 +19,9 @@ constexpr uint32_t UPDATE_INTERVAL_MS = 100;
 constexpr int EXTRA_READS_PER_FRAME = NET_QUEUE;
 // Discovery datagrams handled in one frame.
 constexpr int QUERIES_PER_FRAME = 16;
+// Passes over the listed players' connects: each pass settles at least one
+// of them or ends the shared wait; the rest covers interrupted waits.
+constexpr int CONNECT_ROUNDS = 100;
 
 uint32_t now_ms() { return g_clock ? g_clock->elapsed_ms() : timeGetTime(); }
 
@@ -42,11 +47,18 @@ bool NetState::join(const char *server_address_text, uint16_t port, const char *
     return true;
   }
   if (host_slot >= max_players) return false;
-  NetServer *server = game_server();
-  NetEndpoint *host = server->connection(host_slot);
+  NetEndpoint *host = game_server()->connection(host_slot);
   if (!host || !host->connect_to(server_address_text, port)) return false;
+  return join_through_host(port, name);
+}
+
+bool NetState::join_through_host(uint16_t port, const char *name) {
+  if (host_slot >= max_players) return false;
+  NetEndpoint *host = game_server()->connection(host_slot);
+  if (!host || host->state != EndpointState::Connected) return false;
   host->handle.set_no_delay();
   clear_pending(host_slot);
+  host->stall_watched = false;
   slots[host_slot].state = SlotState::Remote;
   slots[host_slot].connection = host_slot;
   host->queue_send(scratch, wire_build_tag(scratch, WIRE_CR));
@@ -72,27 +84,7 @@ bool NetState::join(const char *server_address_text, uint16_t port, const char *
   me.name[WIRE_NAME_WIDTH] = '\0';
   mark_local_changed();
 
-  for (int k = 0; k < max_players && k < WIRE_SLOTS; ++k) {
-    uint32_t address = wire_get_address(answers + WIRE_CAN_ADDRESS + k * WIRE_CAN_STRIDE);
-    NetEndpoint *e = server->connection(k);
-    if (address == 0) {
-      if (k != host_slot) e->close();  // free for players who join later
-      continue;
-    }
-    if (k == host_slot || k == local_slot) continue;
-    char dotted[16];
-    wire_address_to_text(address, dotted);
-    // A player we cannot reach stays Free here; the join goes on.
-    if (!e->connect_to(dotted, port)) continue;
-    e->handle.set_no_delay();
-    clear_pending(k);
-    e->queue_send(scratch, wire_build_mn(scratch, local_slot, address));
-    e->flush();
-    slots[k].state = SlotState::Remote;
-    slots[k].connection = k;
-    e->queue_send(scratch, wire_build_pn(scratch, name));
-    e->flush();
-  }
+  connect_listed_players(answers, port, name);
 
   have = read_stream(host, answers, have, ANSWERS, HOST_ANSWER_WAIT_MS);
   const uint8_t *op = answers + WIRE_CAN.length;
@@ -108,6 +100,62 @@ bool NetState::join(const char *server_address_text, uint16_t port, const char *
   return true;
 }
 
+// One connect limit for all of them together: players that silently drop
+// connection attempts cost the join that limit once, not once each, and
+// the host and those reached are not kept waiting for this copy's first
+// update.
+void NetState::connect_listed_players(const uint8_t *can, uint16_t port, const char *name) {
+  NetServer *server = game_server();
+  uint32_t listed[WIRE_SLOTS] = {};
+  for (int k = 0; k < max_players && k < WIRE_SLOTS; ++k) {
+    uint32_t address = wire_get_address(can + WIRE_CAN_ADDRESS + k * WIRE_CAN_STRIDE);
+    NetEndpoint *e = server->connection(k);
+    if (address == 0) {
+      if (k != host_slot) e->close();  // free for players who join later
+      continue;
+    }
+    if (k == host_slot || k == local_slot) continue;
+    char dotted[16];
+    wire_address_to_text(address, dotted);
+    // A player we cannot reach stays Free here; the join goes on.
+    if (e->begin_connect(dotted, port)) listed[k] = address;
+  }
+  uint32_t start = timeGetTime();
+  for (int round = 0; round < CONNECT_ROUNDS; ++round) {
+    pollfd waiting[WIRE_SLOTS];
+    int count = 0;
+    for (int k = 0; k < WIRE_SLOTS; ++k) {
+      if (listed[k] == 0) continue;
+      NetEndpoint *e = server->connection(k);
+      int settled = e->settle_connect();
+      if (settled > 0) meet_listed_player(k, listed[k], name);
+      if (settled != 0) {
+        listed[k] = 0;
+        continue;
+      }
+      waiting[count++] = pollfd{e->handle.sock, POLLOUT, 0};
+    }
+    uint32_t waited = timeGetTime() - start;
+    if (count == 0 || waited >= static_cast<uint32_t>(NET_CONNECT_WAIT_MS)) break;
+    ::poll(waiting, static_cast<nfds_t>(count), NET_CONNECT_WAIT_MS - static_cast<int>(waited));
+  }
+  for (int k = 0; k < WIRE_SLOTS; ++k)
+    if (listed[k] != 0) server->connection(k)->close();  // not reached in time: stays Free
+}
+
+void NetState::meet_listed_player(int k, uint32_t address, const char *name) {
+  NetEndpoint *e = game_server()->connection(k);
+  e->handle.set_no_delay();
+  clear_pending(k);
+  e->stall_watched = false;  // it may be in its own frame's admission, or joining
+  e->queue_send(scratch, wire_build_mn(scratch, local_slot, address));
+  e->flush();
+  slots[k].state = SlotState::Remote;
+  slots[k].connection = k;
+  e->queue_send(scratch, wire_build_pn(scratch, name));
+  e->flush();
+}
+
 void NetState::pump() {
   uint32_t now = now_ms();
   hit_received = 0;
@@ -115,12 +163,16 @@ void NetState::pump() {
   NetServer *server = game_server();
   server->poll();
 
-  PlayerSlot *local = local_slot_valid() ? &slots[local_slot] : nullptr;
-  bool update_sent = false;
+  // Admission and departures first, then everything received (which may
+  // bind a newcomer's slot), and only then the one decision whether to
+  // send: a connection bound in this frame gets the whole state in it.
   for (int c = 0; c < max_players; ++c) {
     NetEndpoint *e = server->connection(c);
     if (!e) continue;
     if (e->state == EndpointState::Failed) drop_connection(c);
+    if (e->state == EndpointState::Connected && watch[c].welcoming &&
+        timeGetTime() - watch[c].welcome_at >= welcome_delay_ms)
+      finish_welcome(c);
     if (e->state == EndpointState::Accepted) {
       if (used_slot_count() < max_players) {
         admit_connection(c);
@@ -129,14 +181,23 @@ void NetState::pump() {
         e->close();  // the game is full; the refusal is the closed connection
       }
     }
-    if (e->state != EndpointState::Connected) continue;
-    // A newcomer still naming its slot gets its first update once bound.
-    if (local && !watch[c].introducing && (local->position_changed || local->tank_info_changed || local->shot_changed ||
-                  local->info_changed || now - local->last_update_time >= UPDATE_INTERVAL_MS)) {
+  }
+  for (int c = 0; c < max_players; ++c) {
+    NetEndpoint *e = server->connection(c);
+    if (e && e->state == EndpointState::Connected) read_connection(c, timeGetTime());
+  }
+
+  PlayerSlot *local = local_slot_valid() ? &slots[local_slot] : nullptr;
+  bool update_sent = false;
+  if (local && (local->position_changed || local->tank_info_changed || local->shot_changed ||
+                local->info_changed || now - local->last_update_time >= UPDATE_INTERVAL_MS)) {
+    for (int c = 0; c < max_players; ++c) {
+      // A newcomer still naming its slot, or still to get the host's
+      // answers, gets its first update once that is done.
+      if (!can_send_to(c)) continue;
       send_state_update(c);
       update_sent = true;
     }
-    read_connection(c, timeGetTime());
   }
   if (local) {
     local->position_changed = 0;
@@ -152,18 +213,23 @@ void NetState::pump() {
        ++i) {
     receiver->receive_from();
     int n = receiver->pop_received_from_text(scratch, NET_CHUNK, query_source, sizeof query_source);
+    query_arrived_on = receiver->popped_local_address;
     if (used_slot_count() < max_players && n >= WIRE_FS.length && wire_begins(scratch, n, WIRE_FS))
       send_search_reply(query_source);
+    query_arrived_on = 0;
   }
 }
 
 // Applies what arrived on connection c, then gives up on a peer that has
-// been silent too long: a bound player keeps sending updates, and a
-// newcomer names its slot right after connecting.
+// been silent too long: a bound player keeps sending updates once it
+// plays, and a newcomer names its slot right after connecting.
 void NetState::read_connection(int c, uint32_t now) {
   NetEndpoint *e = game_server()->connection(c);
   ConnectionWatch &w = watch[c];
-  if (!w.watched) w = ConnectionWatch{1, 0, now};
+  if (!w.watched) {
+    w.watched = 1;
+    w.heard_at = now;
+  }
   int extra_reads = 0;
   while (e->receive_count > 0) {
     int n = e->pop_received(scratch, NET_CHUNK);
@@ -180,7 +246,8 @@ void NetState::read_connection(int c, uint32_t now) {
   }
   if (e->state != EndpointState::Connected) return;
   bool bound = slot_of_connection(c) >= 0;
-  if ((bound || w.introducing) && now - w.heard_at >= quiet_limit_ms) drop_connection(c);
+  uint32_t limit = w.introducing || w.updated ? quiet_limit_ms : joining_limit_ms;
+  if ((bound || w.introducing) && now - w.heard_at >= limit) drop_connection(c);
 }
 
 void NetState::send_state_update(int c) {
@@ -199,7 +266,7 @@ void NetState::send_state_update(int c) {
 }
 
 void NetState::send_hit(int slot) {
-  if (!is_remote_slot(slot)) return;
+  if (!is_remote_slot(slot) || !can_send_to(slots[slot].connection)) return;
   NetEndpoint *e = game_server()->connection(slots[slot].connection);
   if (!e) return;
   e->queue_send(scratch, wire_build_tag(scratch, WIRE_HIT));
@@ -209,7 +276,8 @@ void NetState::send_hit(int slot) {
 void NetState::send_powerup_taken() {
   int n = wire_build_tag(scratch, WIRE_PUTAKEN);
   for (int k = 0; k < max_players; ++k) {
-    NetEndpoint *e = is_remote_slot(k) ? game_server()->connection(slots[k].connection) : nullptr;
+    bool open = is_remote_slot(k) && can_send_to(slots[k].connection);
+    NetEndpoint *e = open ? game_server()->connection(slots[k].connection) : nullptr;
     if (!e) continue;
     e->queue_send(scratch, n);
     e->flush();
@@ -219,7 +287,8 @@ void NetState::send_powerup_taken() {
 void NetState::send_chat_line(const char *text) {
   int n = wire_build_pm(scratch, local_slot, text);
   for (int k = 0; k < max_players; ++k) {
-    NetEndpoint *e = is_remote_slot(k) ? game_server()->connection(slots[k].connection) : nullptr;
+    bool open = is_remote_slot(k) && can_send_to(slots[k].connection);
+    NetEndpoint *e = open ? game_server()->connection(slots[k].connection) : nullptr;
     if (!e) continue;
     e->queue_send(scratch, n);
     e->flush();

@@ -27,6 +27,9 @@ NetState::NetState(int max_players)
       game_server_index(-1),
       scratch(nullptr),
       quiet_limit_ms(NET_QUIET_LIMIT_MS),
+      joining_limit_ms(NET_JOINING_LIMIT_MS),
+      welcome_delay_ms(NET_WELCOME_DELAY_MS),
+      query_arrived_on(0),
       pending(nullptr),
       pending_length(nullptr),
       watch(nullptr),
@@ -322,7 +325,7 @@ void NetState::push_chat_line(const char *text, uint16_t sender) {
 void NetState::clear_pending(int c) {
   if (c < 0 || c >= max_players) return;
   pending_length[c] = 0;
-  watch[c] = ConnectionWatch{0, 0, 0};
+  watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0};
 }
 
 namespace {
@@ -363,6 +366,7 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
 
   int s = slot_of_connection(c);
   PlayerSlot *slot = s >= 0 && s < max_players ? &slots[s] : nullptr;
+  bool update_seen = false;  // a part of the peer's state update
   int at = 0;
   while (at < total) {
     const uint8_t *p = parse_buffer + at;
@@ -376,6 +380,7 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
         slot->x = wire_get_u16(p + WIRE_TPU_X);
         slot->y = wire_get_u16(p + WIRE_TPU_Y);
       }
+      update_seen = true;
       at += WIRE_TPU.length;
     } else if (left >= WIRE_TIU.length && wire_begins(p, left, WIRE_TIU)) {
       if (slot) {
@@ -383,6 +388,7 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
         slot->facing = static_cast<int8_t>(p[WIRE_TIU_FACING]);
         slot->flags = wire_get_u16(p + WIRE_TIU_FLAGS);
       }
+      update_seen = true;
       at += WIRE_TIU.length;
     } else if (left >= WIRE_PPU.length && wire_begins(p, left, WIRE_PPU)) {
       if (slot) {
@@ -391,6 +397,7 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
         slot->shot_dir = static_cast<int8_t>(p[WIRE_PPU_DIR]);
         slot->shot_kind = p[WIRE_PPU_KIND];
       }
+      update_seen = true;
       at += WIRE_PPU.length;
     } else if (left >= WIRE_PN.length && wire_begins(p, left, WIRE_PN)) {
       if (slot) wire_get_text(slot->name, p + WIRE_PN_NAME, WIRE_NAME_WIDTH);
@@ -401,6 +408,7 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
         slot->shots = wire_get_u16(p + WIRE_PIU_SHOTS);
         slot->hits = wire_get_u16(p + WIRE_PIU_HITS);
       }
+      update_seen = true;
       at += WIRE_PIU.length;
     } else if (left >= WIRE_HIT.length && wire_begins(p, left, WIRE_HIT)) {
       // Only a player in the game can have shot this copy's tank.
@@ -413,6 +421,7 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
         powerup_x = wire_get_u16(p + WIRE_PUU_X);
         powerup_y = wire_get_u16(p + WIRE_PUU_Y);
       }
+      update_seen = true;
       at += WIRE_PUU.length;
     } else if (left >= WIRE_PUTAKEN.length && wire_begins(p, left, WIRE_PUTAKEN)) {
       if (slot) powerup_taken = 1;
@@ -434,5 +443,12 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
     } else {
       ++at;  // no message starts here
     }
+  }
+  if (update_seen && slot && keeps_tail && !watch[c].updated) {
+    // The peer plays now: from here on its silence and a backlog it does
+    // not take count against it.
+    watch[c].updated = 1;
+    NetEndpoint *e = game_server()->connection(c);
+    if (e) e->watch_stalls();
   }
 }

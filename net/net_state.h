@@ -45,6 +45,20 @@ constexpr int NET_POWERUP_NONE = 4;  // same value as the game's POWERUP_NONE
 // A player sends a state update at least every 100 ms; one silent this long
 // is gone (frozen, or its cable pulled) and its slot is freed.
 constexpr uint32_t NET_QUIET_LIMIT_MS = 5000;
+// Until a connection has brought its peer's first state update, the peer
+// may still be joining (connecting to the other players, reading the host's
+// answers) and sends nothing: the quiet limit does not apply yet, keep-alive
+// probes and the user time-out notice a dead peer. Only a peer that stays
+// silent far longer than any join takes is given up, so that a connection
+// that never plays cannot hold a slot for good.
+constexpr uint32_t NET_JOINING_LIMIT_MS = 30000;
+// The host sends a newcomer "ZRCAN" on its own and the rest of its answers
+// (obstacles, name, first update) at least this long after, on a later
+// frame: a joiner that takes "ZRCAN" with one read and drops the rest of
+// that read then still finds "ZROP" at the start of its next one. 20 ms
+// would do for a joiner woken at once; more leaves room for a busy one,
+// and a join is still far shorter than the search before it.
+constexpr uint32_t NET_WELCOME_DELAY_MS = 50;
 
 class NetState {
  public:
@@ -102,6 +116,9 @@ class NetState {
 
   // Join and per-frame exchange.
   bool join(const char *server_address_text, uint16_t port, const char *name);
+  // The join after the connect: the host's connection (entry host_slot) is
+  // Connected already.
+  bool join_through_host(uint16_t port, const char *name);
   void pump();
   void send_state_update(int c);
   void send_hit(int slot);
@@ -148,21 +165,46 @@ class NetState {
   // How long a bound connection, or a newcomer's that has not named its
   // slot yet, may stay silent before the pump drops it.
   uint32_t quiet_limit_ms;
+  // The same for a bound connection whose peer has not sent its first
+  // state update yet.
+  uint32_t joining_limit_ms;
+  // How long the host holds back its answers after "ZRCAN".
+  uint32_t welcome_delay_ms;
+  // Host-order local address the query being answered arrived on, 0 when
+  // unknown.
+  uint32_t query_arrived_on;
 
  private:
   // Per connection entry: when the pump started watching it, when its peer
-  // last sent anything, and whether it is a newcomer's connection whose
-  // "ZRMN" is still being collected (in pending).
+  // last sent anything, whether it is a newcomer's connection whose "ZRMN"
+  // is still being collected (in pending), whether its peer's first state
+  // update has come, and, on the host, whether a newcomer has had "ZRCAN"
+  // (at welcome_at) but not the rest of its answers yet.
   struct ConnectionWatch {
     uint8_t watched;
     uint8_t introducing;
     uint32_t heard_at;
+    uint8_t updated;
+    uint8_t welcoming;
+    uint32_t welcome_at;
   };
   // Collects a newcomer's "ZRMN" on a member and binds its slot; what
   // follows goes to the parser.
   void take_introduction(int c, const uint8_t *data, int n);
   // The pump's reading of one Connected entry, and its silence test.
   void read_connection(int c, uint32_t now);
+  // The host's answers after "ZRCAN": "ZROP", "ZRNCN" to the others,
+  // "ZRPN"; the pump's update follows in the same frame.
+  void finish_welcome(int c);
+  // Whether a message may go out on connection c now: it is Connected and
+  // its peer is not in the middle of its admission.
+  bool can_send_to(int c) const;
+  // Binds slot k to connection k, reached at address, and introduces this
+  // copy there ("ZRMN", "ZRPN").
+  void meet_listed_player(int k, uint32_t address, const char *name);
+  // Connects to every player "ZRCAN" lists at once; gives up on those not
+  // reached within one connect limit.
+  void connect_listed_players(const uint8_t *can, uint16_t port, const char *name);
   void report_taken_ports();
 
   bool poll_search(char *address_out, int capacity, int16_t &port_out, bool directed);

@@ -91,12 +91,14 @@ NetEndpoint::NetEndpoint(int type)
       port(0),
       send_count(0),
       receive_count(0),
+      popped_local_address(0),
       bind_error(0),
       backlog(new uint8_t[NET_BACKLOG]),
       backlog_start(0),
       backlog_end(0),
       stalled_since(0),
-      stall_limit_ms(NET_STALL_LIMIT_MS) {
+      stall_limit_ms(NET_STALL_LIMIT_MS),
+      stall_watched(true) {
   handle.open(type);
   for (int i = 0; i < NET_QUEUE; ++i) {
     send_buffers[i] = new uint8_t[NET_CHUNK];
@@ -104,6 +106,7 @@ NetEndpoint::NetEndpoint(int type)
     send_lengths[i] = 0;
     receive_lengths[i] = 0;
     std::memset(&receive_sources[i], 0, sizeof receive_sources[i]);
+    receive_locals[i] = 0;
   }
   std::memset(&address, 0, sizeof address);
 }
@@ -125,6 +128,7 @@ bool NetEndpoint::attach(int socket, const sockaddr_in &peer_address) {
   send_count = 0;
   receive_count = 0;
   backlog_start = backlog_end = 0;
+  stall_watched = true;
   handle.set_liveness_checks();
   return true;
 }
@@ -138,41 +142,78 @@ void NetEndpoint::close() {
 }
 
 bool NetEndpoint::connect_to(const char *address_text, uint16_t to_port) {
-  address = make_address(inet_addr(address_text), to_port);
-  backlog_start = backlog_end = 0;
-  if (handle.sock < 0) handle.reopen();
-  bool connected = false;
-  int flags = handle.sock >= 0 ? fcntl(handle.sock, F_GETFL) : -1;
   // A listed player whose machine does not answer would otherwise hold the
   // caller for the system's connect time-out, about two minutes.
-  if (flags >= 0 && fcntl(handle.sock, F_SETFL, flags | O_NONBLOCK) == 0) {
-    if (::connect(handle.sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-      connected = true;
-    } else if (errno == EINPROGRESS || errno == EINTR) {
-      uint32_t start = timeGetTime();
-      for (int tries = 0; tries < INTERRUPT_RETRIES; ++tries) {
-        uint32_t waited = timeGetTime() - start;
-        if (waited >= static_cast<uint32_t>(NET_CONNECT_WAIT_MS)) break;
-        pollfd p{handle.sock, POLLOUT, 0};
-        int r = ::poll(&p, 1, NET_CONNECT_WAIT_MS - static_cast<int>(waited));
-        if (r < 0 && errno == EINTR) continue;
-        int error = 0;
-        socklen_t length = sizeof error;
-        connected = r > 0 && getsockopt(handle.sock, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
-                    error == 0;
-        break;
-      }
-    }
-    if (connected) connected = fcntl(handle.sock, F_SETFL, flags) == 0;
+  if (!begin_connect(address_text, to_port)) return false;
+  uint32_t start = timeGetTime();
+  for (int tries = 0; tries < INTERRUPT_RETRIES && state == EndpointState::Connecting; ++tries) {
+    uint32_t waited = timeGetTime() - start;
+    if (waited >= static_cast<uint32_t>(NET_CONNECT_WAIT_MS)) break;
+    pollfd p{handle.sock, POLLOUT, 0};
+    int r = ::poll(&p, 1, NET_CONNECT_WAIT_MS - static_cast<int>(waited));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    settle_connect();
   }
-  if (connected) {
-    state = EndpointState::Connected;
-    handle.set_liveness_checks();
+  if (state == EndpointState::Connected) return true;
+  close();
+  return false;
+}
+
+bool NetEndpoint::begin_connect(const char *address_text, uint16_t to_port) {
+  address = make_address(inet_addr(address_text), to_port);
+  backlog_start = backlog_end = 0;
+  stall_watched = true;
+  if (handle.sock < 0) handle.reopen();
+  int flags = handle.sock >= 0 ? fcntl(handle.sock, F_GETFL) : -1;
+  if (flags < 0 || fcntl(handle.sock, F_SETFL, flags | O_NONBLOCK) != 0) {
+    close();
+    return false;
+  }
+  int r = -1;
+  for (int tries = 0; tries < INTERRUPT_RETRIES; ++tries) {
+    r = ::connect(handle.sock, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    if (r == 0 || errno != EINTR) break;
+  }
+  if (r == 0) {
+    become_connected();
+    return state == EndpointState::Connected;
+  }
+  // An interrupted connect goes on in the background like one in progress.
+  if (errno == EINPROGRESS || errno == EINTR || errno == EALREADY) {
+    state = EndpointState::Connecting;
     return true;
   }
   // A socket whose connect failed is not reliably reusable: start afresh.
   close();
   return false;
+}
+
+int NetEndpoint::settle_connect() {
+  if (state == EndpointState::Connected) return 1;
+  if (state != EndpointState::Connecting || handle.sock < 0) return -1;
+  pollfd p{handle.sock, POLLOUT, 0};
+  int r = ::poll(&p, 1, 0);
+  if (r == 0 || (r < 0 && errno == EINTR)) return 0;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (r > 0 && getsockopt(handle.sock, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) {
+    become_connected();
+    if (state == EndpointState::Connected) return 1;
+  }
+  close();
+  return -1;
+}
+
+// Back to blocking mode for the reads that test readiness first.
+void NetEndpoint::become_connected() {
+  int flags = fcntl(handle.sock, F_GETFL);
+  if (flags < 0 || fcntl(handle.sock, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close();
+    return;
+  }
+  state = EndpointState::Connected;
+  handle.set_liveness_checks();
 }
 
 bool NetEndpoint::mark_connected() {
@@ -188,6 +229,12 @@ bool NetEndpoint::bind_to(uint16_t to_port) {
     // old connections still linger in TIME_WAIT.
     int one = 1;
     setsockopt(handle.sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  }
+  if (handle.type == NET_DATAGRAM) {
+    // Each datagram then tells on which local address it arrived, so that
+    // an answer can name an address the asker reaches.
+    int one = 1;
+    setsockopt(handle.sock, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
   }
   sockaddr_in any = make_address(htonl(INADDR_ANY), to_port);
   bind_error = ::bind(handle.sock, reinterpret_cast<const sockaddr *>(&any), sizeof any) == 0 ? 0 : errno;
@@ -270,9 +317,15 @@ void NetEndpoint::drain_backlog() {
   backlog_start += sent;
   if (backlog_length() == 0) {
     backlog_start = backlog_end = 0;
-  } else if (timeGetTime() - stalled_since >= stall_limit_ms) {
+  } else if (stall_watched && timeGetTime() - stalled_since >= stall_limit_ms) {
     state = EndpointState::Failed;
   }
+}
+
+void NetEndpoint::watch_stalls() {
+  if (stall_watched) return;
+  stall_watched = true;
+  stalled_since = timeGetTime();
 }
 
 // One buffer on a stream, in order after anything still waiting. An error
@@ -365,13 +418,28 @@ int NetEndpoint::receive_chunk(bool with_source) {
   sockaddr_in source;
   std::memset(&source, 0, sizeof source);
   ssize_t r;
+  uint32_t local = 0;
   if (handle.type == NET_DATAGRAM) {
     // MSG_TRUNC reports a datagram's real length, so one too long for a
     // buffer is recognised and dropped instead of taken cut short.
-    socklen_t source_length = sizeof source;
-    r = ::recvfrom(handle.sock, buffer, NET_CHUNK, MSG_TRUNC,
-                   reinterpret_cast<sockaddr *>(&source), &source_length);
+    iovec part{buffer, NET_CHUNK};
+    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr m;
+    std::memset(&m, 0, sizeof m);
+    m.msg_name = &source;
+    m.msg_namelen = sizeof source;
+    m.msg_iov = &part;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    r = ::recvmsg(handle.sock, &m, MSG_TRUNC);
     if (r > NET_CHUNK || r == 0) return 0;  // an empty datagram is no end of anything
+    for (cmsghdr *c = CMSG_FIRSTHDR(&m); r > 0 && c; c = CMSG_NXTHDR(&m, c)) {
+      if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+      in_pktinfo info;
+      std::memcpy(&info, CMSG_DATA(c), sizeof info);
+      local = ntohl(info.ipi_spec_dst.s_addr);
+    }
   } else if (with_source) {
     socklen_t source_length = sizeof source;
     r = ::recvfrom(handle.sock, buffer, NET_CHUNK, 0, reinterpret_cast<sockaddr *>(&source),
@@ -385,6 +453,7 @@ int NetEndpoint::receive_chunk(bool with_source) {
   }
   receive_lengths[receive_count] = static_cast<int16_t>(r);
   receive_sources[receive_count] = source;
+  receive_locals[receive_count] = local;
   ++receive_count;
   return static_cast<int>(r);
 }
@@ -402,6 +471,7 @@ int NetEndpoint::pop_received_from(void *dst, int max, sockaddr_in *source) {
   if (max < n) n = max < 0 ? 0 : max;
   std::memcpy(dst, receive_buffers[0], static_cast<size_t>(n));
   if (source) *source = receive_sources[0];
+  popped_local_address = receive_locals[0];
   // The front buffer moves to the back, so no buffer is ever allocated.
   uint8_t *front = receive_buffers[0];
   for (int i = 1; i < NET_QUEUE; ++i) receive_buffers[i - 1] = receive_buffers[i];
@@ -409,6 +479,7 @@ int NetEndpoint::pop_received_from(void *dst, int max, sockaddr_in *source) {
   for (int i = 1; i < receive_count; ++i) {
     receive_lengths[i - 1] = receive_lengths[i];
     receive_sources[i - 1] = receive_sources[i];
+    receive_locals[i - 1] = receive_locals[i];
   }
   --receive_count;
   return n;
@@ -437,6 +508,21 @@ uint32_t NetEndpoint::local_address() const {
       local.sin_family != AF_INET)
     return 0;
   return ntohl(local.sin_addr.s_addr);
+}
+
+uint32_t NetEndpoint::route_address_toward(uint32_t to_address) {
+  // Connecting a datagram socket sends nothing; it only picks the route.
+  int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (s < 0) return 0;
+  sockaddr_in to = make_address(htonl(to_address), 9);
+  sockaddr_in local;
+  socklen_t length = sizeof local;
+  uint32_t found = 0;
+  if (::connect(s, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr *>(&local), &length) == 0 && local.sin_family == AF_INET)
+    found = ntohl(local.sin_addr.s_addr);
+  ::close(s);
+  return found;
 }
 
 // ------------------------------------------------------------------- NetServer

@@ -51,6 +51,9 @@ enum class EndpointState : int {
   Listening = 4,
   Bound = 8,
   Broadcasting = 16,
+  // A connect begun with begin_connect that has not finished yet; only
+  // join sees it, and it never outlives the join.
+  Connecting = 32,
   Failed = 64,
 };
 
@@ -65,6 +68,12 @@ class NetEndpoint {
   bool attach(int socket, const sockaddr_in &peer_address);
   void close();
   bool connect_to(const char *address_text, uint16_t port);
+  // A connect that does not wait: true when it is under way (Connecting)
+  // or already done (Connected); false when it failed at once (Closed).
+  bool begin_connect(const char *address_text, uint16_t port);
+  // Looks once, without waiting, whether a begun connect has finished:
+  // 1 Connected, 0 still Connecting, -1 failed (Closed).
+  int settle_connect();
   bool mark_connected();
   bool bind_to(uint16_t port);
   bool listen_on(uint16_t port);
@@ -99,7 +108,11 @@ class NetEndpoint {
   uint8_t *receive_buffers[NET_QUEUE];
   int16_t receive_lengths[NET_QUEUE];
   sockaddr_in receive_sources[NET_QUEUE];
+  uint32_t receive_locals[NET_QUEUE];
   int16_t receive_count;
+  // Host-order local address the last popped datagram was sent to (the
+  // address of the interface it came in on), 0 when unknown.
+  uint32_t popped_local_address;
   // errno of the latest bind_to, 0 when it succeeded.
   int bind_error;
   // Stream sends the socket has not taken yet: bytes backlog[backlog_start]
@@ -110,11 +123,21 @@ class NetEndpoint {
   int backlog_end;
   uint32_t stalled_since;
   uint32_t stall_limit_ms;
+  // Whether a backlog that does not drain for stall_limit_ms fails the
+  // connection. A game connection holds it back until its peer has sent
+  // its first state update: before that the peer may still be joining and
+  // not reading yet.
+  bool stall_watched;
+  // Arms the stall limit, counting from now for what already waits.
+  void watch_stalls();
 
   // Bytes waiting in the backlog.
   int backlog_length() const;
   // Host-order IPv4 address of this end of a connection, 0 when unknown.
   uint32_t local_address() const;
+  // Host-order IPv4 address this machine uses to reach address (the source
+  // address of the route toward it), 0 when there is no route.
+  static uint32_t route_address_toward(uint32_t address);
 
  private:
   int send_datagram(const uint8_t *data, int length);
@@ -123,6 +146,7 @@ class NetEndpoint {
   void drain_backlog();
   void keep_in_backlog(const uint8_t *data, int length);
   int receive_chunk(bool with_source);
+  void become_connected();
 };
 
 // A listening endpoint with a fixed table of connection entries, polled

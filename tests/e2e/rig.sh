@@ -94,6 +94,18 @@ rig_init() {
   done
 }
 
+# rig_second_network N ADDRESS/PREFIX: gives copy N a second network (a veth
+# pair of its own, like a docker bridge or a VPN) that comes before its link
+# to the others in the interface list.
+rig_second_network() {
+  local ns
+  ns=$(rig_ns "$1")
+  ip -n "$ns" link add net2 type veth peer name net2p || e2e_fail "cannot make a second network in $ns"
+  ip -n "$ns" addr add "$2" dev net2
+  ip -n "$ns" link set net2p up
+  ip -n "$ns" link set net2 up
+}
+
 # rig_link_down N / rig_link_up N: pulls or puts back copy N's cable.
 rig_link_down() { ip -n "$(rig_ns "$1")" link set eth0 down; }
 rig_link_up() { ip -n "$(rig_ns "$1")" link set eth0 up && ip -n "$(rig_ns "$1")" route add default dev eth0 2>/dev/null; true; }

@@ -445,21 +445,28 @@ TEST(Discovery, MembersAnswerQueriesUntilTheGameIsFull) {
   sockaddr_in at = loopback("127.0.0.1", reply_port);
   ASSERT_EQ(bind(searcher.fd, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
   h.net.broadcast_port = reply_port;
-  for (bool full : {false, true}) {
-    SCOPED_TRACE(full);
-    for (int s = 1; s < 8; ++s) h.net.slots[s].state = full ? SlotState::Remote : SlotState::Free;
-    sockaddr_in to = loopback("127.0.0.1", query_port);
+  struct Case {
+    bool full;
+    const char *asked_at;  // the host's address the searcher knows
+  } cases[] = {{false, "127.0.0.1"}, {false, "127.0.0.2"}, {true, "127.0.0.1"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.asked_at);
+    SCOPED_TRACE(c.full);
+    for (int s = 1; s < 8; ++s) h.net.slots[s].state = c.full ? SlotState::Remote : SlotState::Free;
+    sockaddr_in to = loopback(c.asked_at, query_port);
     sendto(searcher.fd, "ZRFS", 4, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
     ASSERT_TRUE(h.net.discovery_receiver()->wait_readable(2000));
     h.net.pump();
-    Bytes reply = searcher.read(WIRE_MSI.length, full ? 100 : 2000);
-    if (full) {
+    Bytes reply = searcher.read(WIRE_MSI.length, c.full ? 100 : 2000);
+    if (c.full) {
       EXPECT_TRUE(reply.empty());
       continue;
     }
     ASSERT_EQ(reply.size(), size_t(WIRE_MSI.length));
     EXPECT_TRUE(begins(reply, 0, WIRE_MSI));
-    EXPECT_EQ(wire_get_address(&reply[WIRE_MSI_ADDRESS]), wire_address_from_text(h.net.own_address));
+    // The host names itself by the address the query reached it at, which
+    // the searcher reaches whatever other networks the host is on.
+    EXPECT_EQ(wire_get_address(&reply[WIRE_MSI_ADDRESS]), wire_address_from_text(c.asked_at));
     EXPECT_EQ(wire_get_u16(&reply[WIRE_MSI_PORT]), h.port);
     EXPECT_EQ(wire_get_u16(&reply[WIRE_MSI_SLOT]), 0);
   }

@@ -118,7 +118,15 @@ inline std::unique_ptr<RawPeer> admitted_newcomer(Host &h, Bytes *admission = nu
   peer->send_bytes(tag(WIRE_CR) + pn("Nia"));
   int before = h.net.used_slot_count();
   EXPECT_TRUE(h.pump_until_used(before + 1));
-  Bytes got = peer->read(WIRE_CAN.length + WIRE_OP.length + WIRE_PN.length + WIRE_UPDATE_LENGTH);
+  // The host answers "ZRCAN" at once and the rest on a later frame.
+  const size_t want = WIRE_CAN.length + WIRE_OP.length + WIRE_PN.length + WIRE_UPDATE_LENGTH;
+  Bytes got;
+  wait_until([&] { return got.size() >= want; },
+             [&] {
+               h.net.pump();
+               Bytes piece = peer->read(want - got.size(), 2);
+               got.insert(got.end(), piece.begin(), piece.end());
+             });
   if (admission) *admission = got;
   return peer;
 }

@@ -300,6 +300,9 @@ class Peer {
   bool updates = true;
   bool changed = true;
   long long last_update = 0;
+  // Reads the host's answers as the protocol's own join does: one receive
+  // for "ZRCAN" and one for "ZROP", each dropping the rest of its read.
+  bool two_reads = false;
 
   uint16_t x = 0, y = 0, shot_x = 0, shot_y = 0, shots = 0, hits = 0, flags = 1;
   // The power-up this peer announces; only a host's counts, and a member
@@ -489,10 +492,26 @@ int Peer::join(const char *address) {
   send_all(host, out, wire_build_tag(out, WIRE_CR));
   send_all(host, out, wire_build_pn(out, name));
 
-  // The admission messages as one stream: "ZRCAN", then "ZROP".
+  // The admission messages as one stream: "ZRCAN", then "ZROP". With
+  // two_reads, each is one receive instead, and whatever else that
+  // receive brought is thrown away (and reported).
   std::vector<uint8_t> stream;
   auto fill = [&](size_t want) -> const char * {
     const long long deadline = now_ms() + 5000;
+    if (two_reads) {
+      // Woken when the first bytes arrive, it gets to its receive a little
+      // later, as on a busy machine; whatever came meanwhile is in it.
+      pollfd p{host, POLLIN, 0};
+      if (poll(&p, 1, 5000) != 1) return "timeout";
+      usleep(5000);
+      uint8_t buffer[2048];
+      const int n = read_some(host, buffer, sizeof buffer, 5000);
+      if (n < 0) return "timeout";
+      if (n == 0) return "closed";
+      stream.assign(buffer, buffer + n);
+      if (static_cast<size_t>(n) > want) say("DROPPED %d bytes after the first %d", n - static_cast<int>(want), static_cast<int>(want));
+      return stream.size() >= want ? nullptr : "short";
+    }
     for (int k = 0; k < 1000 && stream.size() < want; ++k) {
       if (now_ms() >= deadline) return "timeout";
       uint8_t buffer[2048];
@@ -520,6 +539,7 @@ int Peer::join(const char *address) {
   }
   say("RX %d ZRCAN slot=%d addresses=%s", host_slot, local_slot, list.c_str() + 1);
   stream.erase(stream.begin(), stream.begin() + WIRE_CAN.length);
+  if (two_reads) stream.clear();
   if (local_slot >= SLOTS) {
     say("JOIN FAILED bad-slot");
     close(host);
@@ -558,6 +578,7 @@ int Peer::join(const char *address) {
   say("RX %d ZROP", host_slot);
   say("OBSTACLES%s", table.c_str());
   stream.erase(stream.begin(), stream.begin() + WIRE_OP.length);
+  if (two_reads) stream.clear();
   slots[host_slot].pending = stream;
   parse(host_slot);
   say("JOINED slot=%d host=%d", local_slot, host_slot);
@@ -638,6 +659,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: armorlink-test-peer search ADDR PORT [SECONDS]\n"
                "       armorlink-test-peer join ADDR[@HOSTSLOT] PORT NAME [ACTION...]\n"
+               "       armorlink-test-peer join-two-reads ...: as join, reading the host's answers\n"
+               "         with one receive each, as the protocol's join does\n"
                "         ACTION: wait S | pos X Y | facing D | move D | flags N | hits N | shots N |\n"
                "                 shot X Y DIR KIND | powerup KIND X Y | taken | hit SLOT | chat TEXT |\n"
                "                 send SLOT HEX |\n"
@@ -740,9 +763,10 @@ int run_actions(Peer &peer, const std::vector<std::string> &words) {
   return -1;
 }
 
-int run_join(int argc, char **argv) {
+int run_join(int argc, char **argv, bool two_reads) {
   if (argc < 5) return usage();
   static Peer peer;
+  peer.two_reads = two_reads;
   peer.port = std::atoi(argv[3]);
   std::snprintf(peer.name, sizeof peer.name, "%s", argv[4]);
   // "ADDR@SLOT" names the host's slot, as a search reply would.
@@ -794,7 +818,8 @@ int main(int argc, char **argv) {
   const std::string command = argv[1];
   if (command == "search" && argc >= 4)
     return run_search(argv[2], std::atoi(argv[3]), argc >= 5 ? std::atof(argv[4]) : 3.0);
-  if (command == "join") return run_join(argc, argv);
+  if (command == "join") return run_join(argc, argv, false);
+  if (command == "join-two-reads") return run_join(argc, argv, true);
   if (command == "connect" && argc >= 5)
     return run_connect(argv[2], std::atoi(argv[3]), std::atof(argv[4]), argv + 5, argc - 5);
   if (command == "answer" && argc >= 7)

@@ -1,0 +1,36 @@
+#!/bin/bash
+# A joiner written exactly as the protocol's join: it takes "ZRCAN" with one
+# receive and throws the rest of that receive away, then takes "ZROP" with
+# a second one. Copy 1 hosts; the test peer joins that way and must find
+# the host's obstacle table at the start of its second receive, then play:
+# the host sees its tank. (The peer runs at a raised priority, as a joiner
+# blocked in its receive is woken at once on an idle machine; it then
+# takes 5 ms to get to its receive.)
+# Args: $1 the armorlink binary, $2 the build folder holding data.dat.
+set -u
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/rig.sh"
+
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || e2e_fail "missing Xvfb/xdotool"
+rig_init "$1" "$2" 2
+rig_peer_init "$2"
+host=$(rig_addr 1)
+
+rig_start_game 1
+rig_type 1 "Hostess"
+rig_key 1 Return
+rig_wait_playing 1 40 || e2e_fail "copy 1 never reached the game screen"
+
+ip netns exec "$(rig_ns 2)" nice -n -10 timeout 200 "$RIG_PEER_BIN" join-two-reads "$host" 17501 Literal \
+  pos 300 250 facing 1 wait 20 >"$RIG_DIR/peer2.out" 2>&1 &
+RIG_PEER[2]=$!
+rig_peer_wait_line 2 'JOINED slot=1|JOIN FAILED' 20 || { cat "$RIG_DIR/peer2.out"; e2e_fail "the joiner neither joined nor failed"; }
+grep -q 'JOINED slot=1' "$RIG_DIR/peer2.out" || { cat "$RIG_DIR/peer2.out"; e2e_fail "the two-read joiner lost the obstacle table"; }
+if grep -q 'DROPPED' "$RIG_DIR/peer2.out"; then
+  e2e_log "note: a receive brought more than its message: $(grep DROPPED "$RIG_DIR/peer2.out" | tr '\n' ' ')"
+fi
+obstacles=$(sed -n 's/^[0-9]* OBSTACLES //p' "$RIG_DIR/peer2.out")
+e2e_log "the joiner got $(echo "$obstacles" | tr ' ' '\n' | grep -c '^1,') obstacles"
+rig_peer_wait_line 2 'RX 0 ZRPIU name=Hostess' 10 || { cat "$RIG_DIR/peer2.out"; e2e_fail "no state update from the host after the join"; }
+rig_quit 1
+e2e_log "PASS"
