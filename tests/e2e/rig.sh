@@ -287,6 +287,23 @@ rig_type_name() {
   e2e_fail "copy $1 does not show the typed name"
 }
 
+# rig_press_enter N: presses Enter on copy N's name entry screen until the
+# screen goes (three presses at most): like the first typed keys, a key
+# sent to a window on a loaded machine is now and then lost.
+rig_left_name_entry() {
+  rig_running "$1" || return 0
+  rig_screenshot "$1" "$RIG_DIR/p$1/entry.png"
+  [ "$(e2e_count_near "$RIG_DIR/p$1/entry.png" 600x90+100+70 40 40 255 30)" -le 300 ]
+}
+rig_press_enter() {
+  local attempt
+  for attempt in 1 2 3; do
+    rig_key "$1" Return
+    e2e_poll 5 rig_left_name_entry "$1" && return 0
+    e2e_log "copy $1 still shows the name entry after Enter; pressing it again"
+  done
+}
+
 # rig_start_playing N NAME [ARGS...]: starts copy N with ARGS, types NAME,
 # presses Enter and waits (40 s at most) until it plays; fails otherwise.
 # Logs how long the search took.
@@ -295,8 +312,8 @@ rig_start_playing() {
   shift 2
   rig_start_game "$i" "$@"
   rig_type_name "$i" "$name"
-  rig_key "$i" Return
   start=$(date +%s%N)
+  rig_press_enter "$i"
   rig_wait_playing "$i" 40 || e2e_fail "copy $i never reached the game screen"
   e2e_log "copy $i ($name) plays, $((($(date +%s%N) - start) / 1000000)) ms after Enter"
 }
