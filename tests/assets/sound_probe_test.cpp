@@ -1,7 +1,9 @@
 // The recording probe the sound tests rely on: given a made-up recording
 // it must name each effect at its onset with its gains, also when two
-// overlap, and call a click or a hum what it is. A probe that heard
-// nothing wrong anywhere would make those tests pass on a silent game.
+// overlap or when one is already sounding where the stretch asked about
+// begins, and call a click or a hum what it is. A probe that heard nothing
+// wrong anywhere would make those tests pass on a silent game; one that
+// heard noise in the mixer's rounding would fail them at random.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,15 +33,17 @@ std::vector<double> effect_samples(int effect) {
 struct Recording {
   std::vector<double> left, right;
   explicit Recording(size_t frames) : left(frames), right(frames) {}
+  // Each voice is scaled and truncated on its own, as Allegro's mixer does,
+  // so overlapping effects leave more than half a unit of rounding.
   void add(int effect, size_t at, double gain_left, double gain_right) {
     const std::vector<double> s = effect_samples(effect);
     for (size_t i = 0; i < s.size() && at + i < left.size(); ++i) {
-      left[at + i] += s[i] * gain_left;
-      right[at + i] += s[i] * gain_right;
+      left[at + i] += std::floor(s[i] * gain_left);
+      right[at + i] += std::floor(s[i] * gain_right);
     }
   }
-  // Rounds as the mixer does and runs the probe over the whole of it.
-  std::string probe() const {
+  // Runs the probe over the whole recording, or from frame `from` on.
+  std::string probe(size_t from = 0) const {
     const std::string path = scratch_path("probe.raw");
     std::ofstream out(path, std::ios::binary);
     for (size_t i = 0; i < left.size(); ++i)
@@ -48,7 +52,7 @@ struct Recording {
         out.put(static_cast<char>(s & 0xFF)).put(static_cast<char>((s >> 8) & 0xFF));
       }
     out.close();
-    std::string cmd = std::string(binary_path("tests/sound_probe")) + " " + path + " 0 " + std::to_string(left.size() * 4);
+    std::string cmd = std::string(binary_path("tests/sound_probe")) + " " + path + " " + std::to_string(from * 4) + " " + std::to_string(left.size() * 4);
     for (int e = 0; e < SFX_COUNT; ++e) cmd += std::string(" ") + binary_path((std::string("sfx/") + sound_entry_name(e)).c_str());
     std::string result;
     FILE *p = popen(cmd.c_str(), "r");
@@ -78,6 +82,30 @@ TEST_F(SoundProbe, NamesOverlappingEffectsWithTheirGains) {
       "sfx_powerup 1300 0.3000 0.3000\n"
       "sfx_explosion 12000 0.1000 0.6000\n",
       r.probe());
+}
+
+// Two effects overlapping for their whole length at low volume: most of
+// the quieter one lies within a few units of zero, and taking the louder
+// one away first must not take those samples with it.
+TEST_F(SoundProbe, QuietEffectUnderALoudOneLeavesNothingBehind) {
+  Recording r(40000);
+  r.add(SFX_POWERUP, 1000, 0.9, 0.7);
+  r.add(SFX_DEATH, 1400, 0.04, 0.05);
+  r.add(SFX_SHELL, 3000, 0.6, 0.12);
+  const std::string heard = r.probe();
+  EXPECT_EQ(std::string::npos, heard.find("noise")) << heard;
+  EXPECT_NE(std::string::npos, heard.find("sfx_death 1400 ")) << heard;
+}
+
+// The stretch asked about may begin while an effect sounds (a power-up
+// appearing just before a shot): that effect is no noise, and what
+// begins later in the stretch is still named.
+TEST_F(SoundProbe, StretchBeginningInsideAnEffect) {
+  Recording r(40000);
+  r.add(SFX_POWERUP, 1000, 0.24, 0.35);
+  r.add(SFX_SHELL, 4300, 0.63, 0.12);
+  EXPECT_EQ("sfx_shell 4300 0.6300 0.1200\n", r.probe(3000));
+  EXPECT_EQ("", r.probe(9000));
 }
 
 TEST_F(SoundProbe, SilenceIsNothing) { EXPECT_EQ("", Recording(20000).probe()); }
