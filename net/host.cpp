@@ -70,7 +70,7 @@ void NetState::admit_connection(int c) {
     slots[s].state = SlotState::Remote;
     slots[s].connection = c;
     watch[c].welcoming = 1;
-    watch[c].welcome_at = timeGetTime();
+    watch[c].welcome_at = watch_clock();
     return;
   }
 
@@ -78,7 +78,7 @@ void NetState::admit_connection(int c) {
   // pieces. Waiting for it would stall the frame (and a flood of silent
   // connections would stall every frame), so only what is already here is
   // read now; the pump hands over the rest as it arrives.
-  watch[c] = ConnectionWatch{1, 1, timeGetTime(), 0, 0, 0};
+  watch[c] = ConnectionWatch{1, 1, watch_clock(), 0, 0, 0};
   uint8_t chunk[NET_CHUNK];
   for (int i = 0; i < INTRODUCTION_READS && watch[c].introducing && e->state == EndpointState::Connected &&
                   e->is_readable();
@@ -147,7 +147,7 @@ void NetState::take_introduction(int c, const uint8_t *data, int n) {
   if (reported != 0 && reported == e->local_address()) wire_address_to_text(reported, own_address);
   slots[s].state = SlotState::Remote;
   slots[s].connection = c;
-  watch[c].heard_at = timeGetTime();
+  watch[c].heard_at = watch_clock();
   const char *local_name = local_slot_valid() ? slots[local_slot].name : "";
   uint8_t pn[WIRE_PN.length];
   e->queue_send(pn, wire_build_pn(pn, local_name));

@@ -171,7 +171,7 @@ void NetState::pump() {
     if (!e) continue;
     if (e->state == EndpointState::Failed) drop_connection(c);
     if (e->state == EndpointState::Connected && watch[c].welcoming &&
-        timeGetTime() - watch[c].welcome_at >= welcome_delay_ms)
+        watch_clock() - watch[c].welcome_at >= welcome_delay_ms)
       finish_welcome(c);
     if (e->state == EndpointState::Accepted) {
       if (used_slot_count() < max_players) {
@@ -184,7 +184,7 @@ void NetState::pump() {
   }
   for (int c = 0; c < max_players; ++c) {
     NetEndpoint *e = server->connection(c);
-    if (e && e->state == EndpointState::Connected) read_connection(c, timeGetTime());
+    if (e && e->state == EndpointState::Connected) read_connection(c, watch_clock());
   }
 
   PlayerSlot *local = local_slot_valid() ? &slots[local_slot] : nullptr;
@@ -247,7 +247,12 @@ void NetState::read_connection(int c, uint32_t now) {
   if (e->state != EndpointState::Connected) return;
   bool bound = slot_of_connection(c) >= 0;
   uint32_t limit = w.introducing || w.updated ? quiet_limit_ms : joining_limit_ms;
-  if ((bound || w.introducing) && now - w.heard_at >= limit) drop_connection(c);
+  // Binding a slot stamps the connection with the clock as it is then,
+  // which may already be a millisecond past `now`; measured from `now`,
+  // the unsigned silence would wrap round to days and drop the newcomer
+  // it has just bound. The clock is read again after the stamps.
+  uint32_t checked = watch_clock();
+  if ((bound || w.introducing) && checked - w.heard_at >= limit) drop_connection(c);
 }
 
 void NetState::send_state_update(int c) {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/timer.h"
+
 NetState::NetState(int max_players)
     : slots(nullptr),
       powerup_kind(NET_POWERUP_NONE),
@@ -29,6 +31,7 @@ NetState::NetState(int max_players)
       quiet_limit_ms(NET_QUIET_LIMIT_MS),
       joining_limit_ms(NET_JOINING_LIMIT_MS),
       welcome_delay_ms(NET_WELCOME_DELAY_MS),
+      watch_clock(timeGetTime),
       query_arrived_on(0),
       pending(nullptr),
       pending_length(nullptr),

@@ -170,6 +170,9 @@ class NetState {
   uint32_t joining_limit_ms;
   // How long the host holds back its answers after "ZRCAN".
   uint32_t welcome_delay_ms;
+  // The millisecond clock the connections' silence and welcome times are
+  // read from; a test may put a clock there that ticks on every reading.
+  uint32_t (*watch_clock)();
   // Host-order local address the query being answered arrived on, 0 when
   // unknown.
   uint32_t query_arrived_on;

@@ -278,4 +278,28 @@ TEST(Joining, ConnectionBoundInAFrameGetsTheWholeStateInThatFrame) {
   }
 }
 
+// Binding stamps the connection with the clock, and the silence test that
+// follows in the same frame must never see that stamp as lying ahead of
+// it: one tick of the millisecond clock between the two once made a
+// member drop the newcomer it had just bound. Here the clock ticks on
+// every reading.
+uint32_t ticking_clock() {
+  static uint32_t ms = 1000;
+  return ++ms;
+}
+
+TEST(Joining, NewcomerJustBoundIsNeverTakenForSilent) {
+  Member m;
+  m.net.watch_clock = ticking_clock;
+  RawPeer newcomer;
+  ASSERT_TRUE(newcomer.connect_to("127.0.0.1", m.port));
+  NetEndpoint *e = m.net.game_server()->connection(0);
+  ASSERT_TRUE(wait_until([&] { return e->state == EndpointState::Connected; }, [&] { m.net.pump(); }));
+  uint8_t mn[WIRE_MN.length];
+  newcomer.send_bytes(as_bytes(mn, wire_build_mn(mn, 4, wire_address_from_text("127.0.0.1"))) + pn("Nia"));
+  wait_until([&] { return m.net.is_remote_slot(4) || e->state != EndpointState::Connected; }, [&] { m.net.pump(); });
+  EXPECT_TRUE(m.net.is_remote_slot(4));
+  EXPECT_EQ(e->state, EndpointState::Connected);
+}
+
 }  // namespace
