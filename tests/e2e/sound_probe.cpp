@@ -37,7 +37,6 @@ namespace {
 struct Template {
   std::string name;
   std::vector<double> s;
-  double energy = 0;
 };
 
 std::vector<unsigned char> read_file(const char *path) {
@@ -195,7 +194,6 @@ int main(int argc, char **argv) {
       const unsigned char *p = &bytes[format.data_at + 2 * i];
       const double v = static_cast<int16_t>(p[0] | p[1] << 8);
       t.s.push_back(v);
-      t.energy += v * v;
     }
     effects.push_back(t);
   }

@@ -202,6 +202,17 @@ class SteadyFrame : public Frame {
     game->dirty->flush_to(back, target, view);
   }
 
+#if ALLOC_COUNTING
+  // Allocations made by frames first to end - 1.
+  long allocations_in_frames(int first, int end) {
+    g_allocations = 0;
+    g_counting = true;
+    for (int n = first; n < end; ++n) one_frame(n);
+    g_counting = false;
+    return g_allocations;
+  }
+#endif
+
   SpriteRegistry *saved_sprites = nullptr;
   FontRegistry *saved_fonts = nullptr;
   Archive *saved_archive = nullptr;
@@ -223,11 +234,7 @@ TEST_F(SteadyFrame, AllocatesNothingOnceGrown) {
   // One full cycle grows the dirty lists and the glyph caches to what every
   // later cycle needs.
   for (int n = 0; n < kCycle; ++n) one_frame(n);
-  g_allocations = 0;
-  g_counting = true;
-  for (int n = kCycle; n < 3 * kCycle; ++n) one_frame(n);
-  g_counting = false;
-  EXPECT_EQ(0, g_allocations);
+  EXPECT_EQ(0, allocations_in_frames(kCycle, 3 * kCycle));
   EXPECT_GT(game->dirty->previous_count, 20);  // the frame did draw
   EXPECT_GT(cues_heard, 40);                   // and did play
 #endif
@@ -258,11 +265,7 @@ TEST_P(ScaledSteadyFrame, AllocatesNothingOnceGrown) {
   GTEST_SKIP() << "allocations are not counted under the address sanitizer";
 #else
   for (int n = 0; n < kCycle; ++n) one_frame(n);
-  g_allocations = 0;
-  g_counting = true;
-  for (int n = kCycle; n < 2 * kCycle; ++n) one_frame(n);
-  g_counting = false;
-  EXPECT_EQ(0, g_allocations);
+  EXPECT_EQ(0, allocations_in_frames(kCycle, 2 * kCycle));
   EXPECT_GT(game->dirty->previous_count, 20);
 #endif
 }
