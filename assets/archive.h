@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The game's single data file: a header, a directory of fixed-size records
 // and one LZO1X stream per entry. Entries are unpacked on first use and kept

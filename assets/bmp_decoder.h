@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Windows and OS/2 BMP pictures, read straight from memory into an Allegro
 // bitmap at the colour depth that loaded pictures get (the screen's).

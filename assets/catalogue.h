@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the game loads at start-up, from the one archive (g_archive) into the
 // one sprite registry (g_sprites) and font registry (g_fonts), under the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The TrueType fonts of the game, each registered under a name at one
 // fixed pixel size, kept from start-up to shutdown. Fonts handed out are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The game's sound effects: looked up in the archive once at start-up,
 // then played by number. A missing or unreadable effect, no sound driver

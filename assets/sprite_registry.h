@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Every picture the game draws or collides with, kept under a text name
 // from start-up to shutdown.

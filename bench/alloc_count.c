@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Preloaded into a running game (LD_PRELOAD) to count its allocations and
  * its frames. The frame loop asks Allegro's keypressed() once per frame
  * while no key is typed, so its calls count frames. SIGUSR1 appends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The suite's entry: runs the benchmarks as Google Benchmark always does,
 // then prints each figure beside its floor from the same run. Medians of
 // CPU time are used when the run repeats (bench/run asks for 9), since the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the benchmarks share: headless Allegro at 32 bpp with a memory
 // bitmap standing in for the window, the game's assets loaded once from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our BMP decoder beside Allegro's own loader (load_bmp_pf over a memory
 // PACKFILE) and, when built with it, stb_image, on the very pictures the
 // catalogue decodes at start-up: the 332 decodes of data.dat's BMP entries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up's asset loading at 32 bpp, headless: open data.dat, then the
 // whole catalogue (332 decodes, the tank tinting and masks, 6 fonts).
 #include <allegro.h>

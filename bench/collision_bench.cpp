@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the pixel-exact collision tests cost: one 32x32 mask pair scanned in
 // full, and one frame's tests of the local tank and shot against 15
 // obstacles, the power-up and 7 remote tanks. Uses the real sprites from

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The fault tests of tests/e2e (a killed player, a frozen one, one whose
 # cable is pulled, a flood of silent connections) run for their figures:
 # above all the longest frame of the copies that keep playing, which says

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One frame's drawing at 32 bpp, headless: the backdrop copy, 15 obstacles,
 // the power-up, eight tanks with shots, the full status panel and the chat
 // lines, then the merge and the flush of the dirty rectangles to a memory

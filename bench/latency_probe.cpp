@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // armorlink_latency_probe ADDR PORT ROUNDS [STAY_SECONDS]
 // Joins the game at ADDR:PORT as a player (through the game's own network
 // code), then presses arrow keys on that game's window (the focused one on the

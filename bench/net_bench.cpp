@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The network's share of a frame: parsing received state updates and
 // building the local one.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The figures of a running game, on the multi-copy rig (tests/e2e/rig.sh:
 # one network namespace per player on a private bridge, 198.18.0.0/15):
 #   copy 1   the real game, hosting, with bench's allocation counter preloaded;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text with the glyph cache warm, against its floor: blending the very same
 // glyph coverage into the same bitmap with nothing else around it (no
 // formatting, no layout, no glyph lookups). One 20-pixel status string, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A newcomer's bytes through admit_connection, on the host (which assigns
 // the slot and then reads the newcomer like any player) and on a member
 // (which learns the newcomer's slot from its first message), followed by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary bytes as the data file: open it, then unpack, read and release
 // every entry it lists. A damaged file may be refused or give short
 // entries, but must never make the reader touch memory it does not own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary bytes as a picture file. The decoder must either give a bitmap
 // or refuse; it must never read outside the input or leave anything behind.
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary bytes as a sound file. The reader must either give a sample or
 // refuse; it must never read outside the input or leave anything behind,
 // and what it accepts must fit inside the input.

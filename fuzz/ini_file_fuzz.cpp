@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary bytes as the settings file: load, save to a second file, load
 // that and save again. The two saved files must be the same, or settings
 // would drift a little every time the game writes them back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary answers from a host to join: the host's connection is one end
 // of a socket pair that already holds the input and is ended after it. The
 // joiner also connects to whatever players the answers list, at a port

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the seed inputs of the network targets from the real message
 // builders, so the seeds follow any change of the wire layout:
 //   build-fuzz/fuzz/fuzz_make_seeds fuzz/corpus

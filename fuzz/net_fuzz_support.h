@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the network fuzz targets share: a private network with nothing but
 // loopback, peers made of socket pairs, and the checks every run ends with.

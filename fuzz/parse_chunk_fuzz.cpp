@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Peer bytes through the per-frame parser, in arbitrary chunks, on
 // connections bound to a player slot and on ones that are not (a newcomer
 // not yet admitted, or an entry number out of range).

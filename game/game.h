@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The game record: everything this copy knows about the running game, the
 // frame loop that plays it and the drawing entry points that show it.

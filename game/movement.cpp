@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Movement of the local tank and shot, the arena limits, the pixel-exact
 // collision tests, and the carrying forward of the other players' tanks and
 // shots. Each copy tests only its own tank and shot; a hit on someone else
@@ -6,26 +7,12 @@
 #include <cstdlib>
 
 #include "assets/sprite_registry.h"
+#include "game/arena.h"
 #include "game/game.h"
 #include "net/net_state.h"
 #include "shell/services.h"
 
 namespace {
-
-constexpr double TANK_DIVISOR = 8.0;
-constexpr double TANK_SUPER_DIVISOR = 5.5;
-constexpr double TANK_SLUG_DIVISOR = 12.0;
-constexpr double ROCKET_DIVISOR = 1.5;
-constexpr double BULLET_DIVISOR = 2.7;
-
-// Tank centres: with the tanks' -16 hot spot the lower limits put the
-// top-left corner exactly on the grass edge at 5.
-constexpr double TANK_MIN = 21;
-constexpr double TANK_MAX_X = 589;
-constexpr double TANK_MAX_Y = 489;
-constexpr double SHOT_MIN = 5;
-constexpr double SHOT_MAX_X = 605;
-constexpr double SHOT_MAX_Y = 505;
 
 // Spawn points: a centre anywhere in 37..572 by 37..472, refused near an
 // obstacle centre.

@@ -1,15 +1,15 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The rules of the fight for the local tank: firing, scoring its own shot's
 // hits, dying on a hit reported by the shooter, coming back with a short
 // protection, and the power-ups, which belong to the game's host.
 #include <cstdlib>
 
+#include "game/arena.h"
 #include "game/game.h"
 #include "net/net_state.h"
 
 namespace {
 
-constexpr uint32_t RESPAWN_DELAY_MS = 5000;
-constexpr uint32_t EFFECT_DURATION_MS = 15000;
 // Spawn protection is a Bulletproof effect that started this long ago, so
 // that end_effects takes it away after the remaining 3000 ms.
 constexpr uint32_t PROTECTION_HEAD_START_MS = EFFECT_DURATION_MS - 3000;

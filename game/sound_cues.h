@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What this frame sounds like. Once per frame, after the rules and the
 // network have had their say, the cues compare the game record and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Finding a running game on the LAN and answering those who look for one.
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Listening, admitting newcomers and dropping players who left.
 #include <cerrno>
 #include <cstdio>

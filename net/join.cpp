@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Joining a game and the per-frame exchange with the other players.
 #include <poll.h>
 

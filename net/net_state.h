@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one object through which the game and the network meet: the player
 // slot table, the obstacle table the host hands to joiners, the power-up,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A small object layer over the BSD socket calls. It moves chunks of at most
 // NET_CHUNK bytes and knows nothing of messages. Sockets stay blocking for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The bytes two copies of the game exchange. Every tag, length and field
 // offset is named here once; the builders below and the parser in

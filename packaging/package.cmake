@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installing (cmake --install) and the Debian package (the "package"
 # target), laid out as Debian lays out games: the launcher in games/, the
 # program in lib/games/armorlink/, its archive in share/games/armorlink/.

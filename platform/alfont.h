@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // TrueType text on Allegro bitmaps, rasterised with FreeType 2.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Paces the loops that redraw the screen to the "fps" setting, so that a
 // copy does not spin a core, flood the LAN with state updates or roll for

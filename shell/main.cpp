@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Armorlink: start-up in its fixed order, then the teardown.
 #include <allegro.h>
 

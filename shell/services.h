@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The settings store and the shared services: one object each, created and
 // destroyed by start-up in shell/main.cpp, reached through these pointers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Data archives for the tests, laid out as the packer writes them: header,
 // directory, then one LZO1X stream per entry.

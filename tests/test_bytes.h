@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Byte helpers shared by the unit tests: byte strings, little-endian fields
 // and files in the test's scratch folder.

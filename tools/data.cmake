@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # data.dat: the generated pictures and sound effects and the two fonts,
 # packed by our own packer. The tools are deterministic, so the archive is
 # too.

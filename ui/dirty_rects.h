@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The areas drawn in a frame. Only they (and those of the frame before, to
 // wipe what moved away) are copied from the back buffer to the screen, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The arena's contents for one frame: obstacles, the power-up, shots and
 // tanks (Game::draw_playfield in playfield.cpp).

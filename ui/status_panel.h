@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The status panel right of the arena and the rankings shown over it while
 // the local tank is dead (Game::draw_status_panel / draw_rankings). Both are

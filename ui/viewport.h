@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Where the game's 800x600 picture lands on the real screen. Everything the
 // game computes (back buffer, dirty rectangles, positions, collisions) stays

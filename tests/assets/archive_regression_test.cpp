@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Data files that used to make the reader misbehave (found by fuzzing and
 // by review).
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "assets/archive.h"
 #include "tests/archive_writer.h"
 #include "tests/test_support.h"

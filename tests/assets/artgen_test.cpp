@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture generator: the same bytes on every run, the sizes the game
 // loads, and magenta only where a sprite is meant to be see-through.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop icon the picture generator draws: a PNG file that an
 // independent decoder (zlib) reads back whole at every size the package
 // installs, and beyond one stored block; a tank in the first player's blue

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound generator: the same bytes on every run, every effect a mono
 // 16-bit WAV at 22050 Hz that is heard, within its length, without a click
 // at either end, and unlike the others; data.dat holds each under the name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recording probe the sound tests rely on: given a made-up recording
 // it must name each effect at its onset with its gains, also when two
 // overlap or when one is already sounding where the stretch asked about

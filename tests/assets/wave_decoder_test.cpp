@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The WAV reader: which headers it takes and which it refuses, what a
 // truncated file gives, and the samples as Allegro keeps them.
 #include <allegro.h>

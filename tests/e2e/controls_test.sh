@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Driving as a player does: an arrow key sets the tank going and it keeps
 # going; Shift stops it where it is, facing the same way; Ctrl fires and
 # the panel counts the shot.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The game at 8 bits per pixel (depth=8 in armorlink.ini) in a real window:
 # the sprites' magenta must stay transparent, so the screen shows no
 # magenta at all (a sprite whose magenta were not transparent would show

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A player whose cable is pulled: copies 1 (host), 2 and 3 play, then copy
 # 3's link is set down. Nothing closes its connections, so copies 1 and 2
 # must notice the silence and free slot 3 within about 15 s, and play on.

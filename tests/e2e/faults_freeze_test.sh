@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A player frozen with SIGSTOP for 30 s: its process keeps its connections
 # open but reads nothing. Copies 1 (host), 2 and 3 play; copy 1's tank is
 # driven round the arena the whole time, so it sends an update every

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Players killed with SIGKILL. Copies 1 (host, slot 0), 2 (slot 1) and 3
 # (slot 2) play. Copy 3 is killed: copies 1 and 2 free slot 2 at once and
 # play on. Then the host, copy 1, is killed: copy 2 (slot 1) becomes the

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The game port and the discovery port already taken by another program in
 # copy 1's network: the game says so in one line each on stderr, naming the
 # port, and starts all the same.

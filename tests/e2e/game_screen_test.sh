@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The name entry screen and the game screen in a real window: typing a
 # name, the arena and panel, a chat line, screenshots (the first free
 # number, also in a gap) and leaving.

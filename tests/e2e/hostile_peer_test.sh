@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Hostile peers against real copies: copy 1 hosts, copy 2 (slot 1) is a
 # member. Scripted peers from copies 3 and 4 send garbage and cut messages,
 # a "ZRMN" naming copy 2's own slot, a "ZRMN" naming a slot in use, an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* key_tap FILE KEYSYM HOLD_MS: presses a key through XTest on $DISPLAY,
  * holds it HOLD_MS and lets it go, and prints FILE's size just before and
  * just after the press reached the X server ("BEFORE AFTER").

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Admission as a newcomer sees it, and the directed search.
 # Copy 1 searches alone and hosts. The test peer asks copy 1 directly and
 # joins: the host answers "ZRCAN", "ZROP", "ZRPN" in that order and then its

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A full game. Copy 1 hosts and seven test peers join: eight players. A
 # ninth player's search, broadcast or directed, gets no answer; a peer that
 # connects anyway is closed without a word; a ninth copy of the game hosts

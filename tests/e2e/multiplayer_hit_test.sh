@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A shot kills. Copy 1 hosts "Target", copy 2 joins as "Gunner", and the
 # test peer joins as "Dummy". The peer parks its tank in front of Gunner's
 # barrel and Gunner fires: the peer receives the hit and Gunner's "Hits: 1"

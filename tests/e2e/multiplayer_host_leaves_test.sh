@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The host leaves. Copies 1, 2 and 3 play (slots 0, 1, 2); copy 1, the
 # host, quits with Escape. Copies 2 and 3 both take slot 1 as the new host:
 # asked directly, each names copy 2. A newcomer (copy 4) that asks copy 3,

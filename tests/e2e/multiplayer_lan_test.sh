@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Three copies on one LAN. Copy 1 searches alone and hosts; copies 2 and 3
 # find it by broadcast and join. Every status panel then lists the three
 # names in their slot colours (blue, red, green); a tank driven on one

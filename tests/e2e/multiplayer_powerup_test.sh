@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The power-up between copies. Copy 1 hosts "Hostess", the test peer joins
 # as "Picker" (slot 1) and copy 2 as "Member" (slot 2).
 # First the host's power-up: its state update names it, the member passes

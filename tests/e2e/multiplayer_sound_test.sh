@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A hit is heard on both copies. Copy 1 hosts "Target", copy 2 joins as
 # "Gunner" and the test peer joins as "Dummy"; each copy's sound goes into
 # a recording of its own (see sound_lib.sh). The peer hits Target: Target

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A host on two networks. Copy 1 has a second network (198.19.1.1) whose
 # interface comes before its link to the others, as a docker bridge, a VPN
 # or a second network card may. It hosts; a broadcast search from another

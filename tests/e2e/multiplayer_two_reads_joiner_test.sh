@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A joiner written exactly as the protocol's join: it takes "ZRCAN" with one
 # receive and throws the rest of that receive away, then takes "ZROP" with
 # a second one. Copy 1 hosts; the test peer joins that way and must find

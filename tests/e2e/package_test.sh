@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The Debian package as a player gets it. Debian's own tools accept it
 # (lintian without errors, the desktop entry, the manual page), it holds
 # exactly the files it should, depends on what the program links and on

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The picture on large screens. On a 2560x1440 screen the default window is
 # 1600x1200 and shows the 800x600 picture with every pixel doubled: halved,
 # it equals the picture of a window at scale 1. Print Screen still saves the

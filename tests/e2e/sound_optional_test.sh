@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sound is never needed. With a data.dat that holds only the pictures and
 # fonts (as one packed before there were sounds), the game starts, plays
 # and fires in silence: the sound device is open and hears exact silence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // sound_probe RECORDING FROM_BYTE TO_BYTE EFFECT.wav...: says what a
 // recording of the game's sound holds between two byte offsets.
 //

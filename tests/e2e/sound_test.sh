@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Heard for real: ALSA's default device writes into a file what the game
 # plays. A shot fired with Ctrl must be there as the shell's waveform within
 # 100 ms of the key press, and around it the recording must be silent: no

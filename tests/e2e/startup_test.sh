@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Start-up as a player meets it: an empty folder, a window titled
 # "Armorlink 0.6.1" of 800x600, a fresh settings file, and a clean exit when
 # the window is closed. Without a usable screen the program says why and

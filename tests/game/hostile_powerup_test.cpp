@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A power-up kind from the host becomes the tank's flags when picked up, so
 // a faulty or hostile host must not be able to hand out arbitrary flags.
 #include "tests/game/rules_world.h"

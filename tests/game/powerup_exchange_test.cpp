@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The power-up between copies: the host publishes it, a member that drives
 // over it tells the others, and the host clears it for everyone. Real
 // network state over loopback; the other copy is a raw socket the test

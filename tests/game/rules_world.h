@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A small arena for driving the rules without a window: hand-made sprites in
 // a registry of their own, an empty obstacle table, and this copy hosting a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the frame sounds like: each change of the game record or the
 // network state that is an event gives its one cue, at the event's place,
 // and nothing else gives any.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Admission, join, the per-frame exchange and discovery, over loopback with
 // real NetStates and small scripted peers.
 #include <arpa/inet.h>

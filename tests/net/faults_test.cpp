@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Lost, frozen and slow peers, and ports another program holds: a frame
 // never waits on a peer, a peer that stops taking data or goes silent is
 // given up, a short pause is not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hostile peers: a flood of connections, and a player that sends garbage,
 // cut messages and lies about slots and speakers before it leaves. The
 // copy keeps its own slot, keeps answering searches and gets back all the

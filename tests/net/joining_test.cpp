@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A game must not split while someone joins: the host and the players
 // already reached keep a slow joiner, a joiner that reads the host's
 // answers with exactly two receives still gets the obstacle layout, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Scripted peers for the networking tests: a raw socket the test drives
 // byte for byte, a copy hosting a game and a member of one. All traffic

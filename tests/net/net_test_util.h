@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Small helpers for the networking tests: free loopback ports and bounded
 // waits. All traffic stays on 127.0.0.1.

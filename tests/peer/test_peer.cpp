@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // armorlink-test-peer: a scripted player for the multi-copy tests. It speaks
 // the game's wire protocol byte for byte through the builders of net/wire.h
 // and prints every message it receives, one line each, so a shell script can

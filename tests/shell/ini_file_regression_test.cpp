@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Settings files that used to change a little every time the game wrote
 // them back (found by fuzzing the load and save round trip), and calls that
 // used to read freed memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing on memory bitmaps, headless: what the playfield puts where, what
 // the panel and the rankings say, and that a steady frame allocates nothing.
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame as a whole: chat line editing, the chat history under the
 // arena, and that a steady frame (drawing, merge, flush) allocates nothing.
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The enlarged picture: which factor a desktop gets, which screens start-up
 // tries in which order, and that the last copy repeats whole pixels at
 // their place and nowhere else.

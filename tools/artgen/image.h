@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Pictures as the generator builds them: colours in doubles (0..255) plus,
 // for sprites, which pixels are opaque. Written out as 24-bit BMP files in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // armorlink-artgen OUTDIR: writes every picture of the game's data archive
 // as a 24-bit BMP file into OUTDIR, the same bytes on every run.
 // armorlink-artgen --icon SIZE FILE.png: the desktop icon at that size.

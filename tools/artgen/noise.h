@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Deterministic noise from integer hashing: no global state, no library
 // random generator, so every run draws the same pictures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Sprite drawing from signed distances: shapes are functions of a point
 // (negative inside), sampled 4x4 per pixel so edges come out smooth, then

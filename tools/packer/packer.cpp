@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // armorlink-pack: writes, lists and extracts the game's data archive.
 //   armorlink-pack create OUT.dat NAME=FILE ...
 //   armorlink-pack list FILE.dat

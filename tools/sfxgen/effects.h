@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Every sound effect the game loads from data.dat, synthesised from code:
 // mono, 16-bit, SFX_RATE samples a second, the same samples on every run.

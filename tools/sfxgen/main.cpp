@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // armorlink-sfxgen OUTDIR: writes every sound effect of the game's data
 // archive as a WAV file into OUTDIR, the same bytes on every run.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A few building blocks for the effects: seeded noise, a one-pole filter,
 // oscillators and envelopes. No global state, so every effect is the same
