@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shared by fuzz/run-short and fuzz/run-long: builds the targets in their
 # own folder with clang and runs each one in turn.
 #   FUZZ_BUILD   build folder (default: build-fuzz at the top of the tree)

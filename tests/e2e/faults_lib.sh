@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Helpers for the fault and hostile-peer tests on the multi-copy rig: copies
 # that log their longest frame per second, the status panel's slot rows,
 # and timed waits for a slot to leave a panel. Source after lib.sh and

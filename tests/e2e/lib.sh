@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shared helpers for the player-level tests: a private Xvfb, the game in an
 # empty working folder, keys through xdotool and screenshots read back as
 # pixels. Source it, then call e2e_init "$1" "$2" first.

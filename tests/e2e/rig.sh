@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The multi-copy rig: several copies of the game on one machine, each in its
 # own network namespace with its own Xvfb, joined by a bridge that lives in
 # a namespace of its own, so nothing touches the machine's real network.

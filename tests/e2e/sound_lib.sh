@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Helpers for the tests that listen to the game: ALSA's default device
 # pointed at a file, so that whatever the game plays is written there as
 # raw 16-bit stereo at 22050 frames a second, and a probe that says which
