@@ -12,6 +12,13 @@ struct MoveInput {
   bool left = false;
 };
 
+// One frame's whole input for one tank, whoever produces it: the keyboard
+// for the player, the computer player for the tanks it drives.
+struct TankInput {
+  MoveInput move;
+  bool fire = false;
+};
+
 // Both poll the joystick first, so each reading sees its current state.
 MoveInput read_move_input();
 bool read_fire_input();

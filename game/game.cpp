@@ -38,7 +38,8 @@ Game::Game()
       server_port(0),
       net(nullptr),
       dirty(nullptr),
-      fire_latch(false),
+      fire_latch(),
+      computer(),
       chat_line() {
   std::snprintf(server_address, sizeof server_address, "%s", "0.0.0.0");
   server_port = 0;
@@ -70,6 +71,21 @@ Game::~Game() {
   net = nullptr;
   delete dirty;
   dirty = nullptr;
+}
+
+Tank &Game::tank(int slot) {
+  if (slot < 0 || slot >= GAME_PLAYERS || slot == net->local_slot) return local;
+  return players[slot];
+}
+
+const Tank &Game::tank(int slot) const {
+  if (slot < 0 || slot >= GAME_PLAYERS || slot == net->local_slot) return local;
+  return players[slot];
+}
+
+bool Game::slot_in_play(int slot) const {
+  if (slot < 0 || slot >= GAME_PLAYERS) return false;
+  return slot == net->local_slot || computer[slot] || net->is_remote_slot(slot);
 }
 
 uint32_t Game::game_time() const { return g_clock->elapsed_ms() + 20000u; }

@@ -94,9 +94,22 @@ class Game {
   NetState *net;      // owned
   DirtyRects *dirty;  // owned
 
-  // Kept across frames by run(): fire() sets the latch when it fires and
-  // clears it in the first frame without fire input.
-  bool fire_latch;
+  // Kept across frames, one per slot: fire() sets a slot's latch when it
+  // fires and clears it in the first frame without fire input. The local
+  // tank's latch is the one of its slot.
+  bool fire_latch[GAME_PLAYERS];
+  // Slots whose tanks this copy runs for the computer player: the other
+  // tanks of a practice game. Their tanks live in players[] and move by the
+  // same rules as the local one.
+  bool computer[GAME_PLAYERS];
+
+  // The tank of a slot: the local tank for this copy's own slot, else the
+  // players-table entry. Slots outside the table give the local tank.
+  Tank &tank(int slot);
+  const Tank &tank(int slot) const;
+  // A slot whose tank takes part in the fight here: this copy's own, a
+  // connected player's or a computer player's.
+  bool slot_in_play(int slot) const;
   char chat_line[CHAT_LINE_MAX + 1];
 
   // The connection step's share of the record: the player's name into the

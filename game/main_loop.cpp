@@ -153,7 +153,7 @@ void Game::take_screenshot(BITMAP *picture) {
 bool Game::run(int fps) {
   install_close_button();
   chat_line[0] = '\0';
-  fire_latch = false;
+  for (bool &latch : fire_latch) latch = false;
   BITMAP *backdrop = create_backdrop(PICTURE_W, PICTURE_H);
   BITMAP *back = create_bitmap(PICTURE_W, PICTURE_H);
 

@@ -32,6 +32,7 @@ bool known_powerup(int16_t kind) {
 }  // namespace
 
 void Game::fire(bool pressed) {
+  bool &fire_latch = this->fire_latch[net->local_slot < GAME_PLAYERS ? net->local_slot : 0];
   if (!pressed) {
     fire_latch = false;
     return;

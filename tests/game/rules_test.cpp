@@ -39,7 +39,7 @@ TEST_F(Rules, FireLatch) {
   };
   for (const Case &c : cases) {
     game.local.shots = 0;
-    game.fire_latch = false;
+    game.fire_latch[game.net->local_slot] = false;
     game.local.shot_kind = SHOT_NONE;
     if (c.steps[0].shots == 0) game.local.shot_kind = SHOT_BULLET;  // one already flying
     game.local.shot_x = 123;
