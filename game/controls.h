@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include <cstdint>
 
 // What the player holds down in one frame, read from the keyboard and
 // joystick 0. Reading the devices and applying the result are separate so
@@ -30,3 +31,14 @@ struct Tank;
 // earlier ones; a direction sets move_dir and facing, stop only move_dir.
 // Reverse Controls turns every direction round.
 void steer(Tank &tank, const MoveInput &input);
+
+class Game;
+
+// Whatever drives the computer's tanks; the rules take its input exactly as
+// they take the keyboard's.
+class ComputerInput {
+ public:
+  virtual ~ComputerInput() = default;
+  // Fills inputs[slot] for every slot with game.computer[slot].
+  virtual void decide(const Game &game, uint32_t now, TankInput *inputs) = 0;
+};
