@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+
 #include <cstdint>
 
 // What the player holds down in one frame, read from the keyboard and
@@ -34,11 +35,11 @@ void steer(Tank &tank, const MoveInput &input);
 
 class Game;
 
-// Whatever drives the computer's tanks; the rules take its input exactly as
-// they take the keyboard's.
+// The computer player's side of a frame. The game asks it once per frame,
+// after the frame's own input is read, and it fills inputs[slot] for every
+// slot the game runs for the computer.
 class ComputerInput {
  public:
   virtual ~ComputerInput() = default;
-  // Fills inputs[slot] for every slot with game.computer[slot].
   virtual void decide(const Game &game, uint32_t now, TankInput *inputs) = 0;
 };
