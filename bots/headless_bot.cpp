@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 
 #include "assets/archive.h"
@@ -53,6 +54,12 @@ class LoggedBrain : public ComputerInput {
  public:
   LoggedBrain(ComputerInput &brain, BotEventLog &log) : brain_(brain), log_(log) {}
   void decide(const Game &game, uint32_t now, TankInput *inputs) override {
+    const Tank &me = game.local;
+    // A respawn's jump is not driving.
+    const double step = std::fabs(me.x - last_x_) + std::fabs(me.y - last_y_);
+    if (started_ && step < 50) moved += step;
+    last_x_ = me.x;
+    last_y_ = me.y;
     if (!started_) {
       log_.start(game);
       started_ = true;
@@ -63,9 +70,13 @@ class LoggedBrain : public ComputerInput {
   }
 
  private:
+  double moved = 0;  // pixels driven
+
+ private:
   ComputerInput &brain_;
   BotEventLog &log_;
   bool started_ = false;
+  double last_x_ = 0, last_y_ = 0;
 };
 
 }  // namespace
@@ -101,9 +112,19 @@ int run_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Comp
     const int me = game->net->local_slot;
     if (me >= 0 && me < GAME_PLAYERS) game->computer[me] = true;
     game->run(settings.fps);
+    // What an operator (or a test) wants to know of the run as a whole.
+    char slots[3 * GAME_PLAYERS + 1] = "";
+    size_t used = 0;
+    for (int s = 0; s < GAME_PLAYERS; ++s) {
+      if (!game->slot_in_play(s)) continue;
+      used += static_cast<size_t>(std::snprintf(slots + used, sizeof slots - used, used ? " %d" : "%d", s));
+    }
+    std::printf("stopped: drove %.0f px, fired %u shots, %u hits; players in slots %s\n", logged.moved,
+                unsigned(game->local.shots), unsigned(game->local.hits), slots);
+  } else {
+    std::printf("stopped before joining\n");
   }
   delete game;
-  std::printf("stopped\n");
   std::fflush(stdout);
   return 0;
 }
