@@ -69,7 +69,6 @@ class LoggedBrain : public ComputerInput {
     brain_.decide(game, now, inputs);
   }
 
- private:
   double moved = 0;  // pixels driven
 
  private:
