@@ -35,7 +35,8 @@ void BotEventLog::start(const Game &game) {
   }
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     present_[s] = s != net.local_slot && net.is_remote_slot(s);
-    names_[s][0] = '\0';
+    const PlayerSlot *p = present_[s] ? net.player_slot(s) : nullptr;
+    std::snprintf(names_[s], sizeof names_[s], "%s", p != nullptr ? p->name : "");
   }
   alive_ = (game.local.flags & TANK_ALIVE) != 0;
 }
