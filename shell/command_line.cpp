@@ -65,7 +65,7 @@ int bot_level_from_text(const char *text) {
   return -1;
 }
 
-const char *bot_level_name(int level) {
+const char *bot_level_text(int level) {
   return level >= kBotEasy && level <= kBotHard ? kLevelNames[level] : "";
 }
 

@@ -37,7 +37,7 @@ CommandLine parse_command_line(int argc, const char *const *argv);
 
 // "easy", "normal" or "hard" as kBotEasy..kBotHard; -1 for anything else.
 int bot_level_from_text(const char *text);
-const char *bot_level_name(int level);
+const char *bot_level_text(int level);
 
 // The text of --help: each option, the settings file, the exit statuses.
 const char *command_line_usage();

@@ -24,7 +24,7 @@ int ranged_number(IniFile &ini, const char *key, int fallback, int lo, int hi) {
 
 // "botlevel": one of the level names; anything else is replaced by easy.
 int level_key(IniFile &ini) {
-  const char *fallback = bot_level_name(kBotEasy);
+  const char *fallback = bot_level_text(kBotEasy);
   if (!ini.has_key("botlevel")) {
     ini.add_string("botlevel", fallback);
     return kBotEasy;
