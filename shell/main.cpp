@@ -14,6 +14,7 @@
 #include "assets/font_registry.h"
 #include "assets/sound_bank.h"
 #include "assets/sprite_registry.h"
+#include "bots/practice.h"
 #include "game/game.h"
 #include "net/net_state.h"
 #include "net/socket_layer.h"
@@ -103,7 +104,10 @@ void play(const CommandLine &command_line, const Settings &settings) {
   Game *game = new Game();
 
   char player_name[20] = "";
-  if (enter_player_name(player_name, settings.fps)) {
+  bool practice = false;
+  if (enter_player_name(player_name, settings.fps, &practice) && practice) {
+    play_practice(*game, player_name, PRACTICE_DEFAULT_BOTS, BotLevel::Easy, settings.fps);
+  } else if (!close_requested()) {
     if (command_line.broadcast)
       search_for_server(game, settings.broadcast_port);
     else
