@@ -80,7 +80,7 @@ class LoggedBrain : public ComputerInput {
 
 }  // namespace
 
-int run_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, ComputerInput &brain) {
+int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, ComputerInput &brain) {
   catch_stop_signals();
   // Allegro without a system driver: memory bitmaps and masks, no display.
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
@@ -88,7 +88,6 @@ int run_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Comp
     return 1;
   }
   set_color_depth(32);
-  g_archive->open();
   if (!(load_obstacles() && load_tanks() && load_shots())) return 1;
 
   Game *game = new Game();

@@ -13,6 +13,6 @@ struct HeadlessBotPlan {
 
 // Plays until SIGINT or SIGTERM (then 0: the connections are closed so the
 // others free the slot at once). Needs the services (g_archive and the
-// others) created; brain decides the tank's input every frame. Returns the
+// others) created and the archive open; brain decides the tank's input every frame. Returns the
 // process's exit status: 1 when the game's pictures cannot be loaded.
-int run_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, ComputerInput &brain);
+int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, ComputerInput &brain);

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "assets/font_registry.h"
 #include "assets/sound_bank.h"
 #include "assets/sprite_registry.h"
+#include "bots/computer_players.h"
+#include "bots/headless_bot.h"
 #include "bots/practice.h"
 #include "game/game.h"
 #include "net/net_state.h"
@@ -104,9 +107,12 @@ void play(const CommandLine &command_line, const Settings &settings) {
   Game *game = new Game();
 
   char player_name[20] = "";
-  bool practice = false;
+  bool practice = command_line.practice;
   if (enter_player_name(player_name, settings.fps, &practice) && practice) {
-    play_practice(*game, player_name, PRACTICE_DEFAULT_BOTS, BotLevel::Easy, settings.fps);
+    // The command line's choice, else the settings'.
+    const int bots = command_line.practice_bots > 0 ? command_line.practice_bots : settings.bots;
+    const int level = command_line.bot_level >= 0 ? command_line.bot_level : settings.bot_level;
+    play_practice(*game, player_name, bots, static_cast<BotLevel>(level), settings.fps);
   } else if (!close_requested()) {
     if (command_line.broadcast)
       search_for_server(game, settings.broadcast_port);
@@ -177,16 +183,33 @@ int run_game(const CommandLine &command_line, const Settings &settings) {
   return status;
 }
 
-// Alone against computer tanks, without any network.
-int run_practice(const CommandLine &, const Settings &) {
-  fprintf(stderr, "armorlink: practice is not available yet\n");
-  return 1;
-}
-
-// A computer player on the LAN, without a window.
-int run_headless_bot(const CommandLine &, const Settings &) {
-  fprintf(stderr, "armorlink: computer players on the LAN are not available yet\n");
-  return 1;
+// A computer player on the LAN, without a window: 0 when stopped by a
+// signal, 1 when it cannot start (its message said why).
+int run_headless_bot(const CommandLine &command_line, const Settings &settings) {
+  create_services();
+  const unsigned seed = unsigned(time(nullptr)) ^ (unsigned(getpid()) << 16);
+  srand(seed);
+  int status = 1;
+  if (!g_archive->open()) {
+    report_archive_problem();
+  } else {
+    const BotLevel level = static_cast<BotLevel>(command_line.bot_level);
+    char name[16];
+    if (command_line.bot_name[0] != '\0') {
+      std::snprintf(name, sizeof name, "%s", command_line.bot_name);
+    } else {
+      // The level and a number tell the bots on one LAN apart.
+      char level_name[8];
+      std::snprintf(level_name, sizeof level_name, "%s", bot_level_name(level));
+      level_name[0] = char(std::toupper(static_cast<unsigned char>(level_name[0])));
+      std::snprintf(name, sizeof name, "%s bot %d", level_name, rand() % 90 + 10);
+    }
+    ComputerPlayers brain(seed, level);
+    HeadlessBotPlan plan{name, command_line.broadcast ? nullptr : command_line.server_address};
+    status = play_headless_bot(plan, settings, brain);
+  }
+  destroy_services();
+  return status;
 }
 
 }  // namespace
@@ -221,9 +244,7 @@ int main(int argc, char **argv) {
   g_settings->save();
 
   int status;
-  if (command_line.practice)
-    status = run_practice(command_line, settings);
-  else if (command_line.headless_bot)
+  if (command_line.headless_bot)
     status = run_headless_bot(command_line, settings);
   else
     status = run_game(command_line, settings);
