@@ -31,6 +31,11 @@
 
 namespace {
 
+// The settings and the command line give levels as numbers in this order.
+static_assert(int(BotLevel::Easy) == kBotEasy && int(BotLevel::Normal) == kBotNormal &&
+                  int(BotLevel::Hard) == kBotHard,
+              "level numbers differ");
+
 // The window or full screen that shows the 800x600 picture, enlarged by
 // the "scale" setting or to fit the desktop; the first of the planned ways
 // that the graphics driver accepts. False when none is.
@@ -106,7 +111,8 @@ void play(const CommandLine &command_line, const Settings &settings) {
   char player_name[20] = "";
   bool practice = false;
   if (enter_player_name(player_name, settings.fps, &practice) && practice) {
-    play_practice(*game, player_name, PRACTICE_DEFAULT_BOTS, BotLevel::Easy, settings.fps);
+    // F2 plays what the settings "bots" and "botlevel" say.
+    play_practice(*game, player_name, settings.bots, static_cast<BotLevel>(settings.bot_level), settings.fps);
   } else if (!close_requested()) {
     if (command_line.broadcast)
       search_for_server(game, settings.broadcast_port);
