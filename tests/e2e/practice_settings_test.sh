@@ -32,8 +32,9 @@ for bots in 1 5; do
   e2e_key F2
   e2e_poll 30 listed_exactly $((bots + 1)) ||
     e2e_fail "bots=$bots: the panel does not list exactly $((bots + 1)) players"
-  grep -qx "bots=$bots" "$E2E_DIR/armorlink.ini" && grep -qx 'botlevel=normal' "$E2E_DIR/armorlink.ini" ||
-    e2e_fail "the practice settings were not kept: $(cat "$E2E_DIR/armorlink.ini")"
+  for line in "bots=$bots" botlevel=normal; do
+    grep -qx "$line" "$E2E_DIR/armorlink.ini" || e2e_fail "$line was not kept: $(cat "$E2E_DIR/armorlink.ini")"
+  done
   e2e_log "bots=$bots: F2 plays against $bots computer tanks"
   e2e_quit
 done
