@@ -21,7 +21,7 @@ host=$(rig_addr 1)
 declare -a REC
 for i in 1 2; do
   sound_setup "$RIG_DIR/p$i"
-  REC[$i]=$SOUND_RECORDING
+  REC[i]=$SOUND_RECORDING
 done
 start_listening_copy() {
   local i=$1 saved=$HOME
@@ -66,7 +66,7 @@ hit() {
   o0=$(size_of "$other")
   n=$(grep -c "SENT ZRHIT $slot" "$RIG_DIR/peer3.out")
   rig_peer_say 3 "hit $slot"
-  for k in $(seq 1 50); do
+  for _ in $(seq 1 50); do
     [ "$(grep -c "SENT ZRHIT $slot" "$RIG_DIR/peer3.out")" -gt "$n" ] && break
     sleep 0.1
   done

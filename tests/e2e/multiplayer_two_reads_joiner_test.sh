@@ -12,7 +12,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/rig.sh"
 
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || e2e_fail "missing Xvfb/xdotool"
+{ command -v Xvfb >/dev/null && command -v xdotool >/dev/null; } || e2e_fail "missing Xvfb/xdotool"
 rig_init "$1" "$2" 2
 rig_peer_init "$2"
 host=$(rig_addr 1)
@@ -33,5 +33,5 @@ fi
 obstacles=$(sed -n 's/^[0-9]* OBSTACLES //p' "$RIG_DIR/peer2.out")
 e2e_log "the joiner got $(echo "$obstacles" | tr ' ' '\n' | grep -c '^1,') obstacles"
 rig_peer_wait_line 2 'RX 0 ZRPIU name=Hostess' 10 || { cat "$RIG_DIR/peer2.out"; e2e_fail "no state update from the host after the join"; }
-rig_quit 1
+rig_quit_all 1
 e2e_log "PASS"

@@ -57,7 +57,7 @@ program=$root1/usr/lib/games/armorlink/armorlink
 # nothing more.
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$depends" ] || e2e_fail "the package declares no dependencies"
-dep_names=$(echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }')
+dep_names=$(echo "$depends" | tr ',|' '\n' | awk '{ print $1 }')
 owners=""
 for lib in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
   owner=$(dpkg -S "*/$lib" 2>/dev/null | head -n 1 | sed 's/[:,].*//')
@@ -110,6 +110,7 @@ manual=$root1/usr/share/man/man6/armorlink.6.gz
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)
 [ -z "$warnings" ] || e2e_fail "the manual page renders with warnings: $warnings"
 LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manual" 2>/dev/null | col -b >"$E2E_DIR/manual.txt"
+# shellcheck disable=SC2088 # the manual's words, looked for as they stand
 for text in SYNOPSIS 'armorlink [-s address]' 'UDP 17500' 'TCP 17501' \
   /usr/games/armorlink /usr/lib/games/armorlink/armorlink /usr/share/games/armorlink/data.dat \
   '~/.local/share/armorlink/' XDG_DATA_HOME armorlink.ini screen00000.bmp; do
@@ -183,7 +184,7 @@ while IFS= read -r setup; do
   eval "$setup"
   (cd "$E2E_DIR" && env -u XDG_DATA_HOME HOME="$home" "$fake/usr/games/armorlink") >"$E2E_DIR/fake.out" 2>&1 ||
     e2e_fail "the launcher failed after '$setup': $(cat "$E2E_DIR/fake.out")"
-  [ -L "$folder/data.dat" ] && [ "$(readlink "$folder/data.dat")" = "$fake_data" ] ||
+  { [ -L "$folder/data.dat" ] && [ "$(readlink "$folder/data.dat")" = "$fake_data" ]; } ||
     e2e_fail "after '$setup' data.dat is not the link to the installed one"
   [ "$(cd "$folder" && md5sum armorlink.ini screen00003.bmp)" = "$before" ] ||
     e2e_fail "the launcher changed the player's files after '$setup'"
@@ -237,7 +238,7 @@ e2e_screenshot "$E2E_DIR/first.png"
 e2e_type "Tester"
 e2e_key Return
 in_game=0
-for i in $(seq 1 30); do
+for _ in $(seq 1 30); do
   sleep 0.5
   e2e_screenshot "$E2E_DIR/game.png"
   read -r r g b <<<"$(e2e_pixel "$E2E_DIR/game.png" 4 300)"
@@ -249,7 +250,7 @@ for i in $(seq 1 30); do
 done
 [ "$in_game" = 1 ] || e2e_fail "the game screen did not come after the name"
 e2e_key Print
-for i in $(seq 1 50); do
+for _ in $(seq 1 50); do
   [ -s "$player/screen00000.bmp" ] && break
   sleep 0.1
 done
