@@ -101,11 +101,17 @@ TEST(Joining, HostKeepsAJoinerWhoseListedPlayersDropItsConnects) {
   });
   NetState joiner(8);
   joiner.host_slot = 0;
+  const auto begun = std::chrono::steady_clock::now();
   bool ok = joiner.join("127.0.0.1", port, "Joe");
+  const auto took = std::chrono::steady_clock::now() - begun;
   joined = true;
   frames.join();
 
   ASSERT_TRUE(ok);
+  // The two silent players cost the join one connect limit between them,
+  // not one each; the join reads no clock this test could set, so its own
+  // limit is that one plus a margin for the rest of the join.
+  EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), NET_CONNECT_WAIT_MS + 2000);
   ASSERT_EQ(joiner.local_slot, 3);
   EXPECT_FALSE(joiner.is_remote_slot(1));  // not reached: Free here
   EXPECT_FALSE(joiner.is_remote_slot(2));
