@@ -14,8 +14,7 @@ e2e_init "$1" "$2"
 e2e_start_xvfb
 sound_setup "$E2E_DIR"
 sound_start_game -s 127.0.0.1
-sleep 1
-e2e_type "Gunner"
+e2e_type_name "Gunner"
 e2e_key Return
 sound_wait_game_screen "$E2E_DIR/start.png"
 [ -f "$SOUND_RECORDING" ] || e2e_fail "nothing recorded: the game did not open ALSA's default device"
