@@ -207,10 +207,17 @@ e2e_panel_row() {
   e2e_count_near "$1" "180x50+615+$((42 + 55 * $2))" "$r" "$g" "$b" 40
 }
 
+# e2e_scale: how many window pixels one picture pixel takes (a scaled
+# window is a whole multiple of 800x600).
+e2e_scale() { local f=$((E2E_WIN_W / 800)); echo $((f < 1 ? 1 : f)); }
+
 # e2e_playing IMAGE: true when the picture is the game screen (the arena's
 # white frame at its left and right edges).
 e2e_playing() {
-  [ "$(e2e_pixel "$1" 4 300)" = "255 255 255" ] && [ "$(e2e_pixel "$1" 605 300)" = "255 255 255" ]
+  local f
+  f=$(e2e_scale)
+  [ "$(e2e_pixel "$1" $((4 * f)) $((300 * f)))" = "255 255 255" ] &&
+    [ "$(e2e_pixel "$1" $((605 * f + f - 1)) $((300 * f)))" = "255 255 255" ]
 }
 
 # e2e_shows_name_entry OUT.png: a screenshot now, and whether it shows the
@@ -221,7 +228,11 @@ e2e_shows_name_entry() {
 
 # e2e_name_shown IMAGE: true when the name entry screen shows a typed name
 # (white text where the name goes, below the prompt).
-e2e_name_shown() { [ "$(e2e_count_near "$1" 300x40+305+278 255 255 255 20)" -gt 50 ]; }
+e2e_name_shown() {
+  local f
+  f=$(e2e_scale)
+  [ "$(e2e_count_near "$1" "$((300 * f))x$((40 * f))+$((305 * f))+$((278 * f))" 255 255 255 20)" -gt $((50 * f * f)) ]
+}
 
 # e2e_type_name NAME: types the name on the name entry screen and waits
 # until it shows. A copy that has just opened its window may lose the

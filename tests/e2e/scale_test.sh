@@ -89,20 +89,9 @@ same_pictures "$shots/picture_doubled.png" "$shots/window2x.png" ||
   e2e_fail "the 2x window is not the 1x picture with each pixel doubled"
 
 # Into the game; Print Screen saves the 800x600 picture, not the window.
-e2e_type "Tester"
+e2e_type_name "Tester"
 e2e_key Return
-in_game=0
-for _ in $(seq 1 30); do
-  sleep 0.5
-  e2e_screenshot "$shots/game2x.png"
-  read -r r g b <<<"$(e2e_pixel "$shots/game2x.png" 8 600)"
-  read -r r2 g2 b2 <<<"$(e2e_pixel "$shots/game2x.png" 1211 600)"
-  if [ "$r$g$b" = "255255255" ] && [ "$r2$g2$b2" = "255255255" ]; then
-    in_game=1
-    break
-  fi
-done
-[ "$in_game" = 1 ] || e2e_fail "no white arena outline at twice its place after Enter"
+e2e_poll 15 e2e_shows_playing "$shots/game2x.png" || e2e_fail "no white arena outline at twice its place after Enter"
 e2e_key Print
 for _ in $(seq 1 50); do
   [ -s "$E2E_DIR/screen00000.bmp" ] && break
