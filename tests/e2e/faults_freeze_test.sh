@@ -35,7 +35,7 @@ fl_figure "frozen player: slot freed by copy 1 within ${FL_DROPPED[1]} s, by cop
 # The rest of the 30 s: both keep playing, and each still lists the other.
 k=0
 while [ "$(fl_since "$t0" | cut -d. -f1)" -lt 30 ] && [ "$k" -lt 60 ]; do
-  rig_exec 2 xdotool keydown Left; sleep 1; rig_exec 2 xdotool keyup Left
+  rig_hold 2 Left 1
   k=$((k + 1))
 done
 { rig_running 1 && rig_running 2; } || e2e_fail "a copy ended during the freeze"
