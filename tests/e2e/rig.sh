@@ -167,13 +167,13 @@ rig_start_bot() {
   shift
   (cd "$RIG_DIR/p$i" && exec ip netns exec "$(rig_ns "$i")" env -u DISPLAY \
     "$RIG_BIN" "$@" >"$RIG_DIR/p$i/game.out" 2>&1) &
-  RIG_GAME[$i]=$!
+  RIG_GAME[i]=$!
 }
 
 # rig_log_wait N REGEX SECONDS: true once copy N's output has a matching line.
 rig_log_wait() {
-  local k
-  for k in $(seq 1 $(($3 * 10))); do
+  local _
+  for _ in $(seq 1 $(($3 * 10))); do
     grep -Eq "$2" "$RIG_DIR/p$1/game.out" 2>/dev/null && return 0
     sleep 0.1
   done
