@@ -189,7 +189,8 @@ void NetState::pump() {
   PlayerSlot *local = local_slot_valid() ? &slots[local_slot] : nullptr;
   bool update_sent = false;
   if (local && (local->position_changed || local->tank_info_changed || local->shot_changed ||
-                local->info_changed || now - local->last_update_time >= UPDATE_INTERVAL_MS)) {
+                local->info_changed || powerup_changed ||
+                now - local->last_update_time >= UPDATE_INTERVAL_MS)) {
     for (int c = 0; c < max_players; ++c) {
       // A newcomer still naming its slot, or still to get the host's
       // answers, gets its first update once that is done.
@@ -203,6 +204,7 @@ void NetState::pump() {
     local->tank_info_changed = 0;
     local->shot_changed = 0;
     local->info_changed = 0;
+    powerup_changed = 0;
     if (update_sent) local->last_update_time = now;
   }
 

@@ -152,9 +152,16 @@ class NetState {
   NetObstacle obstacles[NET_OBSTACLES];
   int16_t powerup_kind;
   uint16_t powerup_x, powerup_y;
+  // Set on the host when set_powerup stored a different power-up: the
+  // next pump sends it at once, so the players see it gone (or new)
+  // without waiting for the keep-alive.
+  uint8_t powerup_changed;
   uint8_t powerup_taken;
   char *chat_lines[NET_CHAT_LINES];
   uint16_t chat_senders[NET_CHAT_LINES];
+  // Lines pushed from other players so far (it wraps): what is new in the
+  // history is told by this count, not by its buffers, which rotate.
+  uint32_t chat_heard;
   uint8_t hit_received;
   int max_players;
   uint16_t host_slot;
