@@ -90,6 +90,7 @@ desktop-file-validate "$desktop" >"$E2E_DIR/desktop.out" 2>&1 || e2e_fail "deskt
 [ -s "$E2E_DIR/desktop.out" ] && e2e_fail "desktop-file-validate says: $(cat "$E2E_DIR/desktop.out")"
 grep -qx 'Categories=Game;ActionGame;' "$desktop" || e2e_fail "desktop entry not in Game;ActionGame;"
 grep -qx 'Exec="/usr/games/armorlink"' "$desktop" || e2e_fail "the entry does not start the launcher: $(grep '^Exec=' "$desktop")"
+grep -qx 'Exec="/usr/games/armorlink" -p' "$desktop" || e2e_fail "no practice action: $(grep '^Exec=' "$desktop")"
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
 
 # The icons: each of its size, a tank on a transparent ground, mostly blue.
