@@ -68,6 +68,7 @@ class ComputerPlayers : public ComputerInput {
     bool shot_judged[GAME_PLAYERS] = {};
     int dodge_dir = DIR_NONE;
     uint32_t dodge_until = 0;
+    uint32_t hold_until = 0;  // then stays off the line until the shot is past
     // Moving and getting unstuck.
     int last_dir = DIR_NONE;
     int last_node = 0;
