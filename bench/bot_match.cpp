@@ -5,6 +5,8 @@
 // goes, and prints the figures the levels are tuned by.
 //
 //   armorlink_bot_match [ladder|drift|turret|cost|prepare|replay|all] [minutes] [seeds]
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +29,12 @@ constexpr uint32_t STEP_MS = 10;
 constexpr int FRAMES_PER_MINUTE = 60000 / STEP_MS;
 
 using Clock = std::chrono::steady_clock;
+
+double thread_cpu_us() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -286,15 +294,17 @@ void cost(int minutes) {
     g_sprites->advance_animations(STEP_MS);
     game->begin_frame_rules(match.now);
     for (TankInput &in : match.inputs) in = TankInput{};
-    const Clock::time_point t = Clock::now();
+    // Thread CPU time: on a shared machine a preempted frame is not the
+    // bots' cost.
+    const double start = thread_cpu_us();
     match.bots.decide(*game, match.now, match.inputs);
-    const double us = std::chrono::duration<double, std::micro>(Clock::now() - t).count();
+    const double us = thread_cpu_us() - start;
     total += us;
     if (us > worst) worst = us;
     match.finish_step();
   }
   const long made = bench_allocations() - allocations;
-  std::printf("cost, 8 hard bots, %d simulated min: %.2f us per bot per frame on average, worst frame %.1f us "
+  std::printf("cost (thread CPU time), 8 hard bots, %d simulated min: %.2f us per bot per frame on average, worst frame %.1f us "
               "(%.1f us per bot); %.3f allocations per frame; %d distance fields built\n",
               minutes, total / frames / GAME_PLAYERS, worst, worst / GAME_PLAYERS, double(made) / frames,
               match.bots.map().fields_built);

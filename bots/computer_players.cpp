@@ -15,8 +15,8 @@ constexpr uint32_t BLOCK_MS = 2500;
 constexpr uint32_t STUCK_WINDOW_MS = 500;
 constexpr double STUCK_SHARE = 0.25;
 constexpr uint32_t WIGGLE_MS = 300;
-// Standing on one firing spot longer than this makes it move on.
-constexpr uint32_t RESTLESS_MS = 1000;
+// Covering less than this over the last 1.5 s makes it move on.
+constexpr double RESTLESS_PX = 40;
 constexpr uint32_t SHUFFLE_MS = 1500;
 constexpr uint32_t ROAM_MS = 8000;
 // Speeds are judged over pictures this far apart.
@@ -259,7 +259,8 @@ void ComputerPlayers::look(int slot, Brain &b, const Game &game, uint32_t now) {
     b.goal_node = NavMap::nearest_node(s->powerup_x, s->powerup_y);
   } else if (shuffling) {
     // Keep going to the new spot.
-  } else if (b.standing_since != 0 && now - b.standing_since > RESTLESS_MS) {
+  } else if (b.restless) {
+    b.restless = false;
     // A sitting tank is an easy target: move along a little, along the line
     // to the target when there is one, so it keeps its aim.
     b.goal = 3;
@@ -271,7 +272,7 @@ void ComputerPlayers::look(int slot, Brain &b, const Game &game, uint32_t now) {
       along_column = !along_row;
     }
     for (int tries = 0; tries < 16; ++tries) {
-      const int step = b.dice.range(2, 5) * (b.dice.chance(0.5) ? 1 : -1);
+      const int step = b.dice.range(3, 6) * (b.dice.chance(0.5) ? 1 : -1);
       const int i = i0 + (along_row ? step : 0) + (along_row || along_column ? 0 : b.dice.range(-5, 5));
       const int j = j0 + (along_column ? step : 0);
       if (i < 0 || j < 0 || i >= NavMap::NX || j >= NavMap::NY) continue;
@@ -379,7 +380,8 @@ void ComputerPlayers::think(int slot, const Game &game, uint32_t now, TankInput 
     b.anchor_time = now;
     b.next_decision = now;
     b.dodge_until = b.wiggle_until = b.hold_until = now;
-    b.standing_since = 0;
+    b.trail_count = 0;
+    b.restless = false;
     b.fire_wanted = false;
     b.last_dir = DIR_NONE;
   }
@@ -410,6 +412,19 @@ void ComputerPlayers::think(int slot, const Game &game, uint32_t now, TankInput 
     b.anchor_x = me.x;
     b.anchor_y = me.y;
     b.anchor_time = now;
+    // Little way covered lately: a sitting tank is an easy target.
+    const int k = b.trail_count % TRAIL;
+    b.trail_x[k] = static_cast<float>(me.x);
+    b.trail_y[k] = static_cast<float>(me.y);
+    ++b.trail_count;
+    if (b.trail_count >= TRAIL) {
+      double path = 0;
+      for (int n = 1; n < TRAIL; ++n) {
+        const int a = (b.trail_count - n) % TRAIL, c = (b.trail_count - n - 1) % TRAIL;
+        path += distance(b.trail_x[a], b.trail_y[a], b.trail_x[c], b.trail_y[c]);
+      }
+      if (path < RESTLESS_PX) b.restless = true;
+    }
   }
 
   if (static_cast<int32_t>(now - b.next_decision) >= 0) {
@@ -461,11 +476,6 @@ void ComputerPlayers::think(int slot, const Game &game, uint32_t now, TankInput 
         actual = k;
         break;
       }
-  }
-  if (dir == DIR_NONE) {
-    if (b.standing_since == 0) b.standing_since = now;
-  } else {
-    b.standing_since = 0;
   }
   const int pressed = reversed ? opposite(actual) : actual;
   press(input.move, pressed);

@@ -36,7 +36,7 @@ class ComputerPlayers : public ComputerInput {
   const NavMap &map() const { return *nav; }
 
  private:
-  enum { BLOCKS = 8 };
+  enum { BLOCKS = 8, TRAIL = 4 };
   struct Block {
     int node;
     int dir;
@@ -58,7 +58,10 @@ class ComputerPlayers : public ComputerInput {
     int target_node = 0;
     int range = 0;
     uint32_t goal_until = 0;
-    uint32_t standing_since = 0;
+    // Where it was every half second lately.
+    float trail_x[TRAIL] = {}, trail_y[TRAIL] = {};
+    int trail_count = 0;
+    bool restless = false;
     // Firing.
     bool fire_wanted = false;
     int fire_dir = DIR_NONE;
