@@ -79,6 +79,8 @@ void ComputerPlayers::prepare_arena(const Game &game) {
 void ComputerPlayers::decide(const Game &game, uint32_t now, TankInput *inputs) {
   if (!nav->same_arena(game)) prepare_arena(game);
   ring->record(game, now);
+  if (last_now != 0) frame_ms = now - last_now;
+  last_now = now;
   for (int slot = 0; slot < GAME_PLAYERS; ++slot) {
     if (!game.computer[slot]) continue;
     inputs[slot] = TankInput{};
@@ -104,12 +106,15 @@ void ComputerPlayers::block(Brain &b, int node, int dir, uint32_t now, uint32_t 
   *slot = Block{node, dir, now + ms};
 }
 
-// Whether a few pixels' move in dir keeps the tank clear of every obstacle
-// and inside the arena.
+// Whether the next frame's move in dir, and a little more, keeps the tank
+// clear of every obstacle and inside the arena.
 bool ComputerPlayers::safe_step(const Tank &me, int dir) const {
   double ux, uy;
   unit(dir, ux, uy);
-  for (int px = 1; px <= 3; ++px) {
+  int ahead = static_cast<int>(tank_speed(me.flags) * frame_ms * 1.5) + 2;
+  if (ahead < 3) ahead = 3;
+  if (ahead > 16) ahead = 16;
+  for (int px = 1; px <= ahead; ++px) {
     const double x = me.x + ux * px, y = me.y + uy * px;
     if (!nav->tank_free(dir, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)))) return false;
   }

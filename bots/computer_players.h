@@ -92,6 +92,8 @@ class ComputerPlayers : public ComputerInput {
   void block(Brain &b, int node, int dir, uint32_t now, uint32_t ms);
   bool safe_step(const Tank &me, int dir) const;
 
+  uint32_t last_now = 0;
+  uint32_t frame_ms = 10;  // the last frame's length, for looking far enough ahead
   NavMap *nav;  // owned; large, so on the heap once
   SnapshotRing *ring;
   Brain brains[GAME_PLAYERS];
