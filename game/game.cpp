@@ -44,6 +44,7 @@ Game::Game()
       outcomes(nullptr),
       computer_input(nullptr),
       offline(false),
+      headless(false),
       rules_time(0),
       chat_line() {
   outcomes = &network_outcomes();
@@ -136,3 +137,5 @@ void Game::take_connection(const char *player_name) {
 void install_close_button() { set_close_button_callback(on_close_button); }
 
 bool close_requested() { return g_close_requested; }
+
+void request_close() { g_close_requested = true; }

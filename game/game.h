@@ -122,6 +122,9 @@ class Game {
   // computer tanks in slots 1..computers, named after their slot.
   bool offline;
   void start_practice(int computers, uint32_t now = 0);
+  // A copy without display, keyboard or sound (a computer player on the
+  // network): run() draws nothing and reads no key.
+  bool headless;
   // Puts a slot's tank on a fresh spawn point, alive, protected, unscored.
   void reset_tank(int slot, uint32_t now);
   // The time of the frame the rules last ran in.
@@ -230,3 +233,6 @@ class Game {
 // install_close_button() may be called any number of times.
 void install_close_button();
 bool close_requested();
+// Asks every screen's loop to end as the close button does; safe to call
+// from a signal handler.
+void request_close();

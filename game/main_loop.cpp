@@ -154,8 +154,9 @@ bool Game::run(int fps) {
   install_close_button();
   chat_line[0] = '\0';
   for (bool &latch : fire_latch) latch = false;
-  BITMAP *backdrop = create_backdrop(PICTURE_W, PICTURE_H);
-  BITMAP *back = create_bitmap(PICTURE_W, PICTURE_H);
+  // A copy without a display draws nothing at all.
+  BITMAP *backdrop = headless ? nullptr : create_backdrop(PICTURE_W, PICTURE_H);
+  BITMAP *back = headless ? nullptr : create_bitmap(PICTURE_W, PICTURE_H);
 
   {
     const uint32_t start = game_time();
@@ -172,7 +173,7 @@ bool Game::run(int fps) {
   FrameLog frame_log(last);
   SoundCues sound;
   sound.reset(*this, last);
-  clear_keybuf();
+  if (!headless) clear_keybuf();
   dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
   MonotonicClock monotonic;
   FramePacer pacer(fps, monotonic);
@@ -213,14 +214,14 @@ bool Game::run(int fps) {
     pacer.wait();
     TankInput inputs[GAME_PLAYERS] = {};
     const int me = net->local_slot;
-    if (me < GAME_PLAYERS && !computer[me]) {
+    if (!headless && me < GAME_PLAYERS && !computer[me]) {
       inputs[me].move = read_move_input();
       inputs[me].fire = read_fire_input();
     }
     if (computer_input != nullptr) computer_input->decide(*this, now, inputs);
     run_rules(now, dt, inputs);
 
-    while (keypressed()) edit_chat_line(readkey());
+    while (!headless && keypressed()) edit_chat_line(readkey());
     sound.listen(*this, now);
     sound.play();
 
@@ -228,8 +229,8 @@ bool Game::run(int fps) {
       draw_frame(back, backdrop);
       dirty->flush(back);
     }
-    if (key[KEY_PRTSCR]) take_screenshot(back);
-    if (key[KEY_ESC]) {
+    if (!headless && key[KEY_PRTSCR]) take_screenshot(back);
+    if (!headless && key[KEY_ESC]) {
       left = true;
       break;
     }
