@@ -325,6 +325,10 @@ class Peer {
   bool await_seen = false;
 
   int join(const char *address);
+  // Hosts a game of its own in slot 0 and takes one joiner into slot 1, with
+  // the answers a host gives: "ZRCAN", and after the welcome delay "ZROP"
+  // and the host's name. Waits at most seconds for the joiner.
+  int host(double seconds);
   // Serves the connections until until_ms (or until an awaited message,
   // or, with stop_for_lines, until a script line is ready).
   void serve(long long until_ms, bool stop_for_lines = false);
@@ -584,6 +588,58 @@ int Peer::join(const char *address) {
   return 0;
 }
 
+int Peer::host(double seconds) {
+  listener = -1;
+  const int server = listen_on(port);
+  if (server < 0) {
+    say("ERROR cannot listen on %d", port);
+    return 1;
+  }
+  pollfd p{server, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(seconds * 1000)) != 1) {
+    say("NO CONNECTION");
+    close(server);
+    return EXIT_JOIN_FAILED;
+  }
+  sockaddr_in from;
+  socklen_t from_length = sizeof from;
+  const int fd = accept(server, reinterpret_cast<sockaddr *>(&from), &from_length);
+  close(server);
+  if (fd < 0) return EXIT_JOIN_FAILED;
+  // The joiner opens with "ZRCR"; its name follows and is parsed as usual.
+  uint8_t request[WIRE_CR.length];
+  int have = 0;
+  while (have < WIRE_CR.length) {
+    const int n = read_some(fd, request + have, WIRE_CR.length - have, 5000);
+    if (n <= 0) {
+      say("JOIN FAILED no-request");
+      close(fd);
+      return EXIT_JOIN_FAILED;
+    }
+    have += n;
+  }
+  if (!wire_begins(request, have, WIRE_CR)) {
+    say("JOIN FAILED not-zrcr");
+    close(fd);
+    return EXIT_JOIN_FAILED;
+  }
+  say("ACCEPTED %s", inet_ntoa(from.sin_addr));
+  local_slot = 0;
+  host_slot = 0;
+  const int joiner = 1;
+  slots[joiner].fd = fd;
+  uint8_t out[WIRE_LONGEST];
+  const uint32_t addresses[SLOTS] = {};  // nobody else to connect to
+  send_to(joiner, out, wire_build_can(out, static_cast<uint16_t>(joiner), addresses));
+  usleep(50 * 1000);
+  const NetObstacle none[WIRE_OBSTACLES] = {};
+  send_to(joiner, out, wire_build_op(out, none));
+  send_to(joiner, out, wire_build_pn(out, name));
+  say("HOSTING joiner=%d", joiner);
+  changed = true;
+  return 0;
+}
+
 void Peer::serve(long long until_ms, bool stop_for_lines) {
   for (int round = 0; round < 1000000 && now_ms() < until_ms; ++round) {
     if (await_slot >= 0 && await_seen) return;
@@ -666,7 +722,8 @@ int usage() {
                "         stdin: then reads more actions from standard input, one line each\n"
                "       armorlink-test-peer connect ADDR PORT SECONDS [HEX...]\n"
                "       armorlink-test-peer answer PORT HOSTADDR GAMEPORT SLOT SECONDS\n"
-               "       armorlink-test-peer serve PORT SECONDS [HEX...]\n");
+               "       armorlink-test-peer serve PORT SECONDS [HEX...]\n"
+               "       armorlink-test-peer host PORT NAME SECONDS [ACTION...]: hosts, takes one joiner into slot 1\n");
   return EXIT_USAGE;
 }
 
@@ -808,6 +865,19 @@ int run_join(int argc, char **argv, bool two_reads) {
   return 0;
 }
 
+// host PORT NAME SECONDS [ACTION...]: a game of the peer's own that one
+// copy joins; then the actions, as after a join.
+int run_host(int argc, char **argv) {
+  if (argc < 5) return usage();
+  static Peer peer;
+  peer.port = std::atoi(argv[2]);
+  std::snprintf(peer.name, sizeof peer.name, "%s", argv[3]);
+  const int hosted = peer.host(std::atof(argv[4]));
+  if (hosted != 0) return hosted;
+  const int result = run_actions(peer, std::vector<std::string>(argv + 5, argv + argc));
+  return result >= 0 ? result : 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -822,6 +892,7 @@ int main(int argc, char **argv) {
     return run_connect(argv[2], std::atoi(argv[3]), std::atof(argv[4]), argv + 5, argc - 5);
   if (command == "answer" && argc >= 7)
     return run_answer(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atof(argv[6]));
+  if (command == "host") return run_host(argc, argv);
   if (command == "serve" && argc >= 4) return run_serve(std::atoi(argv[2]), std::atof(argv[3]), argv + 4, argc - 4);
   return usage();
 }
