@@ -128,6 +128,7 @@ int main(int argc, char **argv) {
       g_sounds = new SoundBank();
       g_sounds->load(*g_archive, settings.volume);
       play(command_line, settings);
+      g_viewport.release();
       delete g_sounds;
       g_sounds = nullptr;
     }

@@ -136,9 +136,12 @@ void DirtyRects::end_frame() {
   merged_count = 0;
 }
 
-void DirtyRects::flush_to(BITMAP *source, BITMAP *target) { flush_to(source, target, Viewport()); }
+void DirtyRects::flush_to(BITMAP *source, BITMAP *target) {
+  Viewport one_to_one;
+  flush_to(source, target, one_to_one);
+}
 
-void DirtyRects::flush_to(BITMAP *source, BITMAP *target, const Viewport &view) {
+void DirtyRects::flush_to(BITMAP *source, BITMAP *target, Viewport &view) {
   if (target != nullptr) acquire_bitmap(target);
   merge();
   int x, y, w, h;

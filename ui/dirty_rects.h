@@ -34,7 +34,7 @@ class DirtyRects {
   // The same onto any target (the screen above; a memory bitmap headless),
   // 1:1 or through the given viewport.
   void flush_to(BITMAP *source, BITMAP *target);
-  void flush_to(BITMAP *source, BITMAP *target, const Viewport &view);
+  void flush_to(BITMAP *source, BITMAP *target, Viewport &view);
 
   DirtyRect *previous;
   int previous_count;
