@@ -109,7 +109,7 @@ bool Game::edit_chat_line(int key) {
 }
 
 void Game::draw_frame(BITMAP *back, BITMAP *backdrop) {
-  blit(backdrop, back, 0, 0, 0, 0, back->w, back->h);
+  dirty->restore(backdrop, back);
   char line_name[16];
   char line_text[101];
   // Formatted here and drawn with textout_ex: Allegro's own printf

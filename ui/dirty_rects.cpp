@@ -14,7 +14,8 @@ DirtyRects::DirtyRects()
       current_count(0),
       merged(nullptr),
       merged_count(0),
-      capacity(0) {}
+      capacity(0),
+      restored_back(nullptr) {}
 
 DirtyRects::~DirtyRects() {
   std::free(previous);
@@ -133,6 +134,21 @@ void DirtyRects::end_frame() {
   previous_count = current_count;
   current = old;
   current_count = 0;
+  merged_count = 0;
+}
+
+void DirtyRects::restore(BITMAP *backdrop, BITMAP *back) {
+  if (backdrop == nullptr || back == nullptr) return;
+  if (back != restored_back) {
+    blit(backdrop, back, 0, 0, 0, 0, back->w, back->h);
+    restored_back = back;
+    return;
+  }
+  // Merged, so that where areas overlap each pixel is copied once; flush
+  // merges again with the whole frame's areas.
+  merge();
+  int x, y, w, h;
+  for (int i = 0; get_rect(i, &x, &y, &w, &h); ++i) blit(backdrop, back, x, y, x, y, w, h);
   merged_count = 0;
 }
 
