@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <cstdint>
+
 // What the player holds down in one frame, read from the keyboard and
 // joystick 0. Reading the devices and applying the result are separate so
 // the rules can be driven without a window.
@@ -30,3 +32,14 @@ struct Tank;
 // earlier ones; a direction sets move_dir and facing, stop only move_dir.
 // Reverse Controls turns every direction round.
 void steer(Tank &tank, const MoveInput &input);
+
+class Game;
+
+// The computer player's side of a frame. The game asks it once per frame,
+// after the frame's own input is read, and it fills inputs[slot] for every
+// slot the game runs for the computer.
+class ComputerInput {
+ public:
+  virtual ~ComputerInput() = default;
+  virtual void decide(const Game &game, uint32_t now, TankInput *inputs) = 0;
+};

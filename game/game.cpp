@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "game/game.h"
+#include "game/outcomes.h"
 
 #include <allegro.h>
 
@@ -40,7 +41,13 @@ Game::Game()
       dirty(nullptr),
       fire_latch(),
       computer(),
+      outcomes(nullptr),
+      computer_input(nullptr),
+      offline(false),
+      headless(false),
+      rules_time(0),
       chat_line() {
+  outcomes = &network_outcomes();
   std::snprintf(server_address, sizeof server_address, "%s", "0.0.0.0");
   server_port = 0;
   // The order of the rand() calls fixes the layout a seed gives.
@@ -88,6 +95,35 @@ bool Game::slot_in_play(int slot) const {
   return slot == net->local_slot || computer[slot] || net->is_remote_slot(slot);
 }
 
+void Game::reset_tank(int slot, uint32_t now) {
+  Tank &t = tank(slot);
+  t.move_dir = DIR_NONE;
+  t.facing = static_cast<int8_t>(std::rand() % 4 + 1);
+  t.shot_x = t.shot_y = 0;
+  t.shot_kind = SHOT_NONE;
+  t.shots = 0;
+  t.hits = 0;
+  start_spawn_protection(slot, now);
+  const SpawnPoint spawn = choose_spawn_point();
+  t.x = spawn.x;
+  t.y = spawn.y;
+  if (slot >= 0 && slot < GAME_PLAYERS) fire_latch[slot] = false;
+}
+
+void Game::start_practice(int computers, uint32_t now) {
+  offline = true;
+  outcomes = &offline_outcomes();
+  net->host_new_game(0);
+  if (computers < 0) computers = 0;
+  if (computers > GAME_PLAYERS - 1) computers = GAME_PLAYERS - 1;
+  for (int s = 1; s < GAME_PLAYERS; ++s) {
+    computer[s] = s <= computers;
+    if (!computer[s]) continue;
+    std::snprintf(players[s].name, sizeof players[s].name, "Bot %d", s);
+    reset_tank(s, now);
+  }
+}
+
 uint32_t Game::game_time() const { return g_clock->elapsed_ms() + 20000u; }
 
 void Game::take_connection(const char *player_name) {
@@ -101,3 +137,5 @@ void Game::take_connection(const char *player_name) {
 void install_close_button() { set_close_button_callback(on_close_button); }
 
 bool close_requested() { return g_close_requested; }
+
+void request_close() { g_close_requested = true; }

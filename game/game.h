@@ -7,6 +7,9 @@
 struct BITMAP;
 class NetState;
 class DirtyRects;
+class RuleOutcomes;
+class ComputerInput;
+struct TankInput;
 
 // Directions of move_dir, facing and shot_dir.
 enum {
@@ -110,6 +113,22 @@ class Game {
   // A slot whose tank takes part in the fight here: this copy's own, a
   // connected player's or a computer player's.
   bool slot_in_play(int slot) const;
+  // Where kills and pick-ups go: the network by default, the victim's tank
+  // directly in a practice game.
+  RuleOutcomes *outcomes;
+  // Decides the computer slots' input each frame; none by default.
+  ComputerInput *computer_input;
+  // A practice game: no network at all, this copy hosts and runs the
+  // computer tanks in slots 1..computers, named after their slot.
+  bool offline;
+  void start_practice(int computers, uint32_t now = 0);
+  // A copy without display, keyboard or sound (a computer player on the
+  // network): run() draws nothing and reads no key.
+  bool headless;
+  // Puts a slot's tank on a fresh spawn point, alive, protected, unscored.
+  void reset_tank(int slot, uint32_t now);
+  // The time of the frame the rules last ran in.
+  uint32_t rules_time;
   char chat_line[CHAT_LINE_MAX + 1];
 
   // The connection step's share of the record: the player's name into the
@@ -153,29 +172,60 @@ class Game {
     uint16_t y;
   };
 
-  // Movement and collisions. Only the local tank and shot are moved and
-  // tested; remote tanks stand where their owner last said, remote shots
-  // are carried forward between updates. Masks come from g_sprites.
+  // Movement and collisions of a slot's tank and shot, for the tanks this
+  // copy runs (its own and the computer's); remote tanks stand where their
+  // owner last said, remote shots are carried forward between updates.
+  // Masks come from g_sprites.
+  void move_tank(int slot, uint32_t dt, uint32_t now);
+  void keep_in_arena(int slot);
+  void move_shot(int slot, uint32_t dt);
+  void update_remote(int i, uint32_t dt);
+  bool tank_hits_obstacle(int slot) const;
+  bool tank_hits_powerup(int slot) const;
+  bool shot_hits_obstacle(int slot) const;
+  int shot_hits_tank(int slot) const;  // slot hit, or -1
+  SpawnPoint choose_spawn_point() const;
+
+  // Weapons, hits, death, respawn and power-ups of a slot's tank.
+  void fire(int slot, bool pressed);
+  // Ends a shot that hit a tank and counts the hit; returns the victim
+  // when the hit kills (not Bulletproof against a shell), else -1. The
+  // caller hands the victim to outcomes.
+  int score_shot(int slot);
+  void take_hit(int slot, uint32_t now);
+  void respawn_if_due(int slot, uint32_t now);
+  // Alive and Bulletproof for the first 3000 ms after now.
+  void start_spawn_protection(int slot, uint32_t now);
+  void exchange_powerup();
+  void pick_up_powerup(int slot, uint32_t now);
+  void end_effects(int slot, uint32_t now);
+
+  // The same for the local tank.
   void move_local_tank(uint32_t dt, uint32_t now);
   void keep_tank_in_arena();
   void move_local_shot(uint32_t dt);
-  void update_remote(int i, uint32_t dt);
   bool tank_hits_obstacle() const;
   bool tank_hits_powerup() const;
   bool shot_hits_obstacle() const;
-  int shot_hits_tank() const;  // slot hit, or -1
-  SpawnPoint choose_spawn_point() const;
-
-  // Weapons, hits, death, respawn and power-ups of the local tank.
+  int shot_hits_tank() const;
   void fire(bool pressed);
-  void score_shot();
+  void score_shot();  // and hands a kill to outcomes
   void take_hit(uint32_t now);
   void respawn_if_due(uint32_t now);
-  // Alive and Bulletproof for the first 3000 ms after now.
   void start_spawn_protection(uint32_t now);
-  void exchange_powerup();
   void pick_up_powerup(uint32_t now);
   void end_effects(uint32_t now);
+
+  // A slot whose tank this copy moves: its own, or a computer player's.
+  bool runs_slot(int slot) const;
+  // The frame's rules before its input: a hit reported from elsewhere,
+  // respawns, the power-up's exchange with the host.
+  void begin_frame_rules(uint32_t now);
+  // The frame's rules after its input, inputs[slot] for every slot this
+  // copy runs: each tank steers, moves, takes a power-up, loses an ended
+  // effect, stays inside and moves its shot; then every shot is judged,
+  // the kills go to outcomes, and the tanks fire.
+  void run_rules(uint32_t now, uint32_t dt, const TankInput *inputs);
   // --- end rules ---
   // ---- END rules block ----
 };
@@ -185,3 +235,6 @@ class Game {
 // install_close_button() may be called any number of times.
 void install_close_button();
 bool close_requested();
+// Asks every screen's loop to end as the close button does; safe to call
+// from a signal handler.
+void request_close();

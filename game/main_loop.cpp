@@ -154,27 +154,26 @@ bool Game::run(int fps) {
   install_close_button();
   chat_line[0] = '\0';
   for (bool &latch : fire_latch) latch = false;
-  BITMAP *backdrop = create_backdrop(PICTURE_W, PICTURE_H);
-  BITMAP *back = create_bitmap(PICTURE_W, PICTURE_H);
+  // A copy without a display draws nothing at all.
+  BITMAP *backdrop = headless ? nullptr : create_backdrop(PICTURE_W, PICTURE_H);
+  BITMAP *back = headless ? nullptr : create_bitmap(PICTURE_W, PICTURE_H);
 
-  local.flags = TANK_ALIVE;
-  local.move_dir = DIR_NONE;
-  local.facing = static_cast<int8_t>(std::rand() % 4 + 1);
-  local.shot_x = local.shot_y = 0;
-  local.shot_kind = SHOT_NONE;
-  local.shots = 0;
-  local.hits = 0;
-  start_spawn_protection(game_time());
-  const SpawnPoint spawn = choose_spawn_point();
-  local.x = spawn.x;
-  local.y = spawn.y;
+  {
+    const uint32_t start = game_time();
+    for (int s = 0; s < GAME_PLAYERS; ++s) {
+      if (runs_slot(s)) reset_tank(s, start);
+    }
+    // Before a slot is known (a copy that never joined) the local tank
+    // still takes the field.
+    if (!runs_slot(net->local_slot)) reset_tank(net->local_slot, start);
+  }
   powerup_kind = POWERUP_NONE;
 
   uint32_t last = game_time();
   FrameLog frame_log(last);
   SoundCues sound;
   sound.reset(*this, last);
-  clear_keybuf();
+  if (!headless) clear_keybuf();
   dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
   MonotonicClock monotonic;
   FramePacer pacer(fps, monotonic);
@@ -188,10 +187,9 @@ bool Game::run(int fps) {
     frame_log.frame(now, dt, frame_log.wants_start_time() ? monotonic.now_ns() : 0);
     g_sprites->advance_animations(static_cast<int>(dt));
 
-    net->pump();
-    if (net->hit_received) take_hit(now);
-    respawn_if_due(now);
-    exchange_powerup();
+    // A practice game has no network at all.
+    if (!offline) net->pump();
+    begin_frame_rules(now);
 
     net->set_local_position(wire_coordinate(local.x), wire_coordinate(local.y));
     net->set_local_tank_info(local.move_dir, local.facing, local.flags);
@@ -214,16 +212,16 @@ bool Game::run(int fps) {
     // and sent by the pump of the one after, so only one sleep lies
     // between a key press and the state update that carries it, not two.
     pacer.wait();
-    steer(local, read_move_input());
-    move_local_tank(dt, now);
-    pick_up_powerup(now);
-    end_effects(now);
-    keep_tank_in_arena();
-    move_local_shot(dt);
-    score_shot();
-    fire(read_fire_input());
+    TankInput inputs[GAME_PLAYERS] = {};
+    const int me = net->local_slot;
+    if (!headless && me < GAME_PLAYERS && !computer[me]) {
+      inputs[me].move = read_move_input();
+      inputs[me].fire = read_fire_input();
+    }
+    if (computer_input != nullptr) computer_input->decide(*this, now, inputs);
+    run_rules(now, dt, inputs);
 
-    while (keypressed()) edit_chat_line(readkey());
+    while (!headless && keypressed()) edit_chat_line(readkey());
     sound.listen(*this, now);
     sound.play();
 
@@ -231,8 +229,8 @@ bool Game::run(int fps) {
       draw_frame(back, backdrop);
       dirty->flush(back);
     }
-    if (key[KEY_PRTSCR]) take_screenshot(back);
-    if (key[KEY_ESC]) {
+    if (!headless && key[KEY_PRTSCR]) take_screenshot(back);
+    if (!headless && key[KEY_ESC]) {
       left = true;
       break;
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Movement of the local tank and shot, the arena limits, the pixel-exact
-// collision tests, and the carrying forward of the other players' tanks and
-// shots. Each copy tests only its own tank and shot; a hit on someone else
-// is reported to them by the shooter's copy.
+// Movement of the tanks and shots this copy runs, the arena limits, the
+// pixel-exact collision tests, and the carrying forward of the other
+// players' tanks and shots. Each copy tests only the tanks and shots it
+// runs; a hit on someone else is reported to them by the shooter's copy.
 #include <cstdio>
 #include <cstdlib>
 
@@ -112,45 +112,51 @@ bool hits_any_obstacle(const PlacedMask &m, const Obstacle *obstacles) {
 
 }  // namespace
 
-void Game::move_local_tank(uint32_t dt, uint32_t now) {
-  const double old_x = local.x;
-  const double old_y = local.y;
-  advance(local.x, local.y, local.move_dir, static_cast<double>(dt) / tank_divisor(local.flags));
-  if (!tank_hits_obstacle()) return;
-  local.move_dir = DIR_NONE;
-  local.x = old_x;
-  local.y = old_y;
+void Game::move_tank(int slot, uint32_t dt, uint32_t now) {
+  Tank &t = tank(slot);
+  const double old_x = t.x;
+  const double old_y = t.y;
+  advance(t.x, t.y, t.move_dir, static_cast<double>(dt) / tank_divisor(t.flags));
+  if (!tank_hits_obstacle(slot)) return;
+  t.move_dir = DIR_NONE;
+  t.x = old_x;
+  t.y = old_y;
   // An invisible tank pays for touching an obstacle as for a hit.
-  if (local.flags & TANK_INVISIBLE) take_hit(now);
+  if (t.flags & TANK_INVISIBLE) take_hit(slot, now);
 }
 
-void Game::keep_tank_in_arena() {
-  if (local.x < TANK_MIN) {
-    local.x = TANK_MIN;
-    local.move_dir = DIR_NONE;
+void Game::keep_in_arena(int slot) {
+  Tank &t = tank(slot);
+  if (t.x < TANK_MIN) {
+    t.x = TANK_MIN;
+    t.move_dir = DIR_NONE;
   }
-  if (local.x > TANK_MAX_X) {
-    local.x = TANK_MAX_X;
-    local.move_dir = DIR_NONE;
+  if (t.x > TANK_MAX_X) {
+    t.x = TANK_MAX_X;
+    t.move_dir = DIR_NONE;
   }
-  if (local.y < TANK_MIN) {
-    local.y = TANK_MIN;
-    local.move_dir = DIR_NONE;
+  if (t.y < TANK_MIN) {
+    t.y = TANK_MIN;
+    t.move_dir = DIR_NONE;
   }
-  if (local.y > TANK_MAX_Y) {
-    local.y = TANK_MAX_Y;
-    local.move_dir = DIR_NONE;
+  if (t.y > TANK_MAX_Y) {
+    t.y = TANK_MAX_Y;
+    t.move_dir = DIR_NONE;
   }
 }
 
-void Game::move_local_shot(uint32_t dt) {
+void Game::move_shot(int slot, uint32_t dt) {
+  Tank &t = tank(slot);
   // An ended shot moves on too; firing puts the next one back at the tank.
-  advance(local.shot_x, local.shot_y, local.shot_dir,
-          static_cast<double>(dt) / shot_divisor(local.shot_kind));
-  if (local.shot_y < SHOT_MIN || local.shot_y > SHOT_MAX_Y) local.shot_kind = SHOT_NONE;
-  if (local.shot_x < SHOT_MIN || local.shot_x > SHOT_MAX_X) local.shot_kind = SHOT_NONE;
-  if (shot_hits_obstacle()) local.shot_kind = SHOT_NONE;
+  advance(t.shot_x, t.shot_y, t.shot_dir, static_cast<double>(dt) / shot_divisor(t.shot_kind));
+  if (t.shot_y < SHOT_MIN || t.shot_y > SHOT_MAX_Y) t.shot_kind = SHOT_NONE;
+  if (t.shot_x < SHOT_MIN || t.shot_x > SHOT_MAX_X) t.shot_kind = SHOT_NONE;
+  if (shot_hits_obstacle(slot)) t.shot_kind = SHOT_NONE;
 }
+
+void Game::move_local_tank(uint32_t dt, uint32_t now) { move_tank(net->local_slot, dt, now); }
+void Game::keep_tank_in_arena() { keep_in_arena(net->local_slot); }
+void Game::move_local_shot(uint32_t dt) { move_shot(net->local_slot, dt); }
 
 void Game::update_remote(int i, uint32_t dt) {
   if (i < 0 || i >= GAME_PLAYERS) return;
@@ -181,33 +187,43 @@ void Game::update_remote(int i, uint32_t dt) {
   }
 }
 
-bool Game::tank_hits_obstacle() const {
-  if (!(local.flags & TANK_ALIVE)) return false;
-  return hits_any_obstacle(tank_mask(local, net->local_slot), obstacles);
+bool Game::tank_hits_obstacle(int slot) const {
+  const Tank &t = tank(slot);
+  if (!(t.flags & TANK_ALIVE)) return false;
+  return hits_any_obstacle(tank_mask(t, slot), obstacles);
 }
 
-bool Game::tank_hits_powerup() const {
-  if (!(local.flags & TANK_ALIVE) || powerup_kind == POWERUP_NONE) return false;
-  return overlap(tank_mask(local, net->local_slot),
-                 place("powerup", static_cast<int>(powerup_x), static_cast<int>(powerup_y)));
+bool Game::tank_hits_powerup(int slot) const {
+  const Tank &t = tank(slot);
+  if (!(t.flags & TANK_ALIVE) || powerup_kind == POWERUP_NONE) return false;
+  return overlap(tank_mask(t, slot), place("powerup", static_cast<int>(powerup_x), static_cast<int>(powerup_y)));
 }
 
-bool Game::shot_hits_obstacle() const {
-  if (!shot_flies(local.shot_kind)) return false;
-  return hits_any_obstacle(shot_mask(local, net->local_slot), obstacles);
+bool Game::shot_hits_obstacle(int slot) const {
+  const Tank &t = tank(slot);
+  if (!shot_flies(t.shot_kind)) return false;
+  return hits_any_obstacle(shot_mask(t, slot), obstacles);
 }
 
-int Game::shot_hits_tank() const {
-  if (!shot_flies(local.shot_kind)) return -1;
-  const PlacedMask shot = shot_mask(local, net->local_slot);
+int Game::shot_hits_tank(int slot) const {
+  const Tank &t = tank(slot);
+  if (!shot_flies(t.shot_kind)) return -1;
+  const PlacedMask shot = shot_mask(t, slot);
   if (shot.mask == nullptr) return -1;
-  // The own slot is never remote, so nobody can hit their own tank.
+  // Nobody can hit their own tank.
   for (int i = 0; i < GAME_PLAYERS; ++i) {
-    if (!net->is_remote_slot(i) || !(players[i].flags & TANK_ALIVE)) continue;
-    if (overlap(shot, tank_mask(players[i], i))) return i;
+    if (i == slot || !slot_in_play(i)) continue;
+    const Tank &victim = tank(i);
+    if (!(victim.flags & TANK_ALIVE)) continue;
+    if (overlap(shot, tank_mask(victim, i))) return i;
   }
   return -1;
 }
+
+bool Game::tank_hits_obstacle() const { return tank_hits_obstacle(net->local_slot); }
+bool Game::tank_hits_powerup() const { return tank_hits_powerup(net->local_slot); }
+bool Game::shot_hits_obstacle() const { return shot_hits_obstacle(net->local_slot); }
+int Game::shot_hits_tank() const { return shot_hits_tank(net->local_slot); }
 
 Game::SpawnPoint Game::choose_spawn_point() const {
   // Every obstacle rules out at most 127 x 127 candidate centres; covering

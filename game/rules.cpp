@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The rules of the fight for the local tank: firing, scoring its own shot's
-// hits, dying on a hit reported by the shooter, coming back with a short
-// protection, and the power-ups, which belong to the game's host.
+// The rules of the fight for the tanks this copy runs: firing, scoring a
+// shot's hits, dying on a hit, coming back with a short protection, and the
+// power-ups, which belong to the game's host.
 #include <cstdlib>
 
 #include "game/arena.h"
+#include "game/controls.h"
 #include "game/game.h"
+#include "game/outcomes.h"
 #include "net/net_state.h"
 
 namespace {
@@ -31,57 +33,73 @@ bool known_powerup(int16_t kind) {
 
 }  // namespace
 
-void Game::fire(bool pressed) {
-  bool &fire_latch = this->fire_latch[net->local_slot < GAME_PLAYERS ? net->local_slot : 0];
+void Game::fire(int slot, bool pressed) {
+  if (slot < 0 || slot >= GAME_PLAYERS) return;
+  bool &latch = fire_latch[slot];
+  Tank &t = tank(slot);
   if (!pressed) {
-    fire_latch = false;
+    latch = false;
     return;
   }
   // Only firing sets the latch: a press made while a shot flies still fires
   // once that shot has ended, if it is held that long.
-  if (fire_latch || local.shot_kind != SHOT_NONE || !(local.flags & TANK_ALIVE)) return;
-  local.shot_x = local.x;
-  local.shot_y = local.y;
-  local.shot_dir = local.facing;
-  local.shot_kind = (local.flags & TANK_ROCKET) ? SHOT_ROCKET : SHOT_BULLET;
-  fire_latch = true;
-  ++local.shots;
+  if (latch || t.shot_kind != SHOT_NONE || !(t.flags & TANK_ALIVE)) return;
+  t.shot_x = t.x;
+  t.shot_y = t.y;
+  t.shot_dir = t.facing;
+  t.shot_kind = (t.flags & TANK_ROCKET) ? SHOT_ROCKET : SHOT_BULLET;
+  latch = true;
+  ++t.shots;
 }
 
-void Game::score_shot() {
-  const int victim = shot_hits_tank();
-  if (victim < 0) return;
-  local.shot_kind = SHOT_NONE;
+int Game::score_shot(int slot) {
+  const int victim = shot_hits_tank(slot);
+  if (victim < 0) return -1;
+  Tank &shooter = tank(slot);
+  shooter.shot_kind = SHOT_NONE;
   // What counts is whether the shooter holds Rocket now, not what the shot
   // was when it left.
-  if ((players[victim].flags & TANK_BULLETPROOF) && !(local.flags & TANK_ROCKET)) return;
-  ++local.hits;
-  // The victim's copy takes the hit without questioning it.
-  net->send_hit(victim);
+  if ((tank(victim).flags & TANK_BULLETPROOF) && !(shooter.flags & TANK_ROCKET)) return -1;
+  ++shooter.hits;
+  return victim;
 }
 
-void Game::take_hit(uint32_t now) {
+void Game::take_hit(int slot, uint32_t now) {
+  Tank &t = tank(slot);
   // Every effect and any protection go with the tank; a second hit while
   // dead starts the wait again.
-  local.flags = 0;
-  local.death_time = now;
+  t.flags = 0;
+  t.death_time = now;
 }
 
-void Game::start_spawn_protection(uint32_t now) {
-  local.flags = TANK_ALIVE;
-  local.effect_time = now < PROTECTION_HEAD_START_MS ? 0 : now - PROTECTION_HEAD_START_MS;
-  local.flags |= TANK_BULLETPROOF;
+void Game::start_spawn_protection(int slot, uint32_t now) {
+  Tank &t = tank(slot);
+  t.flags = TANK_ALIVE;
+  t.effect_time = now < PROTECTION_HEAD_START_MS ? 0 : now - PROTECTION_HEAD_START_MS;
+  t.flags |= TANK_BULLETPROOF;
 }
 
-void Game::respawn_if_due(uint32_t now) {
-  if (local.flags != 0 || now < local.death_time + RESPAWN_DELAY_MS) return;
+void Game::respawn_if_due(int slot, uint32_t now) {
+  Tank &t = tank(slot);
+  if (t.flags != 0 || now < t.death_time + RESPAWN_DELAY_MS) return;
   const SpawnPoint p = choose_spawn_point();
-  local.x = p.x;
-  local.y = p.y;
+  t.x = p.x;
+  t.y = p.y;
   // Facing, scores and any shot still flying are kept.
-  local.move_dir = DIR_NONE;
-  start_spawn_protection(now);
+  t.move_dir = DIR_NONE;
+  start_spawn_protection(slot, now);
 }
+
+void Game::fire(bool pressed) { fire(net->local_slot, pressed); }
+
+void Game::score_shot() {
+  const int victim = score_shot(net->local_slot);
+  if (victim >= 0) outcomes->hit(*this, net->local_slot, victim, rules_time);
+}
+
+void Game::take_hit(uint32_t now) { take_hit(net->local_slot, now); }
+void Game::start_spawn_protection(uint32_t now) { start_spawn_protection(net->local_slot, now); }
+void Game::respawn_if_due(uint32_t now) { respawn_if_due(net->local_slot, now); }
 
 void Game::exchange_powerup() {
   if (net->local_slot != net->host_slot) {
@@ -105,13 +123,14 @@ void Game::exchange_powerup() {
   net->set_powerup(powerup_kind, powerup_x, powerup_y);
 }
 
-void Game::pick_up_powerup(uint32_t now) {
-  if (!tank_hits_powerup()) return;
-  net->send_powerup_taken();
+void Game::pick_up_powerup(int slot, uint32_t now) {
+  if (!tank_hits_powerup(slot)) return;
+  outcomes->powerup_taken(*this, slot, now);
+  Tank &t = tank(slot);
   // The new effect replaces the old one, spawn protection included.
-  local.flags = static_cast<uint16_t>(powerup_kind) | TANK_ALIVE;
-  local.effect_time = now;
-  net->set_local_tank_info(local.move_dir, local.facing, local.flags);
+  t.flags = static_cast<uint16_t>(powerup_kind) | TANK_ALIVE;
+  t.effect_time = now;
+  if (slot == net->local_slot) net->set_local_tank_info(t.move_dir, t.facing, t.flags);
   // Elsewhere the power-up stays until the host's next update removes it.
   if (net->local_slot != net->host_slot) return;
   powerup_kind = POWERUP_NONE;
@@ -120,8 +139,48 @@ void Game::pick_up_powerup(uint32_t now) {
   net->set_powerup(POWERUP_NONE, 0, 0);
 }
 
-void Game::end_effects(uint32_t now) {
-  if ((local.flags & TANK_ALIVE) && now > local.effect_time + EFFECT_DURATION_MS) {
-    local.flags = TANK_ALIVE;
+void Game::end_effects(int slot, uint32_t now) {
+  Tank &t = tank(slot);
+  if ((t.flags & TANK_ALIVE) && now > t.effect_time + EFFECT_DURATION_MS) t.flags = TANK_ALIVE;
+}
+
+void Game::pick_up_powerup(uint32_t now) { pick_up_powerup(net->local_slot, now); }
+void Game::end_effects(uint32_t now) { end_effects(net->local_slot, now); }
+
+bool Game::runs_slot(int slot) const {
+  if (slot < 0 || slot >= GAME_PLAYERS) return false;
+  return slot == net->local_slot || computer[slot];
+}
+
+void Game::begin_frame_rules(uint32_t now) {
+  rules_time = now;
+  if (net->hit_received) take_hit(now);
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    if (runs_slot(s)) respawn_if_due(s, now);
+  }
+  exchange_powerup();
+}
+
+void Game::run_rules(uint32_t now, uint32_t dt, const TankInput *inputs) {
+  rules_time = now;
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    if (!runs_slot(s)) continue;
+    steer(tank(s), inputs[s].move);
+    move_tank(s, dt, now);
+    pick_up_powerup(s, now);
+    end_effects(s, now);
+    keep_in_arena(s);
+    move_shot(s, dt);
+  }
+  // Every shot is judged against the field as it stands before any hit of
+  // this frame takes effect: two tanks that hit each other both score, and
+  // a low slot number gives no head start.
+  int victims[GAME_PLAYERS];
+  for (int s = 0; s < GAME_PLAYERS; ++s) victims[s] = runs_slot(s) ? score_shot(s) : -1;
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    if (victims[s] >= 0) outcomes->hit(*this, s, victims[s], now);
+  }
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    if (runs_slot(s)) fire(s, inputs[s].fire);
   }
 }

@@ -42,7 +42,7 @@ void SoundCues::remember(const Game &game) {
   const NetState &net = *game.net;
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     Seen &seen = remote_[i];
-    seen.present = i < net.max_players && net.is_remote_slot(i) ? 1 : 0;
+    seen.present = i < net.max_players && i != net.local_slot && game.slot_in_play(i) ? 1 : 0;
     seen.flags = game.players[i].flags;
     seen.shots = game.players[i].shots;
   }
@@ -83,7 +83,7 @@ void SoundCues::listen(const Game &game, uint32_t now) {
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     Seen &seen = remote_[i];
     const Tank &t = game.players[i];
-    const bool present = i < net.max_players && net.is_remote_slot(i);
+    const bool present = i < net.max_players && i != net.local_slot && game.slot_in_play(i);
     if (present && !seen.present) {
       note(SFX_JOIN, AMBIENT, SOUND_CUE_CENTRE, now);
       seen.settled_at = now + SETTLE_MS;

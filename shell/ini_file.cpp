@@ -159,6 +159,13 @@ bool IniFile::set_number(const char *key, int32_t n) {
   return true;
 }
 
+bool IniFile::set_string(const char *key, const char *value) {
+  IniLine *line = find(key);
+  if (!line) return false;
+  copy_field(line->value, value, strlen(value));
+  return true;
+}
+
 void IniFile::save() const {
   if (!path) return;
   FILE *file = fopen(path, "w");

@@ -34,6 +34,7 @@ class IniFile {
   void add_string(const char *key, const char *value);
   void add_number(const char *key, int32_t n);
   bool set_number(const char *key, int32_t n);
+  bool set_string(const char *key, const char *value);
   void save() const;
 
   IniLine *lines;

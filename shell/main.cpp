@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Armorlink: start-up in its fixed order, then the teardown.
 #include <allegro.h>
+#include <limits.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +15,16 @@
 #include "assets/font_registry.h"
 #include "assets/sound_bank.h"
 #include "assets/sprite_registry.h"
+#include "bots/computer_players.h"
+#include "bots/headless_bot.h"
+#include "bots/practice.h"
 #include "game/game.h"
 #include "net/net_state.h"
 #include "net/socket_layer.h"
 #include "platform/alfont.h"
 #include "platform/timer.h"
 #include "shell/clock.h"
+#include "shell/command_line.h"
 #include "shell/ini_file.h"
 #include "shell/services.h"
 #include "shell/settings.h"
@@ -76,13 +83,37 @@ bool load_assets() {
   return load_fonts() && load_obstacles() && load_tanks() && load_shots() && load_backgrounds();
 }
 
+// The archive is looked up by its bare name, so the folder that matters is
+// the working folder; saying which one it was is most of the help.
+void report_archive_problem() {
+  char folder[PATH_MAX];
+  if (!getcwd(folder, sizeof folder)) std::snprintf(folder, sizeof folder, "%s", "the working folder");
+  if (access("data.dat", F_OK) != 0) {
+    fprintf(stderr,
+            "armorlink: no data.dat in %s, the folder the game runs in; run the game from its build folder, "
+            "where the build makes data.dat, or use the installed command armorlink\n",
+            folder);
+  } else {
+    fprintf(stderr,
+            "armorlink: %s/data.dat cannot be read or is damaged; build it again (cmake --build build) "
+            "or use the installed command armorlink\n",
+            folder);
+  }
+}
+
 // Everything that needs the screen and the assets: the name, the search,
 // the connection and the game itself.
 void play(const CommandLine &command_line, const Settings &settings) {
   Game *game = new Game();
 
   char player_name[20] = "";
-  if (enter_player_name(player_name, settings.fps)) {
+  bool practice = command_line.practice;
+  if (enter_player_name(player_name, settings.fps, &practice) && practice) {
+    // The command line's choice, else the settings'.
+    const int bots = command_line.practice_bots > 0 ? command_line.practice_bots : settings.bots;
+    const int level = command_line.bot_level >= 0 ? command_line.bot_level : settings.bot_level;
+    play_practice(*game, player_name, bots, static_cast<BotLevel>(level), settings.fps);
+  } else if (!close_requested()) {
     if (command_line.broadcast)
       search_for_server(game, settings.broadcast_port);
     else
@@ -99,42 +130,16 @@ void play(const CommandLine &command_line, const Settings &settings) {
   delete game;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  CommandLine command_line = parse_command_line(argc, argv);
-
-  g_settings = new IniFile();
-  g_settings->load("armorlink.ini");
-  Settings settings = read_settings(*g_settings);
-  g_settings->save();
-
+void create_services() {
   g_clock = new Clock();
   g_net_system = new NetSystem();
   g_sprites = new SpriteRegistry();
   g_archive = new Archive("data.dat");
   g_fonts = new FontRegistry();
+}
 
-  srand(unsigned(time(nullptr)));
-
-  if (set_up_graphics(settings)) {
-    set_display_switch_mode(settings.windowed ? SWITCH_BACKGROUND : SWITCH_BACKAMNESIA);
-    install_close_button();
-    g_archive->open();
-    // A picture or font that cannot be loaded has been named to the
-    // player already; the game cannot be drawn without it.
-    if (load_assets()) {
-      // Sound is looked up once here; an archive without it plays silently.
-      g_sounds = new SoundBank();
-      g_sounds->load(*g_archive, settings.volume);
-      play(command_line, settings);
-      g_viewport.release();
-      delete g_sounds;
-      g_sounds = nullptr;
-    }
-  }
-
-  // Same order as created, as the services expect.
+// Same order as created, as the services expect.
+void destroy_services() {
   delete g_clock;
   g_clock = nullptr;
   delete g_net_system;
@@ -146,8 +151,107 @@ int main(int argc, char **argv) {
   delete g_fonts;
   g_fonts = nullptr;
   alfont_exit();
+}
+
+// A game on the LAN with a player at the keyboard: 0 when the player
+// leaves, 1 when it cannot start (its message said why).
+int run_game(const CommandLine &command_line, const Settings &settings) {
+  create_services();
+  srand(unsigned(time(nullptr)));
+
+  int status = 1;
+  // Before the window, so that a start in the wrong folder ends with one
+  // line on the terminal instead of a window that closes again.
+  if (!g_archive->open()) {
+    report_archive_problem();
+  } else if (set_up_graphics(settings)) {
+    set_display_switch_mode(settings.windowed ? SWITCH_BACKGROUND : SWITCH_BACKAMNESIA);
+    install_close_button();
+    // A picture or font that cannot be loaded has been named to the
+    // player already; the game cannot be drawn without it.
+    if (load_assets()) {
+      // Sound is looked up once here; an archive without it plays silently.
+      g_sounds = new SoundBank();
+      g_sounds->load(*g_archive, settings.volume);
+      play(command_line, settings);
+      g_viewport.release();
+      delete g_sounds;
+      g_sounds = nullptr;
+      status = 0;
+    }
+  }
+  destroy_services();
+  return status;
+}
+
+// A computer player on the LAN, without a window: 0 when stopped by a
+// signal, 1 when it cannot start (its message said why).
+int run_headless_bot(const CommandLine &command_line, const Settings &settings) {
+  create_services();
+  const unsigned seed = unsigned(time(nullptr)) ^ (unsigned(getpid()) << 16);
+  srand(seed);
+  int status = 1;
+  if (!g_archive->open()) {
+    report_archive_problem();
+  } else {
+    const BotLevel level = static_cast<BotLevel>(command_line.bot_level);
+    char name[16];
+    if (command_line.bot_name[0] != '\0') {
+      std::snprintf(name, sizeof name, "%s", command_line.bot_name);
+    } else {
+      // The level and a number tell the bots on one LAN apart.
+      char level_name[8];
+      std::snprintf(level_name, sizeof level_name, "%s", bot_level_name(level));
+      level_name[0] = char(std::toupper(static_cast<unsigned char>(level_name[0])));
+      std::snprintf(name, sizeof name, "%s bot %d", level_name, rand() % 90 + 10);
+    }
+    ComputerPlayers brain(seed, level);
+    HeadlessBotPlan plan{name, command_line.broadcast ? nullptr : command_line.server_address};
+    status = play_headless_bot(plan, settings, brain);
+  }
+  destroy_services();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  CommandLine command_line = parse_command_line(argc, argv);
+  if (!command_line.ok) {
+    fprintf(stderr, "armorlink: %s\n\n%s", command_line.error, command_line_usage());
+    return 2;
+  }
+  if (command_line.help) {
+    fputs(command_line_usage(), stdout);
+    return 0;
+  }
+  if (command_line.version) {
+    puts(program_version_line());
+    return 0;
+  }
+  // Looked up once, here: the searches take the dotted address.
+  if (!command_line.broadcast) {
+    AddressLookup lookup = resolve_server_address(command_line.server_address);
+    if (!lookup.ok) {
+      fprintf(stderr, "armorlink: %s\n", lookup.error);
+      return 2;
+    }
+    std::snprintf(command_line.server_address, sizeof command_line.server_address, "%s", lookup.dotted);
+  }
+
+  g_settings = new IniFile();
+  g_settings->load("armorlink.ini");
+  Settings settings = read_settings(*g_settings);
+  g_settings->save();
+
+  int status;
+  if (command_line.headless_bot)
+    status = run_headless_bot(command_line, settings);
+  else
+    status = run_game(command_line, settings);
+
   delete g_settings;
   g_settings = nullptr;
-  return 0;
+  return status;
 }
 END_OF_MAIN()

@@ -3,18 +3,8 @@
 
 #include <cstring>
 
+#include "shell/command_line.h"
 #include "shell/ini_file.h"
-
-CommandLine parse_command_line(int argc, const char *const *argv) {
-  CommandLine result{};
-  result.broadcast = true;
-  if (argc >= 3 && strncmp(argv[1], "-s", 2) == 0) {
-    strncpy(result.server_address, argv[2], sizeof result.server_address - 1);
-    result.server_address[sizeof result.server_address - 1] = '\0';
-    result.broadcast = false;
-  }
-  return result;
-}
 
 namespace {
 
@@ -32,6 +22,21 @@ int ranged_number(IniFile &ini, const char *key, int fallback, int lo, int hi) {
   return n;
 }
 
+// "botlevel": one of the level names; anything else is replaced by easy.
+int level_key(IniFile &ini) {
+  const char *fallback = bot_level_text(kBotEasy);
+  if (!ini.has_key("botlevel")) {
+    ini.add_string("botlevel", fallback);
+    return kBotEasy;
+  }
+  int level = bot_level_from_text(ini.get_string("botlevel"));
+  if (level < 0) {
+    ini.set_string("botlevel", fallback);
+    return kBotEasy;
+  }
+  return level;
+}
+
 }  // namespace
 
 Settings read_settings(IniFile &ini) {
@@ -45,8 +50,11 @@ Settings read_settings(IniFile &ini) {
   }
 
   // A missing key goes in just below the first line, so the last one read
-  // ends up first: read here, these three land after the original four in
-  // a fresh file, and just below the first line in an older one.
+  // ends up first: read here, these land after the original four in a
+  // fresh file (the newest last), and just below the first line in an
+  // older one.
+  s.bot_level = level_key(ini);
+  s.bots = ranged_number(ini, "bots", kDefaultPracticeBots, kMinPracticeBots, kMaxPracticeBots);
   s.scale = ranged_number(ini, "scale", 0, 0, kMaxScale);
   s.volume = ranged_number(ini, "volume", kDefaultVolume, 0, kMaxVolume);
   s.fps = ranged_number(ini, "fps", kDefaultFps, 0, kMaxFps);

@@ -2,16 +2,6 @@
 #pragma once
 class IniFile;
 
-// What the command line asks for.
-struct CommandLine {
-  bool broadcast;               // false when an address was given with -s
-  char server_address[200];     // the address to ask, when one was given
-};
-
-// "-s ADDRESS" (any first argument beginning with -s counts) names the
-// machine to ask; any other command line means a LAN broadcast search.
-CommandLine parse_command_line(int argc, const char *const *argv);
-
 // The settings after defaults and validation.
 struct Settings {
   bool windowed;
@@ -21,13 +11,16 @@ struct Settings {
   int fps;     // frames a second the loops are paced to; 0 runs them unpaced
   int volume;  // 0 to 255; 0 is silence without even a sound driver's voices
   int scale;   // whole factor of the 800x600 picture on screen; 0 picks the largest that fits
+  int bots;       // computer tanks in practice, 1..7
+  int bot_level;  // their level in practice, kBotEasy..kBotHard (shell/command_line.h)
 };
 
 enum : int { kDefaultFps = 100, kMaxFps = 1000, kDefaultVolume = 192, kMaxVolume = 255, kMaxScale = 4 };
+enum : int { kDefaultPracticeBots = 3 };
 
-// Reads "mode", then "scale", "volume" and "fps", then "depth",
-// "broadcastport" and "serverport", adding each missing key with its
-// default and replacing a value the game cannot use by the default. The
-// order makes a fresh file list the four original keys first and the
-// newer ones after them. Does not save.
+// Reads "mode", then "botlevel", "bots", "scale", "volume" and "fps", then
+// "depth", "broadcastport" and "serverport", adding each missing key with
+// its default and replacing a value the game cannot use by the default.
+// The order makes a fresh file list the four original keys first and the
+// newer ones after them, oldest first. Does not save.
 Settings read_settings(IniFile &ini);

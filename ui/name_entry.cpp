@@ -30,7 +30,7 @@ bool name_entry_key(char *name, int key) {
   return confirmed;
 }
 
-bool enter_player_name(char *name, int fps) {
+bool enter_player_name(char *name, int fps, bool *practice) {
   install_close_button();
   BITMAP *buffer = create_bitmap(PICTURE_W, PICTURE_H);
   // A missing background picture then shows black rather than stale memory.
@@ -39,6 +39,7 @@ bool enter_player_name(char *name, int fps) {
   clear_keybuf();
   const int white = makecol(255, 255, 255);
   const int title_blue = makecol(40, 40, 255);
+  const int grey = makecol(200, 200, 200);
   bool confirmed = false;
   MonotonicClock monotonic;
   FramePacer pacer(fps, monotonic);
@@ -47,8 +48,15 @@ bool enter_player_name(char *name, int fps) {
     // The sleep opens the pass, so the keys are read right after it and a
     // confirmed name returns without waiting.
     pacer.wait();
-    while (keypressed()) {
-      if (name_entry_key(name, readkey())) confirmed = true;
+    while (keypressed() && !confirmed) {
+      const int key = readkey();
+      if (practice != nullptr && (key >> 8) == KEY_F2) {
+        if (name[0] == '\0') std::strcpy(name, "Player");
+        *practice = true;
+        confirmed = true;
+      } else if (name_entry_key(name, key)) {
+        confirmed = true;
+      }
     }
     if (buffer == nullptr) continue;
     BITMAP *background = g_sprites->current_bitmap("background");
@@ -59,6 +67,12 @@ bool enter_player_name(char *name, int fps) {
                                    white, -1, "Enter your player name:");
     alfont_textprintf_aa_ex(buffer, g_fonts->find_font("kelmor32"), 310, 280, white, -1, "%s",
                             name);
+    if (practice != nullptr) {
+      ALFONT_FONT *hint = g_fonts->find_font("kelmor20");
+      alfont_textprintf_centre_aa_ex(buffer, hint, PICTURE_W / 2 - 95, 440, grey, -1, "Enter: play on the LAN");
+      alfont_textprintf_centre_aa_ex(buffer, hint, PICTURE_W / 2 - 95, 466, grey, -1,
+                                     "F2: practice against computer tanks");
+    }
     g_viewport.copy_whole(buffer, screen);
   }
   if (buffer != nullptr) destroy_bitmap(buffer);

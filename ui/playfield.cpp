@@ -96,12 +96,12 @@ void Game::draw_playfield(BITMAP *back) {
   const int me = net->local_slot;
   const bool joined = me >= 0 && me < GAME_PLAYERS;
   for (int i = 0; i < GAME_PLAYERS; ++i) {
-    if (net->is_remote_slot(i)) draw_shot(dirty, back, players[i], i);
+    if (i != me && slot_in_play(i)) draw_shot(dirty, back, players[i], i);
   }
   if (joined) draw_shot(dirty, back, local, me);
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     const Tank &t = players[i];
-    if ((t.flags & TANK_ALIVE) && net->is_remote_slot(i) && !(t.flags & TANK_INVISIBLE)) {
+    if ((t.flags & TANK_ALIVE) && i != me && slot_in_play(i) && !(t.flags & TANK_INVISIBLE)) {
       draw_tank(dirty, back, t, i, t.colour);
     }
   }

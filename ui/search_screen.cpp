@@ -17,7 +17,8 @@ namespace {
 // directed search's 3 ms deadline means exactly one pass: one query, one
 // look for its answer.
 bool search(Game *game, bool directed, uint32_t deadline_ms) {
-  BITMAP *buffer = create_bitmap(PICTURE_W, PICTURE_H);
+  // Without a display (a computer player on the network) it only searches.
+  BITMAP *buffer = screen != nullptr ? create_bitmap(PICTURE_W, PICTURE_H) : nullptr;
   ALFONT_FONT *font = g_fonts->find_font("kelmor32");
   const uint32_t start = game->game_time();
   bool found = false;

@@ -34,6 +34,7 @@ PanelText *add_text(PanelText *out, int *count, int x, int y, const char *font_n
 }
 
 const char *slot_name(const Game &game, int slot) {
+  if (slot >= 0 && slot < GAME_PLAYERS && game.computer[slot]) return game.players[slot].name;
   const PlayerSlot *p = game.net->player_slot(slot);
   return p != nullptr ? p->name : "";
 }
@@ -73,7 +74,7 @@ const char *status_text(uint16_t flags) {
 }
 
 bool slot_listed(const Game &game, int slot) {
-  return game.net->is_remote_slot(slot) || slot == game.net->local_slot;
+  return game.slot_in_play(slot);
 }
 
 void ranking_order(const Game &game, int order[8]) {

@@ -161,6 +161,26 @@ rig_start_game() {
   sleep 0.5
 }
 
+# rig_start_bot N ARGS...: copy N as a computer player without a display
+# (DISPLAY unset, no Xvfb); its log goes to $RIG_DIR/pN/game.out.
+rig_start_bot() {
+  local i=$1
+  shift
+  (cd "$RIG_DIR/p$i" && exec ip netns exec "$(rig_ns "$i")" env -u DISPLAY \
+    "$RIG_BIN" "$@" >"$RIG_DIR/p$i/game.out" 2>&1) &
+  RIG_GAME[$i]=$!
+}
+
+# rig_log_wait N REGEX SECONDS: true once copy N's output has a matching line.
+rig_log_wait() {
+  local k
+  for k in $(seq 1 $(($3 * 10))); do
+    grep -Eq "$2" "$RIG_DIR/p$1/game.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # rig_type N TEXT / rig_key N KEYSYM... / rig_hold N KEYSYM SECONDS
 rig_type() { rig_exec "$1" xdotool type --delay 40 -- "$2"; sleep 0.3; }
 rig_key() {

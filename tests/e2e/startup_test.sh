@@ -3,7 +3,7 @@
 # Start-up as a player meets it: an empty folder, a window titled
 # "Armorlink 0.6.1" of 800x600, a fresh settings file, and a clean exit when
 # the window is closed. Without a usable screen the program says why and
-# still ends with code 0.
+# ends with status 1, so that a script or a launcher can tell.
 E2E_KEEP=${E2E_KEEP:-}
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -13,10 +13,10 @@ close_tool=${ARMORLINK_X11_CLOSE:-$2/tests/x11_close}
 # No display at all: the graphics library cannot start; one line says so.
 (cd "$E2E_DIR" && env -u DISPLAY timeout 20 "$E2E_BIN" >"$E2E_DIR/nodisplay.out" 2>&1)
 code=$?
-[ "$code" -eq 0 ] || e2e_fail "without a display the program ended with $code"
+[ "$code" -eq 1 ] || e2e_fail "without a display the program ended with $code"
 grep -q "cannot start the graphics library" "$E2E_DIR/nodisplay.out" ||
   e2e_fail "no word about the missing display: $(cat "$E2E_DIR/nodisplay.out")"
-[ "$(wc -l <"$E2E_DIR/armorlink.ini")" -eq 7 ] || e2e_fail "settings file not written before the graphics set-up"
+[ "$(wc -l <"$E2E_DIR/armorlink.ini")" -eq 9 ] || e2e_fail "settings file not written before the graphics set-up"
 rm -f "$E2E_DIR/armorlink.ini"
 
 e2e_start_xvfb
@@ -25,7 +25,7 @@ geometry=$(xdotool getwindowgeometry --shell "$E2E_WINDOW")
 echo "$geometry" | grep -q '^WIDTH=800$' || e2e_fail "window is not 800 wide: $geometry"
 echo "$geometry" | grep -q '^HEIGHT=600$' || e2e_fail "window is not 600 high: $geometry"
 
-expected=$'mode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0'
+expected=$'mode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy'
 [ "$(cat "$E2E_DIR/armorlink.ini")" = "$expected" ] || e2e_fail "settings file: $(cat "$E2E_DIR/armorlink.ini")"
 
 # The close button on the first screen ends the program cleanly.

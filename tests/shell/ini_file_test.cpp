@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "shell/command_line.h"
 #include "shell/ini_file.h"
 #include "shell/settings.h"
 
@@ -45,7 +46,7 @@ class IniFileTest : public ::testing::Test {
 };
 
 TEST_F(IniFileTest, FreshStartWritesEveryKeyInOrder) {
-  const char *fresh = "mode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\n";
+  const char *fresh = "mode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\n";
   Settings s = start(nullptr);
   EXPECT_TRUE(s.windowed);
   EXPECT_EQ(s.depth, 32);
@@ -54,6 +55,8 @@ TEST_F(IniFileTest, FreshStartWritesEveryKeyInOrder) {
   EXPECT_EQ(s.fps, 100);
   EXPECT_EQ(s.volume, 192);
   EXPECT_EQ(s.scale, 0);
+  EXPECT_EQ(s.bots, 3);
+  EXPECT_EQ(s.bot_level, kBotEasy);
   EXPECT_EQ(read(), fresh);
   // A second start reads the same values and leaves the file alone.
   start(nullptr);
@@ -82,8 +85,35 @@ TEST_F(IniFileTest, RangedKeysKeepWhatFitsAndReplaceTheRest) {
     EXPECT_EQ(s.fps, c.want_fps) << c.fps;
     EXPECT_EQ(s.volume, c.want_volume) << c.volume;
     EXPECT_EQ(s.scale, c.want_scale) << c.scale;
-    EXPECT_EQ(read(), std::string("mode=windowed\nserverport=1\nbroadcastport=2\ndepth=32\nfps=") + c.fps_after +
+    EXPECT_EQ(read(), std::string("mode=windowed\nbots=3\nbotlevel=easy\nserverport=1\nbroadcastport=2\ndepth=32\nfps=") +
+                          c.fps_after +
                           "\nvolume=" + c.volume_after + "\nscale=" + c.scale_after + "\n");
+  }
+}
+
+// The practice keys: "bots" 1 to 7, "botlevel" one of three exact names;
+// anything else is replaced by the default, in the file too.
+TEST_F(IniFileTest, PracticeKeysKeepWhatFitsAndReplaceTheRest) {
+  struct Case {
+    const char *bots, *level;
+    int want_bots, want_level;
+    const char *bots_after, *level_after;
+  };
+  const Case cases[] = {
+      {"1", "normal", 1, kBotNormal, "1", "normal"},
+      {"7", "hard", 7, kBotHard, "7", "hard"},
+      {"0", "Hard", 3, kBotEasy, "3", "easy"},
+      {"8", "insane", 3, kBotEasy, "3", "easy"},
+      {"-2", "", 3, kBotEasy, "3", "easy"},
+      {"5 tanks", "hard ", 5, kBotEasy, "5 tanks", "easy"},
+  };
+  for (const Case &c : cases) {
+    const std::string head = "mode=windowed\nserverport=1\nbroadcastport=2\ndepth=32\nfps=100\nvolume=192\nscale=0\n";
+    std::string before = head + "bots=" + c.bots + "\nbotlevel=" + c.level + "\n";
+    Settings s = start(&before);
+    EXPECT_EQ(s.bots, c.want_bots) << c.bots;
+    EXPECT_EQ(s.bot_level, c.want_level) << c.level;
+    EXPECT_EQ(read(), head + "bots=" + c.bots_after + "\nbotlevel=" + c.level_after + "\n");
   }
 }
 
@@ -110,41 +140,41 @@ TEST_P(SettingsCases, StartRewritesTheFile) {
 
 const StartCase kStartCases[] = {
     {"BadDepthBecomes32", "mode=windowed\nserverport=1\nbroadcastport=2\ndepth=12\n",
-     "mode=windowed\nfps=100\nvolume=192\nscale=0\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
     {"EveryAcceptedDepthKept", "mode=windowed\nserverport=1\nbroadcastport=2\ndepth=15\n",
-     "mode=windowed\nfps=100\nvolume=192\nscale=0\nserverport=1\nbroadcastport=2\ndepth=15\n", true, 15, 1},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nserverport=1\nbroadcastport=2\ndepth=15\n", true, 15, 1},
     {"CapitalWindowedMeansFullScreen", "mode=Windowed\nserverport=1\nbroadcastport=2\ndepth=16\n",
-     "mode=Windowed\nfps=100\nvolume=192\nscale=0\nserverport=1\nbroadcastport=2\ndepth=16\n", false, 16, 1},
+     "mode=Windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nserverport=1\nbroadcastport=2\ndepth=16\n", false, 16, 1},
     // "mode " is another key: a second mode line goes in after the first line.
     {"SpacesAroundEqualsAreKept", "mode = windowed\nserverport=1\nbroadcastport=2\ndepth=32\n",
-     "mode = windowed\nfps=100\nvolume=192\nscale=0\nmode=windowed\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
+     "mode = windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nmode=windowed\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
     {"NumbersReadAsAtolDoes", "mode=windowed\nserverport=17600abc\nbroadcastport=x9\ndepth= 24\n",
-     "mode=windowed\nfps=100\nvolume=192\nscale=0\nserverport=17600abc\nbroadcastport=x9\ndepth= 24\n", true, 24, 17600},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nserverport=17600abc\nbroadcastport=x9\ndepth= 24\n", true, 24, 17600},
     {"AddedKeysGoAfterALeadingComment", "# my settings\nother=1\n",
-     "# my settings\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\nmode=windowed\nother=1\n", true, 32,
+     "# my settings\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nmode=windowed\nother=1\n", true, 32,
      17501},
     {"CommentsBlanksAndOtherLinesSurvive",
      "mode=windowed\n\n' quote\n; not a comment\nserverport=5\n  spaced = yes \nbroadcastport=2\ndepth=8\n",
-     "mode=windowed\nfps=100\nvolume=192\nscale=0\n\n' quote\n\nserverport=5\n  spaced = yes \nbroadcastport=2\ndepth=8\n", true, 8, 5},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\n\n' quote\n\nserverport=5\n  spaced = yes \nbroadcastport=2\ndepth=8\n", true, 8, 5},
     {"DuplicatesResolveToTheFirst", "mode=windowed\ndepth=12\ndepth=16\nserverport=1\nbroadcastport=2\n",
-     "mode=windowed\nfps=100\nvolume=192\nscale=0\ndepth=32\ndepth=16\nserverport=1\nbroadcastport=2\n", true, 32, 1},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\ndepth=32\ndepth=16\nserverport=1\nbroadcastport=2\n", true, 32, 1},
     {"LastLineWithoutLineEndKeepsEveryCharacter", "mode=windowed\nserverport=1\nbroadcastport=2\ndepth=24",
-     "mode=windowed\nfps=100\nvolume=192\nscale=0\nserverport=1\nbroadcastport=2\ndepth=24\n", true, 24, 1},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nserverport=1\nbroadcastport=2\ndepth=24\n", true, 24, 1},
     {"CrLfLinesAreRead", "mode=windowed\r\nserverport=3\r\nbroadcastport=2\r\ndepth=16\r\n",
-     "mode=windowed\nfps=100\nvolume=192\nscale=0\nserverport=3\nbroadcastport=2\ndepth=16\n", true, 16, 3},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nserverport=3\nbroadcastport=2\ndepth=16\n", true, 16, 3},
     // Keys under a named header are never found; an empty header returns to the top section.
     {"NamedSectionsHideKeysAndEmptyHeaderEndsThem",
      "[video]\ndepth=16\n[]\nmode=windowed\nserverport=4\nbroadcastport=2\n",
-     "[video]\ndepth=16\n[]\nmode=windowed\ndepth=32\nfps=100\nvolume=192\nscale=0\nserverport=4\nbroadcastport=2\n", true, 32, 4},
+     "[video]\ndepth=16\n[]\nmode=windowed\ndepth=32\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nserverport=4\nbroadcastport=2\n", true, 32, 4},
     // The first line with an empty section is a comment inside [a]: the
     // keys land inside that section and are lost to the next start.
     {"KeysAddedInsideANamedSectionAfterItsComment", "[a]\n#c\n",
-     "[a]\n#c\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\nmode=windowed\n", true, 32, 17501},
+     "[a]\n#c\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nmode=windowed\n", true, 32, 17501},
     {"OnlyHeadersMeansKeysGoToTheEnd", "[a]\nx=1\n",
-     "[a]\nx=1\nmode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\n", true, 32, 17501},
+     "[a]\nx=1\nmode=windowed\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\n", true, 32, 17501},
     // Lines that look odd but are key lines come back as they were.
     {"KeyLinesKeepTheirShape", "mode=windowed\n=orphan\n[[x]]\nk=v\n[]\nserverport=1\nbroadcastport=2\ndepth=32\n",
-     "mode=windowed\nfps=100\nvolume=192\nscale=0\n=orphan\n[[x]]\nk=v\n[]\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\n=orphan\n[[x]]\nk=v\n[]\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Start, SettingsCases, ::testing::ValuesIn(kStartCases),
@@ -185,29 +215,6 @@ TEST_F(IniFileTest, MissingOrUnwritableFileIsNoError) {
   unwritable.load((dir + "/no/such/dir.ini").c_str());
   unwritable.add_string("a", "b");
   unwritable.save();  // nothing to see, nothing crashes
-}
-
-struct CommandLineCase {
-  std::vector<const char *> args;
-  bool broadcast;
-  std::string address;
-};
-
-TEST(CommandLine, OnlyDashSWithAnAddressNamesAMachine) {
-  const std::string long_address(250, '1');
-  const CommandLineCase cases[] = {
-      {{"armorlink"}, true, ""},
-      {{"armorlink", "-s"}, true, ""},
-      {{"armorlink", "-x", "10.0.0.1"}, true, ""},
-      {{"armorlink", "-s", "10.0.0.1"}, false, "10.0.0.1"},
-      {{"armorlink", "-sx", "10.0.0.2", "extra"}, false, "10.0.0.2"},
-      {{"armorlink", "-s", long_address.c_str()}, false, std::string(199, '1')},
-  };
-  for (const auto &c : cases) {
-    CommandLine cl = parse_command_line(int(c.args.size()), c.args.data());
-    EXPECT_EQ(cl.broadcast, c.broadcast) << c.args.size();
-    EXPECT_EQ(std::string(cl.server_address), c.address);
-  }
 }
 
 }  // namespace

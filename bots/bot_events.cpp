@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "bots/bot_events.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "net/net_state.h"
+
+void BotEventLog::line(const char *format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(out_, format, args);
+  va_end(args);
+  std::fputc('\n', out_);
+  // A log read by another program must not wait in a buffer.
+  std::fflush(out_);
+  ++lines;
+}
+
+const char *BotEventLog::name_of(const Game &game, int slot) const {
+  const PlayerSlot *p = game.net->player_slot(slot);
+  if (p != nullptr && p->name[0] != '\0') return p->name;
+  return names_[slot][0] != '\0' ? names_[slot] : "a player";
+}
+
+void BotEventLog::start(const Game &game) {
+  const NetState &net = *game.net;
+  host_ = net.local_slot == net.host_slot;
+  if (host_) {
+    line("hosting a game on port %u as %s (slot %u)", unsigned(net.game_port), game.local.name,
+         unsigned(net.local_slot));
+  } else {
+    line("joined the game at %s port %u as %s (slot %u)", net.server_address, unsigned(net.game_port),
+         game.local.name, unsigned(net.local_slot));
+  }
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    present_[s] = s != net.local_slot && net.is_remote_slot(s);
+    const PlayerSlot *p = present_[s] ? net.player_slot(s) : nullptr;
+    std::snprintf(names_[s], sizeof names_[s], "%s", p != nullptr ? p->name : "");
+  }
+  alive_ = (game.local.flags & TANK_ALIVE) != 0;
+}
+
+void BotEventLog::frame(const Game &game) {
+  const NetState &net = *game.net;
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    const bool present = s != net.local_slot && net.is_remote_slot(s);
+    if (present) {
+      // Names arrive with the player's first update; remember the latest so
+      // that a departure can still be named.
+      const PlayerSlot *p = net.player_slot(s);
+      if (p != nullptr && p->name[0] != '\0') std::snprintf(names_[s], sizeof names_[s], "%s", p->name);
+    }
+    if (present && !present_[s]) line("player in slot %d joined", s);
+    if (!present && present_[s]) {
+      line("%s left (slot %d)", names_[s][0] != '\0' ? names_[s] : "a player", s);
+      names_[s][0] = '\0';
+    }
+    present_[s] = present;
+  }
+  const bool host = net.local_slot == net.host_slot;
+  if (host && !host_) line("became host");
+  host_ = host;
+  const bool alive = (game.local.flags & TANK_ALIVE) != 0;
+  // A death without a reported hit is an Invisible tank that touched an
+  // obstacle (or a hit reported a frame late; rare enough for a log).
+  if (alive_ && !alive) line(net.hit_received ? "hit taken" : "lost its tank");
+  alive_ = alive;
+}
+
+void BotEventLog::hit_given(const Game &game, int victim) {
+  if (victim < 0 || victim >= GAME_PLAYERS) return;
+  line("hit given to %s (slot %d)", name_of(game, victim), victim);
+}

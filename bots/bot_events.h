@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The operator's log of a computer player on the network: one line per
+// event worth keeping (the game joined or hosted, players coming and going,
+// becoming host, hits given and taken), found by comparing each frame's game
+// record with the one before.
+#include <cstdint>
+#include <cstdio>
+
+#include "game/game.h"
+
+class BotEventLog {
+ public:
+  explicit BotEventLog(FILE *out) : out_(out) {}
+
+  // The first frame after the join: says where this copy plays.
+  void start(const Game &game);
+  // Every later frame.
+  void frame(const Game &game);
+  // A kill of this copy's shot, as the rules hand it on.
+  void hit_given(const Game &game, int victim);
+
+  int lines = 0;  // written so far
+
+ private:
+  void line(const char *format, ...) __attribute__((format(printf, 2, 3)));
+  const char *name_of(const Game &game, int slot) const;
+
+  FILE *out_;
+  bool present_[GAME_PLAYERS] = {};
+  char names_[GAME_PLAYERS][16] = {};
+  bool host_ = false;
+  bool alive_ = true;
+};

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "bots/bot_level.h"
+
+#include <cstring>
+
+namespace {
+
+// Even hard keeps a human's reaction time: a player who moves off the line
+// in time is not hit.
+const BotParams LEVELS[3] = {
+    // decision, reaction +/-, lead, error, window, range, dodge, appetite, confusion, memory
+    {250, 450, 100, 0.0, 14.0, 1.5, 250.0, 0.15, 0.7, 3000, 500},
+    {120, 300, 60, 0.5, 8.0, 1.1, 400.0, 0.45, 1.0, 1500, 1500},
+    {60, 200, 40, 1.0, 4.0, 0.9, 10000.0, 0.75, 1.3, 600, 3000},
+};
+
+const char *const NAMES[3] = {"easy", "normal", "hard"};
+
+}  // namespace
+
+const BotParams &bot_params(BotLevel level) { return LEVELS[static_cast<int>(level)]; }
+
+const char *bot_level_name(BotLevel level) { return NAMES[static_cast<int>(level)]; }
+
+bool parse_bot_level(const char *text, BotLevel &level) {
+  if (text == nullptr) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (std::strcmp(text, NAMES[i]) == 0) {
+      level = static_cast<BotLevel>(i);
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "bots/headless_bot.h"
+
+#include <allegro.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cmath>
+#include <cstdio>
+
+#include "assets/archive.h"
+#include "assets/catalogue.h"
+#include "game/controls.h"
+#include "game/game.h"
+#include "game/outcomes.h"
+#include "net/net_state.h"
+#include "bots/bot_events.h"
+#include "shell/services.h"
+#include "shell/settings.h"
+#include "ui/search_screen.h"
+
+namespace {
+
+void on_stop_signal(int) { request_close(); }
+
+void catch_stop_signals() {
+  struct sigaction action = {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// Hands each kill on to the network and to the log.
+class LoggedOutcomes : public RuleOutcomes {
+ public:
+  explicit LoggedOutcomes(BotEventLog &log) : log_(log) {}
+  void hit(Game &game, int shooter, int victim, uint32_t now) override {
+    log_.hit_given(game, victim);
+    network_outcomes().hit(game, shooter, victim, now);
+  }
+  void powerup_taken(Game &game, int slot, uint32_t now) override {
+    network_outcomes().powerup_taken(game, slot, now);
+  }
+
+ private:
+  BotEventLog &log_;
+};
+
+// The computer's input for the copy's own tank, with the log's look at the
+// frame before it.
+class LoggedBrain : public ComputerInput {
+ public:
+  LoggedBrain(ComputerInput &brain, BotEventLog &log) : brain_(brain), log_(log) {}
+  void decide(const Game &game, uint32_t now, TankInput *inputs) override {
+    const Tank &me = game.local;
+    // A respawn's jump is not driving.
+    const double step = std::fabs(me.x - last_x_) + std::fabs(me.y - last_y_);
+    if (started_ && step < 50) moved += step;
+    last_x_ = me.x;
+    last_y_ = me.y;
+    if (!started_) {
+      log_.start(game);
+      started_ = true;
+    } else {
+      log_.frame(game);
+    }
+    brain_.decide(game, now, inputs);
+  }
+
+  double moved = 0;  // pixels driven
+
+ private:
+  ComputerInput &brain_;
+  BotEventLog &log_;
+  bool started_ = false;
+  double last_x_ = 0, last_y_ = 0;
+};
+
+}  // namespace
+
+int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, ComputerInput &brain) {
+  catch_stop_signals();
+  // Allegro without a system driver: memory bitmaps and masks, no display.
+  if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+    std::fprintf(stderr, "armorlink: cannot start the graphics library\n");
+    return 1;
+  }
+  set_color_depth(32);
+  if (!(load_obstacles() && load_tanks() && load_shots())) return 1;
+
+  Game *game = new Game();
+  game->headless = true;
+  BotEventLog log(stdout);
+  LoggedOutcomes outcomes(log);
+  LoggedBrain logged(brain, log);
+  game->outcomes = &outcomes;
+  game->computer_input = &logged;
+
+  if (plan.server_address == nullptr)
+    search_for_server(game, settings.broadcast_port);
+  else
+    search_for_server_at(game, plan.server_address, settings.broadcast_port);
+  if (!close_requested()) {
+    if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
+    game->net->start_listening(uint16_t(settings.server_port));
+    game->net->join(game->server_address, uint16_t(game->server_port), plan.name);
+    game->take_connection(plan.name);
+    const int me = game->net->local_slot;
+    if (me >= 0 && me < GAME_PLAYERS) game->computer[me] = true;
+    game->run(settings.fps);
+    // What an operator (or a test) wants to know of the run as a whole.
+    char slots[3 * GAME_PLAYERS + 1] = "";
+    size_t used = 0;
+    for (int s = 0; s < GAME_PLAYERS; ++s) {
+      if (!game->slot_in_play(s)) continue;
+      used += static_cast<size_t>(std::snprintf(slots + used, sizeof slots - used, used ? " %d" : "%d", s));
+    }
+    std::printf("stopped: drove %.0f px, fired %u shots, %u hits; players in slots %s\n", logged.moved,
+                unsigned(game->local.shots), unsigned(game->local.hits), slots);
+  } else {
+    std::printf("stopped before joining\n");
+  }
+  delete game;
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "shell/command_line.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#ifndef ARMORLINK_VERSION
+#error "the build names the version (ARMORLINK_VERSION)"
+#endif
+
+namespace {
+
+const char *const kLevelNames[] = {"easy", "normal", "hard"};
+
+// Ends the reading with a refusal; the caller returns what this gives.
+CommandLine refuse(CommandLine result, const char *format, ...) __attribute__((format(printf, 2, 3)));
+CommandLine refuse(CommandLine result, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(result.error, sizeof result.error, format, args);
+  va_end(args);
+  result.ok = false;
+  return result;
+}
+
+// A whole number made of digits only (no sign, no spaces), at most 9 of
+// them so that it fits; -1 otherwise.
+int plain_number(const char *text) {
+  int n = 0, digits = 0;
+  for (const char *c = text; *c; ++c) {
+    if (*c < '0' || *c > '9' || ++digits > 9) return -1;
+    n = n * 10 + (*c - '0');
+  }
+  return digits > 0 ? n : -1;
+}
+
+bool printable_name(const char *text) {
+  size_t length = std::strlen(text);
+  if (length < 1 || length > 15) return false;
+  for (const char *c = text; *c; ++c)
+    if (*c < 32 || *c > 126) return false;
+  return true;
+}
+
+// For an option that takes one argument: "--name=x" gives "x", "--name x"
+// the next argument (and moves i past it), and a missing one gives null.
+// `inline_value` is what followed "=", or null.
+const char *option_argument(int argc, const char *const *argv, int &i, const char *inline_value) {
+  if (inline_value) return inline_value;
+  if (i + 1 >= argc) return nullptr;
+  return argv[++i];
+}
+
+}  // namespace
+
+int bot_level_from_text(const char *text) {
+  for (int level = kBotEasy; level <= kBotHard; ++level)
+    if (std::strcmp(text, kLevelNames[level]) == 0) return level;
+  return -1;
+}
+
+const char *bot_level_text(int level) {
+  return level >= kBotEasy && level <= kBotHard ? kLevelNames[level] : "";
+}
+
+CommandLine parse_command_line(int argc, const char *const *argv) {
+  CommandLine r{};
+  r.ok = true;
+  r.broadcast = true;
+  r.bot_level = -1;
+  bool named = false;
+
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    // Long options may carry their argument after "=".
+    char option[32] = "";
+    const char *inline_value = nullptr;
+    if (std::strncmp(arg, "--", 2) == 0) {
+      const char *equals = std::strchr(arg, '=');
+      size_t length = equals ? size_t(equals - arg) : std::strlen(arg);
+      if (length >= sizeof option) return refuse(r, "unknown option %s", arg);
+      std::memcpy(option, arg, length);
+      option[length] = '\0';
+      if (equals) inline_value = equals + 1;
+    } else {
+      std::snprintf(option, sizeof option, "%.31s", arg);
+    }
+    const bool takes_inline = std::strcmp(option, "--bot") == 0 || std::strcmp(option, "--name") == 0;
+    if (inline_value && !takes_inline) return refuse(r, "option %s takes no argument after =", option);
+
+    if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+      r.help = true;
+      return r;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      r.version = true;
+      return r;
+    }
+    if (std::strcmp(arg, "-s") == 0) {
+      if (!r.broadcast) return refuse(r, "-s given twice");
+      if (i + 1 >= argc) return refuse(r, "-s needs an address (such as 192.168.1.20) or a host name");
+      const char *address = argv[++i];
+      if (address[0] == '\0' || address[0] == '-' || std::strlen(address) >= sizeof r.server_address)
+        return refuse(r, "-s needs an address (such as 192.168.1.20) or a host name");
+      std::snprintf(r.server_address, sizeof r.server_address, "%s", address);
+      r.broadcast = false;
+    } else if (std::strcmp(arg, "-p") == 0 || std::strcmp(arg, "--practice") == 0) {
+      if (r.practice) return refuse(r, "%s given twice", arg);
+      r.practice = true;
+      // Both arguments are optional, in this order: a count, then a level.
+      if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') {
+        int n = plain_number(argv[i + 1]);
+        if (n < kMinPracticeBots || n > kMaxPracticeBots)
+          return refuse(r, "%s takes %d to %d computer tanks, not %s", arg, kMinPracticeBots, kMaxPracticeBots,
+                        argv[i + 1]);
+        r.practice_bots = n;
+        ++i;
+      }
+      if (i + 1 < argc && bot_level_from_text(argv[i + 1]) >= 0) r.bot_level = bot_level_from_text(argv[++i]);
+    } else if (std::strcmp(option, "--bot") == 0) {
+      if (r.headless_bot) return refuse(r, "--bot given twice");
+      const char *level = option_argument(argc, argv, i, inline_value);
+      if (!level) return refuse(r, "--bot needs a level: easy, normal or hard");
+      r.bot_level = bot_level_from_text(level);
+      if (r.bot_level < 0) return refuse(r, "unknown level \"%.40s\" for --bot: easy, normal or hard", level);
+      r.headless_bot = true;
+    } else if (std::strcmp(option, "--name") == 0) {
+      if (named) return refuse(r, "--name given twice");
+      const char *name = option_argument(argc, argv, i, inline_value);
+      if (!name) return refuse(r, "--name needs a name");
+      if (!printable_name(name))
+        return refuse(r, "--name takes 1 to 15 printable characters, not \"%.40s\"", name);
+      std::snprintf(r.bot_name, sizeof r.bot_name, "%s", name);
+      named = true;
+    } else if (arg[0] == '-') {
+      return refuse(r, "unknown option %.60s", arg);
+    } else {
+      return refuse(r, "unexpected argument \"%.60s\"", arg);
+    }
+  }
+
+  if (r.practice && r.headless_bot) return refuse(r, "-p and --bot cannot be used together");
+  // Practice opens no socket at all, so an address would go unused.
+  if (r.practice && !r.broadcast) return refuse(r, "-p plays without the network; it takes no -s");
+  if (named && !r.headless_bot) return refuse(r, "--name goes with --bot");
+  return r;
+}
+
+const char *command_line_usage() {
+  return "Usage: armorlink [-s ADDRESS]\n"
+         "       armorlink -p [N] [LEVEL]\n"
+         "       armorlink --bot LEVEL [--name NAME] [-s ADDRESS]\n"
+         "       armorlink -h | --help | --version\n"
+         "\n"
+         "A tank battle for up to eight players on a local network. Without options\n"
+         "the game asks for a name, searches the LAN for a running game by broadcast\n"
+         "and joins it, or hosts a new one when nobody answers.\n"
+         "\n"
+         "  -s ADDRESS        ask only the machine at ADDRESS, an IPv4 address such as\n"
+         "                    192.168.1.20 or a host name, instead of broadcasting\n"
+         "  -p, --practice [N] [LEVEL]\n"
+         "                    practise alone against N computer tanks (1 to 7) at LEVEL\n"
+         "                    easy, normal or hard, without any network; by default\n"
+         "                    the settings bots (3) and botlevel (easy)\n"
+         "      --bot LEVEL   a computer player at LEVEL on the LAN, without a window;\n"
+         "                    it searches (or asks -s), joins or hosts like any copy\n"
+         "      --name NAME   the computer player's name, 1 to 15 characters\n"
+         "  -h, --help        show this help and exit\n"
+         "      --version     show the version and exit\n"
+         "\n"
+         "Files, in the working folder: armorlink.ini, the settings, made or\n"
+         "completed at every start; data.dat, the pictures, fonts and sounds;\n"
+         "screen00000.bmp and on, the screenshots. The installed command\n"
+         "/usr/games/armorlink runs the game in $XDG_DATA_HOME/armorlink\n"
+         "(~/.local/share/armorlink by default).\n"
+         "\n"
+         "Exit status:\n"
+         "  0  the player left the game (also after --help and --version)\n"
+         "  1  the game could not start: no display, or data.dat missing or damaged\n"
+         "  2  the command line was refused: an unknown option, a missing or bad\n"
+         "     argument, an address that does not parse or a host name not found\n";
+}
+
+const char *program_version_line() { return "armorlink " ARMORLINK_VERSION; }
+
+AddressLookup resolve_server_address(const char *text) {
+  AddressLookup r{};
+
+  // Meant as an address: digits and dots only, or four parts that each
+  // begin with a digit (a host name's last part never does in practice).
+  bool digits_and_dots = text[0] != '\0';
+  int parts = 1, parts_with_digit = (text[0] >= '0' && text[0] <= '9') ? 1 : 0;
+  for (const char *c = text; *c; ++c) {
+    if ((*c < '0' || *c > '9') && *c != '.') digits_and_dots = false;
+    if (*c == '.') {
+      ++parts;
+      if (c[1] >= '0' && c[1] <= '9') ++parts_with_digit;
+    }
+  }
+  if (digits_and_dots || (parts == 4 && parts_with_digit == 4)) {
+    in_addr address{};
+    if (inet_pton(AF_INET, text, &address) != 1) {
+      std::snprintf(r.error, sizeof r.error,
+                    "-s %.60s: not an IPv4 address (four numbers from 0 to 255 with dots, such as 192.168.1.20)",
+                    text);
+      return r;
+    }
+    inet_ntop(AF_INET, &address, r.dotted, sizeof r.dotted);
+    r.ok = true;
+    return r;
+  }
+
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo *found = nullptr;
+  int status = getaddrinfo(text, nullptr, &hints, &found);
+  if (status != 0 || !found) {
+    std::snprintf(r.error, sizeof r.error, "-s %.60s: no IPv4 address found for this name (%s)", text,
+                  status != 0 ? gai_strerror(status) : "no answer");
+    if (found) freeaddrinfo(found);
+    return r;
+  }
+  const sockaddr_in *first = reinterpret_cast<const sockaddr_in *>(found->ai_addr);
+  inet_ntop(AF_INET, &first->sin_addr, r.dotted, sizeof r.dotted);
+  freeaddrinfo(found);
+  r.ok = true;
+  return r;
+}
