@@ -35,7 +35,13 @@ printf 'mode=windowed\nscale=%s\ndepth=%s\nfps=%s\n' "$scale" "$depth" "$fps" >"
 e2e_start_game -s 127.0.0.1
 e2e_type_name Idle
 e2e_key Return
-e2e_poll 20 e2e_shows_playing "$E2E_DIR/playing.png" || e2e_fail "the game screen does not show"
+# The arena's white frame at its left and right edges, enlarged with the window.
+shows_playing() {
+  e2e_screenshot "$E2E_DIR/playing.png" &&
+    [ "$(e2e_pixel "$E2E_DIR/playing.png" $((4 * scale)) $((300 * scale)))" = "255 255 255" ] &&
+    [ "$(e2e_pixel "$E2E_DIR/playing.png" $((605 * scale)) $((300 * scale)))" = "255 255 255" ]
+}
+e2e_poll 20 shows_playing || e2e_fail "the game screen does not show"
 sleep 2
 pid=$E2E_GAME_PID
 
@@ -43,6 +49,7 @@ declare -A before
 tids=$(ls "/proc/$pid/task")
 for t in $tids; do before[$t]=$(ticks "$pid" "$t"); done
 whole=$(ticks "$pid")
+server=$(ticks "$E2E_XVFB_PID")
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 t0=$(date +%s.%N)
 if [ -n "${IDLE_PERF:-}" ]; then
@@ -54,7 +61,7 @@ t1=$(date +%s.%N)
 share() { awk -v a="$1" -v b="$2" -v hz="$ticks_per_s" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / (t1 - t0) }'; }
 echo "window ${E2E_WIN_W}x${E2E_WIN_H}, depth $depth, fps $fps, ${seconds} s;" \
   "load before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-echo "process: $(share "$whole" "$(ticks "$pid")") % of one core"
+echo "process: $(share "$whole" "$(ticks "$pid")") % of one core (the X server drawing its window: $(share "$server" "$(ticks "$E2E_XVFB_PID")") %)"
 for t in $tids; do
   echo "  thread $t ($(cat "/proc/$pid/task/$t/comm" 2>/dev/null)): $(share "${before[$t]}" "$(ticks "$pid" "$t")") %"
 done
