@@ -37,6 +37,7 @@ void BotEventLog::start(const Game &game) {
     present_[s] = s != net.local_slot && net.is_remote_slot(s);
     const PlayerSlot *p = present_[s] ? net.player_slot(s) : nullptr;
     std::snprintf(names_[s], sizeof names_[s], "%s", p != nullptr ? p->name : "");
+    if (present_[s]) line("player in slot %d is here", s);
   }
   alive_ = (game.local.flags & TANK_ALIVE) != 0;
 }

@@ -34,6 +34,11 @@
 
 namespace {
 
+// The settings and the command line give levels as numbers in this order.
+static_assert(int(BotLevel::Easy) == kBotEasy && int(BotLevel::Normal) == kBotNormal &&
+                  int(BotLevel::Hard) == kBotHard,
+              "level numbers differ");
+
 // The window or full screen that shows the 800x600 picture, enlarged by
 // the "scale" setting or to fit the desktop; the first of the planned ways
 // that the graphics driver accepts. False when none is.

@@ -3,6 +3,9 @@
 
 #include <allegro.h>
 
+#include <chrono>
+#include <thread>
+
 #include "assets/font_registry.h"
 #include "assets/sprite_registry.h"
 #include "game/game.h"
@@ -31,7 +34,9 @@ bool search(Game *game, bool directed, uint32_t deadline_ms) {
                                        makecol(255, 255, 255), -1, "Searching for server...");
       g_viewport.copy_whole(buffer, screen);
     }
-    rest(250);
+    // A plain sleep rather than Allegro's rest(): a copy without a display
+    // has no Allegro timer to wait on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     found = directed ? game->net->poll_directed_search(game->server_address, 1023, game->server_port)
                      : game->net->poll_broadcast_search(game->server_address, 1023, game->server_port);
   } while (!found && game->game_time() - start <= deadline_ms && !close_requested());

@@ -88,7 +88,9 @@ TEST_F(BotEvents, MemberThatBecomesHost) {
   game.net->host_slot = 0;
   BotEventLog log(out);
   log.start(game);
-  EXPECT_NE(std::string::npos, taken().find("joined the game at"));
+  const std::string start = taken();
+  EXPECT_EQ(0u, start.find("joined the game at")) << start;
+  EXPECT_NE(std::string::npos, start.find("\nplayer in slot 0 is here\n")) << start;
   game.net->host_slot = 3;
   game.net->slots[0].state = SlotState::Free;
   log.frame(game);

@@ -25,7 +25,7 @@ rig_join 4 "Human"
 # others_known N: how many other players copy N's log has seen join and not leave.
 others_known() {
   local joined left
-  joined=$(grep -c " joined$" "$RIG_DIR/p$1/game.out")
+  joined=$(grep -Ec " (joined|is here)$" "$RIG_DIR/p$1/game.out")
   left=$(grep -c " left (slot" "$RIG_DIR/p$1/game.out")
   echo $((joined - left))
 }
@@ -47,17 +47,20 @@ slot3=$(sed -n 's/^joined the game at .* (slot \([0-9]\))$/\1/p' "$RIG_DIR/p3/ga
 [ -n "$slot3" ] || e2e_fail "copy 3 did not say its slot"
 kill -TERM "${RIG_GAME[3]}"
 slot_gone() {
-  rig_log_wait 1 "left \\(slot $slot3\\)" 0 && rig_log_wait 2 "left \\(slot $slot3\\)" 0 || return 1
+  [ "$(grep -l "left (slot $slot3)" "$RIG_DIR/p1/game.out" "$RIG_DIR/p2/game.out" | wc -l)" -eq 2 ] || return 1
   rig_screenshot 4 "$shots/gone.png"
   [ "$(e2e_panel_row "$shots/gone.png" "$slot3")" -lt 5 ]
 }
 e2e_poll 2 slot_gone || e2e_fail "the stopped player's slot $slot3 was not freed everywhere"
-[ "$(rig_wait_exit 3 10)" -eq 0 ] || e2e_fail "SIGTERM did not end copy 3 with status 0"
+rig_wait_exit 3 10 >"$RIG_DIR/code3"
+[ "$(cat "$RIG_DIR/code3")" -eq 0 ] || e2e_fail "SIGTERM ended copy 3 with status $(cat "$RIG_DIR/code3")"
 
 # Everyone drove and fired.
 for i in 1 2; do kill -INT "${RIG_GAME[$i]}"; done
 for i in 1 2; do
-  [ "$(rig_wait_exit "$i" 10)" -eq 0 ] || e2e_fail "SIGINT did not end copy $i with status 0"
+  rig_wait_exit "$i" 10 >"$RIG_DIR/code$i"
+  code=$(cat "$RIG_DIR/code$i")
+  [ "$code" -eq 0 ] || e2e_fail "SIGINT ended copy $i with status $code: $(tail -n 3 "$RIG_DIR/p$i/game.out")"
 done
 for i in 1 2 3; do
   summary=$(grep "^stopped: " "$RIG_DIR/p$i/game.out")

@@ -80,9 +80,8 @@ cases='0|out|^Usage: armorlink \[-s ADDRESS\]$|-h
 1|err|^armorlink: cannot start the graphics library|
 1|err|^armorlink: cannot start the graphics library|-s 10.0.0.1
 1|err|^armorlink: cannot start the graphics library|-s gamebox
-1|err|^armorlink: practice is not available yet$|-p
-1|err|^armorlink: practice is not available yet$|--practice 3 hard
-1|err|^armorlink: computer players on the LAN are not available yet$|--bot normal --name Rusty -s gamebox'
+1|err|^armorlink: cannot start the graphics library|-p
+1|err|^armorlink: cannot start the graphics library|--practice 3 hard'
 while IFS='|' read -r want stream pattern words; do
   read -r -a args <<<"$words"
   rm -f "$play/armorlink.ini"
@@ -108,6 +107,17 @@ while IFS='|' read -r want stream pattern words; do
   esac
 done <<<"$cases"
 e2e_log "command lines: every case as expected"
+
+# A computer player needs no display: it starts, hosts (nobody answers in
+# this network of its own) and ends with 0 on SIGTERM.
+rm -f "$play/armorlink.ini"
+timeout --preserve-status -s TERM 6 unshare -m -n "$E2E_DIR/in_ns.sh" "$E2E_DIR" "$play" "$E2E_BIN" \
+  --bot normal --name Rusty -s gamebox >"$E2E_DIR/out" 2>"$E2E_DIR/err"
+status=$?
+[ "$status" -eq 0 ] || e2e_fail "--bot without a display: status $status; $(cat "$E2E_DIR/err")"
+grep -q "^hosting a game on port [0-9]* as Rusty (slot 0)$" "$E2E_DIR/out" ||
+  e2e_fail "--bot without a display did not host: $(cat "$E2E_DIR/out" "$E2E_DIR/err")"
+grep -q "^stopped: " "$E2E_DIR/out" || e2e_fail "--bot did not stop cleanly: $(cat "$E2E_DIR/out")"
 
 # The help names every option, the settings file and the exit statuses.
 run_in "$play" --help

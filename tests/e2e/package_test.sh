@@ -59,8 +59,14 @@ depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$depends" ] || e2e_fail "the package declares no dependencies"
 dep_names=$(echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }')
 owners=""
+# The file the loader picks, not any file of that name: a machine with the
+# 32-bit C library installed has a libm.so.6 of another package in /lib32.
 for lib in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
-  owner=$(dpkg -S "*/$lib" 2>/dev/null | head -n 1 | sed 's/[:,].*//')
+  path=$(ldd "$program" | awk -v lib="$lib" '$1 == lib { print $3; exit }')
+  [ -n "$path" ] || e2e_fail "the loader finds no $lib for the program"
+  # Its folder's last part (x86_64-linux-gnu), since the loader's path and
+  # the package's may differ by /usr.
+  owner=$(dpkg -S "*/$(basename "$(dirname "$path")")/$lib" 2>/dev/null | head -n 1 | sed 's/[:,].*//')
   [ -n "$owner" ] || e2e_fail "no installed package holds $lib"
   owners="$owners $owner"
   echo "$dep_names" | grep -qxF "$owner" || e2e_fail "Depends ($depends) lacks $owner, which holds $lib"

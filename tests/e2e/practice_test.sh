@@ -22,8 +22,11 @@ listed_slots() {
   echo "${out# }"
 }
 shows_four() { e2e_screenshot "$shots/panel.png" && [ "$(listed_slots "$shots/panel.png")" = "0 1 2 3" ]; }
-# The rankings replace the arena while the player's tank is dead.
-shows_rankings() { e2e_screenshot "$shots/dead.png" && ! e2e_playing "$shots/dead.png"; }
+# The rankings replace the arena, black behind them, while the player's
+# tank is dead.
+shows_rankings() {
+  e2e_screenshot "$shots/dead.png" && [ "$(e2e_count_near "$shots/dead.png" 300x200+150+250 0 0 0 8)" -gt 50000 ]
+}
 arena_changes() {
   e2e_screenshot "$shots/b.png" && e2e_differs "$shots/a.png" "$shots/b.png" 600x500+5+5
 }
