@@ -348,7 +348,7 @@ TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
   destroy_bitmap(full_back);
 }
 
-INSTANTIATE_TEST_SUITE_P(Factors, ScaledSteadyFrame, ::testing::Values(1, 2, 3),
+INSTANTIATE_TEST_SUITE_P(Factors, ScaledSteadyFrame, ::testing::Values(1, 2, 3, 4),
                          [](const ::testing::TestParamInfo<int> &info) {
                            return "x" + std::to_string(info.param);
                          });
