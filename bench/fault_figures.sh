@@ -10,6 +10,8 @@
 # needs armorlink-test-peer)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+# For its handler of undefined commands: a misspelt call fails the run.
+. "$here/../tests/e2e/lib.sh"
 build=$(readlink -f "${1:?usage: fault_figures.sh BUILD_DIR}")
 fps_label=${RIG_FPS:-100}
 peer=$(find "$build" -name armorlink-test-peer -type f -perm -u+x 2>/dev/null | head -n 1)

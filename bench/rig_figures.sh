@@ -23,10 +23,10 @@ build=$(readlink -f "${1:?usage: rig_figures.sh BUILD_DIR [PRESSES]}")
 presses=${2:-200}
 . "$here/../tests/e2e/lib.sh"
 . "$here/../tests/e2e/rig.sh"
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || e2e_fail "missing Xvfb/xdotool"
+{ command -v Xvfb >/dev/null && command -v xdotool >/dev/null; } || e2e_fail "missing Xvfb/xdotool"
 probe=$build/bench/armorlink_latency_probe
 counter=$build/bench/armorlink_alloc_count.so
-[ -x "$probe" ] && [ -f "$counter" ] || e2e_fail "build armorlink_latency_probe and armorlink_alloc_count first"
+{ [ -x "$probe" ] && [ -f "$counter" ]; } || e2e_fail "build armorlink_latency_probe and armorlink_alloc_count first"
 
 rig_init "$build/armorlink" "$build" 8
 out=$(mktemp -d /tmp/armorlink-bench-rig.XXXXXX)
@@ -108,7 +108,7 @@ figure "frame interval, one copy alone in play" "$(interval_figures "$from" "$(l
 declare -a probes
 for i in 3 4 5 6 7 8; do
   ip netns exec "$(rig_ns "$i")" timeout 300 "$probe" "$host" 17501 0 240 >"$out/probe$i.out" 2>&1 &
-  probes[$i]=$!
+  probes[i]=$!
   sleep 0.4
 done
 sleep 3

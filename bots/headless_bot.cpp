@@ -22,14 +22,29 @@
 
 namespace {
 
-void on_stop_signal(int) { request_close(); }
+volatile sig_atomic_t g_report_requested = 0;
 
-void catch_stop_signals() {
+void on_stop_signal(int) { request_close(); }
+void on_report_signal(int) { g_report_requested = 1; }
+
+void catch_signals() {
   struct sigaction action = {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  action.sa_handler = on_report_signal;
+  sigaction(SIGUSR1, &action, nullptr);
+}
+
+// The slots in play, as "0 1 3".
+void slots_in_play(const Game &game, char *out, size_t size) {
+  size_t used = 0;
+  out[0] = '\0';
+  for (int s = 0; s < GAME_PLAYERS && used < size; ++s) {
+    if (!game.slot_in_play(s)) continue;
+    used += static_cast<size_t>(std::snprintf(out + used, size - used, used ? " %d" : "%d", s));
+  }
 }
 
 // Hands each kill on to the network and to the log.
@@ -60,6 +75,15 @@ class LoggedBrain : public ComputerInput {
     if (started_ && step < 50) moved += step;
     last_x_ = me.x;
     last_y_ = me.y;
+    if (g_report_requested) {
+      // SIGUSR1: where the game stands, for an operator or a soak test.
+      g_report_requested = 0;
+      char slots[3 * GAME_PLAYERS + 1];
+      slots_in_play(game, slots, sizeof slots);
+      std::printf("report: host slot %u; players in slots %s; drove %.0f px, fired %u shots, %u hits\n",
+                  unsigned(game.net->host_slot), slots, moved, unsigned(me.shots), unsigned(me.hits));
+      std::fflush(stdout);
+    }
     if (!started_) {
       log_.start(game);
       started_ = true;
@@ -81,7 +105,7 @@ class LoggedBrain : public ComputerInput {
 }  // namespace
 
 int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, ComputerInput &brain) {
-  catch_stop_signals();
+  catch_signals();
   // Allegro without a system driver: memory bitmaps and masks, no display.
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
     std::fprintf(stderr, "armorlink: cannot start the graphics library\n");
@@ -111,12 +135,8 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
     if (me >= 0 && me < GAME_PLAYERS) game->computer[me] = true;
     game->run(settings.fps);
     // What an operator (or a test) wants to know of the run as a whole.
-    char slots[3 * GAME_PLAYERS + 1] = "";
-    size_t used = 0;
-    for (int s = 0; s < GAME_PLAYERS; ++s) {
-      if (!game->slot_in_play(s)) continue;
-      used += static_cast<size_t>(std::snprintf(slots + used, sizeof slots - used, used ? " %d" : "%d", s));
-    }
+    char slots[3 * GAME_PLAYERS + 1];
+    slots_in_play(*game, slots, sizeof slots);
     std::printf("stopped: drove %.0f px, fired %u shots, %u hits; players in slots %s\n", logged.moved,
                 unsigned(game->local.shots), unsigned(game->local.hits), slots);
   } else {

@@ -11,6 +11,8 @@ struct HeadlessBotPlan {
   const char *server_address;  // the machine to ask, or null for a broadcast search
 };
 
+// SIGUSR1 prints one "report:" line of where the game stands (the host, the
+// slots in play, this copy's figures) without stopping.
 // Plays until SIGINT or SIGTERM (then 0: the connections are closed so the
 // others free the slot at once). Needs the services (g_archive and the
 // others) created and the archive open; brain decides the tank's input every frame. Returns the

@@ -17,7 +17,7 @@ bool play_practice(Game &game, const char *player_name, int computers, BotLevel 
   std::snprintf(level_name, sizeof level_name, "%s", bot_level_name(level));
   level_name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(level_name[0])));
   for (int s = 1; s <= computers; ++s) {
-    std::snprintf(game.players[s].name, sizeof game.players[s].name, "%.6s bot %d", level_name, s);
+    std::snprintf(game.players[s].name, sizeof game.players[s].name, "%.6s bot %c", level_name, char('0' + s));
   }
   ComputerPlayers brains(static_cast<uint32_t>(std::time(nullptr)), level);
   brains.prepare_arena(game);

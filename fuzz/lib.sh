@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # Shared by fuzz/run-short and fuzz/run-long: builds the targets in their
 # own folder with clang and runs each one in turn.
 #   FUZZ_BUILD   build folder (default: build-fuzz at the top of the tree)
 #   FUZZ_JOBS    parallel compile jobs (default 2)
 fuzz_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 fuzz_build=${FUZZ_BUILD:-$fuzz_top/build-fuzz}
+# shellcheck disable=SC2034 # read by the scripts that source this file
 fuzz_targets=(decode_bmp decode_wave archive ini_file parse_chunk admit join)
 
 fuzz_build_targets() {

@@ -208,7 +208,8 @@ int run_headless_bot(const CommandLine &command_line, const Settings &settings) 
       char level_name[8];
       std::snprintf(level_name, sizeof level_name, "%s", bot_level_name(level));
       level_name[0] = char(std::toupper(static_cast<unsigned char>(level_name[0])));
-      std::snprintf(name, sizeof name, "%s bot %d", level_name, rand() % 90 + 10);
+      const int number = rand() % 90 + 10;
+      std::snprintf(name, sizeof name, "%.6s bot %c%c", level_name, char('0' + number / 10), char('0' + number % 10));
     }
     ComputerPlayers brain(seed, level);
     HeadlessBotPlan plan{name, command_line.broadcast ? nullptr : command_line.server_address};

@@ -31,6 +31,16 @@ void put_u32(Buffer &b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<typename Buffer::value_type>(v >> (8 * i));
 }
 
+// Little-endian fields added at the end of a byte string.
+inline void append_u16(Bytes &b, unsigned v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void append_u32(Bytes &b, uint32_t v) {
+  append_u16(b, v & 0xFFFF);
+  append_u16(b, v >> 16);
+}
+
 template <typename Buffer>
 uint32_t get_u32(const Buffer &b, size_t at) {
   uint32_t v = 0;

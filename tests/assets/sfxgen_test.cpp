@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,13 +16,9 @@
 #include "assets/sound_bank.h"
 #include "assets/wave_decoder.h"
 #include "tests/test_support.h"
+#include "tests/wave_samples.h"
 
 namespace {
-
-std::vector<unsigned char> read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
 
 // The longest each effect may last, in seconds: short enough not to mask
 // the next event.
@@ -36,16 +30,6 @@ const struct {
     {SFX_DEATH, 1.4},   {SFX_RESPAWN, 0.5}, {SFX_POWERUP, 0.5},     {SFX_PICKUP, 0.4},
     {SFX_PICKUP_OTHER, 0.3}, {SFX_CHAT, 0.15}, {SFX_JOIN, 0.35},    {SFX_LEAVE, 0.35},
 };
-
-std::vector<double> samples_of(const std::vector<unsigned char> &bytes, WaveFormat &f) {
-  std::vector<double> out;
-  if (!parse_wave(bytes.data(), static_cast<uint32_t>(bytes.size()), f)) return out;
-  for (uint32_t i = 0; i < f.frames; ++i) {
-    const unsigned char *p = &bytes[f.data_at + 2 * i];
-    out.push_back(static_cast<int16_t>(p[0] | p[1] << 8));
-  }
-  return out;
-}
 
 class SfxgenTest : public ::testing::Test {
  protected:
@@ -64,8 +48,8 @@ std::string SfxgenTest::dir_a, SfxgenTest::dir_b;
 
 TEST_F(SfxgenTest, SameBytesEveryRun) {
   for (int e = 0; e < SFX_COUNT; ++e) {
-    const std::vector<unsigned char> a = read_file(dir_a + "/" + sound_entry_name(e));
-    const std::vector<unsigned char> b = read_file(dir_b + "/" + sound_entry_name(e));
+    const std::vector<unsigned char> a = read_file_bytes(dir_a + "/" + sound_entry_name(e));
+    const std::vector<unsigned char> b = read_file_bytes(dir_b + "/" + sound_entry_name(e));
     ASSERT_FALSE(a.empty()) << sound_entry_name(e);
     EXPECT_TRUE(a == b) << sound_entry_name(e);
   }
@@ -77,7 +61,7 @@ TEST_F(SfxgenTest, EveryEffectHeardWithinItsLength) {
     const char *name = sound_entry_name(row.effect);
     SCOPED_TRACE(name);
     WaveFormat f;
-    const std::vector<double> s = samples_of(read_file(dir_a + "/" + name), f);
+    const std::vector<double> s = wave_samples(read_file_bytes(dir_a + "/" + name), f);
     ASSERT_FALSE(s.empty());
     EXPECT_EQ(1, f.channels);
     EXPECT_EQ(16, f.bits);
@@ -102,7 +86,7 @@ TEST_F(SfxgenTest, EffectsAreDistinct) {
   std::vector<std::vector<double>> all;
   for (int e = 0; e < SFX_COUNT; ++e) {
     WaveFormat f;
-    all.push_back(samples_of(read_file(dir_a + "/" + sound_entry_name(e)), f));
+    all.push_back(wave_samples(read_file_bytes(dir_a + "/" + sound_entry_name(e)), f));
   }
   for (int a = 0; a < SFX_COUNT; ++a)
     for (int b = a + 1; b < SFX_COUNT; ++b) {
@@ -123,7 +107,7 @@ TEST_F(SfxgenTest, DataFileHoldsEveryEffectUnderItsName) {
     SCOPED_TRACE(name);
     const int index = archive.find(name);
     ASSERT_GE(index, 0);
-    const std::vector<unsigned char> file = read_file(dir_a + "/" + name);
+    const std::vector<unsigned char> file = read_file_bytes(dir_a + "/" + name);
     ASSERT_EQ(file.size(), archive.size(index));
     const unsigned char *bytes = archive.data(index);
     ASSERT_NE(nullptr, bytes);

@@ -18,17 +18,13 @@
 #include "assets/sound_bank.h"
 #include "assets/wave_decoder.h"
 #include "tests/test_support.h"
+#include "tests/wave_samples.h"
 
 namespace {
 
 std::vector<double> effect_samples(int effect) {
-  std::ifstream in(binary_path((std::string("sfx/") + sound_entry_name(effect)).c_str()), std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
   WaveFormat f;
-  std::vector<double> out;
-  if (!parse_wave(b.data(), static_cast<uint32_t>(b.size()), f)) return out;
-  for (uint32_t i = 0; i < f.frames; ++i) out.push_back(static_cast<int16_t>(b[f.data_at + 2 * i] | b[f.data_at + 2 * i + 1] << 8));
-  return out;
+  return wave_samples(read_file_bytes(binary_path((std::string("sfx/") + sound_entry_name(effect)).c_str())), f);
 }
 
 struct Recording {

@@ -9,26 +9,16 @@
 #include <vector>
 
 #include "assets/wave_decoder.h"
-#include "tests/test_support.h"
+#include "tests/test_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-void put16(Bytes &b, unsigned v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void put32(Bytes &b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
 void tag(Bytes &b, const char *t) { b.insert(b.end(), t, t + 4); }
 
 Bytes chunk(const char *t, const Bytes &body, uint32_t claimed_size, bool pad) {
   Bytes b;
   tag(b, t);
-  put32(b, claimed_size);
+  append_u32(b, claimed_size);
   b.insert(b.end(), body.begin(), body.end());
   if (pad && (body.size() & 1)) b.push_back(0);
   return b;
@@ -37,13 +27,13 @@ Bytes chunk(const char *t, const Bytes &body) { return chunk(t, body, static_cas
 
 Bytes fmt_body(unsigned format_tag, unsigned channels, uint32_t rate, unsigned bits, int align = -1) {
   Bytes b;
-  put16(b, format_tag);
-  put16(b, channels);
-  put32(b, rate);
+  append_u16(b, format_tag);
+  append_u16(b, channels);
+  append_u32(b, rate);
   const unsigned a = align >= 0 ? static_cast<unsigned>(align) : channels * bits / 8;
-  put32(b, rate * a);
-  put16(b, a);
-  put16(b, bits);
+  append_u32(b, rate * a);
+  append_u16(b, a);
+  append_u16(b, bits);
   return b;
 }
 
@@ -60,7 +50,7 @@ Bytes riff(const std::vector<Bytes> &chunks, int64_t riff_size = -1) {
   for (const Bytes &c : chunks) body.insert(body.end(), c.begin(), c.end());
   Bytes b;
   tag(b, "RIFF");
-  put32(b, riff_size >= 0 ? static_cast<uint32_t>(riff_size) : static_cast<uint32_t>(body.size()));
+  append_u32(b, riff_size >= 0 ? static_cast<uint32_t>(riff_size) : static_cast<uint32_t>(body.size()));
   b.insert(b.end(), body.begin(), body.end());
   return b;
 }
@@ -83,7 +73,7 @@ std::vector<Case> cases() {
   t.push_back({"stereo 8-bit", riff({chunk("fmt ", fmt_body(1, 2, 8000, 8)), data12}), true, 2, 8, 8000, 6});
   t.push_back({"fmt with an extension", riff({chunk("fmt ", [] {
                                                 Bytes b = fmt_body(1, 1, 22050, 16);
-                                                put16(b, 0);
+                                                append_u16(b, 0);
                                                 return b;
                                               }()),
                                               data12}),
@@ -176,7 +166,7 @@ TEST(WaveDecoder, EveryPrefixStaysInsideItsBytes) {
 TEST(WaveDecoder, SamplesAsAllegroKeepsThem) {
   ensure_headless_allegro();
   Bytes pcm;
-  for (int v : {0, 1000, -1000, 32767, -32768}) put16(pcm, static_cast<uint16_t>(v));
+  for (int v : {0, 1000, -1000, 32767, -32768}) append_u16(pcm, static_cast<uint16_t>(v));
   const Bytes file16 = riff({chunk("fmt ", fmt_body(1, 1, 22050, 16)), chunk("data", pcm)});
   SAMPLE *s = decode_wave(file16.data(), static_cast<uint32_t>(file16.size()));
   ASSERT_NE(nullptr, s);

@@ -37,7 +37,7 @@ read -r x0 y0 _ _ <<<"$(shot_at before)"
 # is down and go on after it is let go.
 moved=""
 for key in Right Left Down Up; do
-  xdotool keydown "$key"; sleep 0.15; xdotool keyup "$key"
+  e2e_hold "$key" 0.15
   sleep 0.3
   read -r x1 y1 _ _ <<<"$(shot_at "${key}1")"
   sleep 0.4
@@ -55,7 +55,7 @@ e2e_log "the tank drives and keeps going with $moved"
 # Shift: standing still, and the picture still faces the way it drove. A
 # slow frame may see the key late: wait for two pictures half a second
 # apart that agree, then the tank has stopped.
-xdotool keydown Shift_L; sleep 0.15; xdotool keyup Shift_L
+e2e_hold Shift_L 0.15
 read -r x3 y3 w3 h3 <<<"$(shot_at stop1)"
 standing() {
   sleep 0.5
@@ -69,7 +69,7 @@ e2e_poll 10 standing || e2e_fail "Shift did not stop the tank ($x3,$y3 then $x4,
 
 # Ctrl fires: "Shots: 1" appears in the panel row under the name.
 e2e_screenshot "$shots/unfired.png"
-xdotool keydown Control_L; sleep 0.15; xdotool keyup Control_L
+e2e_hold Control_L 0.15
 fired() {
   e2e_screenshot "$shots/fired.png"
   e2e_differs "$shots/unfired.png" "$shots/fired.png" 80x24+710+62

@@ -23,21 +23,9 @@ shots=$E2E_DIR/shots
 mkdir -p "$shots"
 grep -qx 'depth=8' "$E2E_DIR/armorlink.ini" || e2e_fail "depth=8 was not kept in armorlink.ini"
 
-sleep 1
-e2e_type "Eight"
+e2e_type_name "Eight"
 e2e_key Return
-in_game=0
-for i in $(seq 1 30); do
-  sleep 0.5
-  e2e_screenshot "$shots/game.png"
-  read -r r g b <<<"$(e2e_pixel "$shots/game.png" 4 300)"
-  read -r r2 g2 b2 <<<"$(e2e_pixel "$shots/game.png" 605 300)"
-  if [ "$r$g$b" = "255255255" ] && [ "$r2$g2$b2" = "255255255" ]; then
-    in_game=1
-    break
-  fi
-done
-[ "$in_game" = 1 ] || e2e_fail "no white arena outline after Enter"
+e2e_poll 15 e2e_shows_playing "$shots/game.png" || e2e_fail "no white arena outline after Enter"
 # The host places the power-up at a random moment, usually within a second
 # or two; several looks give it the time to show.
 for i in $(seq 1 6); do

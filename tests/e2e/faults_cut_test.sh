@@ -22,7 +22,7 @@ t0=$(fl_now)
 rig_link_down 3
 fl_wait_dropped "$t0" 2 20 1 2 || e2e_fail "copies 1 and 2 still list copy 3 20 s after its link went down"
 fl_figure "cut-off player: slot freed by copy 1 within ${FL_DROPPED[1]} s, by copy 2 within ${FL_DROPPED[2]} s"
-fl_wait_listed 1 1 5 && fl_wait_listed 2 0 5 || e2e_fail "copies 1 and 2 no longer list each other"
+{ fl_wait_listed 1 1 5 && fl_wait_listed 2 0 5; } || e2e_fail "copies 1 and 2 no longer list each other"
 rig_running 3 || e2e_fail "copy 3 ended when its link went down"
 sleep 1.5
 fl_figure "longest frame from the cut to the drop: copy 1 $(fl_longest_frame 1 "$mark1") ms, copy 2 $(fl_longest_frame 2 "$mark2") ms"

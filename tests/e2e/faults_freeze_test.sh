@@ -35,11 +35,11 @@ fl_figure "frozen player: slot freed by copy 1 within ${FL_DROPPED[1]} s, by cop
 # The rest of the 30 s: both keep playing, and each still lists the other.
 k=0
 while [ "$(fl_since "$t0" | cut -d. -f1)" -lt 30 ] && [ "$k" -lt 60 ]; do
-  rig_exec 2 xdotool keydown Left; sleep 1; rig_exec 2 xdotool keyup Left
+  rig_hold 2 Left 1
   k=$((k + 1))
 done
-rig_running 1 && rig_running 2 || e2e_fail "a copy ended during the freeze"
-fl_wait_listed 1 1 5 && fl_wait_listed 2 0 5 || e2e_fail "copies 1 and 2 no longer list each other"
+{ rig_running 1 && rig_running 2; } || e2e_fail "a copy ended during the freeze"
+{ fl_wait_listed 1 1 5 && fl_wait_listed 2 0 5; } || e2e_fail "copies 1 and 2 no longer list each other"
 sleep 1.5  # the last second of frames reaches the logs
 fl_figure "longest frame during the 30 s freeze: copy 1 $(fl_longest_frame 1 "$mark1") ms, copy 2 $(fl_longest_frame 2 "$mark2") ms"
 

@@ -27,8 +27,8 @@ t0=$(fl_now)
 kill -9 "${RIG_GAME[3]}"
 fl_wait_dropped "$t0" 2 10 1 2 || e2e_fail "a copy still lists the killed copy 3"
 fl_figure "killed player: slot freed by copy 1 within ${FL_DROPPED[1]} s, by copy 2 within ${FL_DROPPED[2]} s (first screen grab without it)"
-fl_wait_listed 1 1 5 && fl_wait_listed 2 0 5 || e2e_fail "copies 1 and 2 no longer list each other"
-rig_running 1 && rig_running 2 || e2e_fail "a copy ended after the kill"
+{ fl_wait_listed 1 1 5 && fl_wait_listed 2 0 5; } || e2e_fail "copies 1 and 2 no longer list each other"
+{ rig_running 1 && rig_running 2; } || e2e_fail "a copy ended after the kill"
 
 t0=$(fl_now)
 kill -9 "${RIG_GAME[1]}"

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # Helpers for the fault and hostile-peer tests on the multi-copy rig: copies
 # that log their longest frame per second, the status panel's slot rows,
 # and timed waits for a slot to leave a panel. Source after lib.sh and
@@ -10,7 +11,7 @@ fl_init() {
   rig_init "$@"
   local own
   own=$(mktemp -d /tmp/armorlink-faults.XXXXXX) || e2e_fail "no folder for the rig"
-  rmdir "$own" && mv "$RIG_DIR" "$own" || e2e_fail "cannot move the rig folder"
+  { rmdir "$own" && mv "$RIG_DIR" "$own"; } || e2e_fail "cannot move the rig folder"
   RIG_DIR=$own
 }
 
@@ -38,8 +39,7 @@ fl_listed() {
 
 # fl_wait_listed COPY SLOT SECONDS
 fl_wait_listed() {
-  local k
-  for k in $(seq 1 $(($3 * 2))); do
+  for _ in $(seq 1 $(($3 * 2))); do
     fl_listed "$1" "$2" && return 0
     rig_running "$1" || return 1
     sleep 0.5
@@ -53,11 +53,11 @@ fl_wait_listed() {
 # bound on when the copy freed it). False when a copy still lists it.
 declare -a FL_DROPPED
 fl_wait_dropped() {
-  local t0=$1 slot=$2 seconds=$3 k i left
+  local t0=$1 slot=$2 seconds=$3 i left
   shift 3
-  for i in "$@"; do FL_DROPPED[$i]=""; done
+  for i in "$@"; do FL_DROPPED[i]=""; done
   local -A at
-  for k in $(seq 1 $((seconds * 2))); do
+  for _ in $(seq 1 $((seconds * 2))); do
     for i in "$@"; do
       [ -n "${FL_DROPPED[$i]}" ] && continue
       fl_capture "$i"
@@ -69,7 +69,7 @@ fl_wait_dropped() {
       if fl_shows "$i" "$slot"; then
         left=1
       else
-        FL_DROPPED[$i]=$(awk -v a="$t0" -v b="${at[$i]}" 'BEGIN { printf "%.1f", b - a }')
+        FL_DROPPED[i]=$(awk -v a="$t0" -v b="${at[$i]}" 'BEGIN { printf "%.1f", b - a }')
       fi
     done
     [ "$left" = 0 ] && return 0

@@ -20,7 +20,7 @@ u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); u.bind(("0.0.0.0", 17500))
 print("held", flush=True)
 time.sleep(85)' >"$RIG_DIR/holder.out" 2>&1 &
 holder=$!
-for k in $(seq 1 50); do grep -q held "$RIG_DIR/holder.out" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 1 50); do grep -q held "$RIG_DIR/holder.out" 2>/dev/null && break; sleep 0.1; done
 grep -q held "$RIG_DIR/holder.out" || e2e_fail "the port holder did not start: $(cat "$RIG_DIR/holder.out")"
 
 fl_start 1 Anna

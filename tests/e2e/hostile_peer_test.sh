@@ -19,17 +19,21 @@ host=$(rig_addr 1)
 member=$(rig_addr 2)
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
 # address_hex A.B.C.D: the four bytes as the wire carries them (d c b a).
-address_hex() { local IFS=.; set -- $1; printf '%02x%02x%02x%02x' "$4" "$3" "$2" "$1"; }
+address_hex() {
+  local a b c d
+  IFS=. read -r a b c d <<<"$1"
+  printf '%02x%02x%02x%02x' "$d" "$c" "$b" "$a"
+}
 # mn SLOT ADDRESS: a "ZRMN".
 mn() { printf '%s%02x00%s%s' "$(hex ZRMN)" "$1" "$(hex I)" "$(address_hex "$2")"; }
 
 # answers N COPY: true when a search from copy N's namespace to COPY is answered.
 answers() { rig_peer_run "$1" search "$(rig_addr "$2")" 17500 3 | grep -q "MSI host=$host"; }
 both_fine() {
-  rig_running 1 && rig_running 2 || e2e_fail "a copy ended: $1"
-  fl_wait_listed 1 0 5 && fl_wait_listed 1 1 5 || e2e_fail "copy 1 lost a slot: $1"
-  fl_wait_listed 2 1 5 && fl_wait_listed 2 0 5 || e2e_fail "copy 2 lost a slot: $1"
-  answers 4 1 && answers 4 2 || e2e_fail "a copy no longer answers searches: $1"
+  { rig_running 1 && rig_running 2; } || e2e_fail "a copy ended: $1"
+  { fl_wait_listed 1 0 5 && fl_wait_listed 1 1 5; } || e2e_fail "copy 1 lost a slot: $1"
+  { fl_wait_listed 2 1 5 && fl_wait_listed 2 0 5; } || e2e_fail "copy 2 lost a slot: $1"
+  { answers 4 1 && answers 4 2; } || e2e_fail "a copy no longer answers searches: $1"
 }
 
 fl_start 1 Anna
@@ -81,7 +85,7 @@ print("flood", len(held), flush=True)
 time.sleep(8)' "$host" "$member" >"$RIG_DIR/flood.out" 2>&1 &
 flood=$!
 sleep 4
-rig_running 1 && rig_running 2 || e2e_fail "a copy ended under the flood"
+{ rig_running 1 && rig_running 2; } || e2e_fail "a copy ended under the flood"
 held=""
 for s in 2 3 4 5 6 7; do fl_listed 1 "$s" && held="$held $s"; done
 e2e_log "copy 1 lists the flood's silent connections in slots:${held:- none}"

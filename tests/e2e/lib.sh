@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # Shared helpers for the player-level tests: a private Xvfb, the game in an
 # empty working folder, keys through xdotool and screenshots read back as
 # pixels. Source it, then call e2e_init "$1" "$2" first.
@@ -24,6 +25,16 @@ e2e_log() { echo "[$(date +%H:%M:%S)] $*" >&2; }
 e2e_fail() {
   e2e_log "FAIL: $*"
   exit 1
+}
+
+# A call of a command that does not exist (a helper renamed since) fails
+# the script instead of printing "command not found" on the way to a PASS.
+# Bash runs this handler in a child, so it stops the script's own shell
+# ($$), whose TERM trap then runs the cleanup.
+command_not_found_handle() {
+  e2e_log "FAIL: $1: command not found"
+  kill -TERM $$
+  return 127
 }
 
 e2e_cleanup() {
@@ -72,16 +83,16 @@ e2e_display_free() {
   [ ! -e "/tmp/.X11-unix/X$n" ]
 }
 
-# e2e_start_xvfb [WxH]: Xvfb with a screen of that size (1024x768 when not
-# given) on the first display number from 90 up that is free.
-e2e_start_xvfb() {
-  local n size=${1:-1024x768}
+# e2e_start_xvfb_sized WxH: Xvfb with a screen of that size on the first
+# display number from 90 up that is free; e2e_start_xvfb: one of 1024x768.
+e2e_start_xvfb() { e2e_start_xvfb_sized 1024x768; }
+e2e_start_xvfb_sized() {
+  local n size=$1
   for n in $(seq 90 189); do
     e2e_display_free "$n" || continue
     Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
-    local i
-    for i in $(seq 1 50); do
+    for _ in $(seq 1 50); do
       if [ -e "/tmp/.X11-unix/X$n" ]; then
         E2E_DISPLAY=":$n"
         export DISPLAY="$E2E_DISPLAY"
@@ -102,12 +113,12 @@ e2e_start_xvfb() {
 # window and notes where the window lies on the root. The X server is
 # reached through its socket file, which the namespace does not hide.
 e2e_start_game() {
+  # shellcheck disable=SC2016 # expanded by the inner shell, not this one
   (cd "$E2E_DIR" &&
     exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$E2E_BIN" "$@" \
       >"$E2E_DIR/game.out" 2>&1) &
   E2E_GAME_PID=$!
-  local i
-  for i in $(seq 1 100); do
+  for _ in $(seq 1 100); do
     E2E_WINDOW=$(xdotool search --onlyvisible --name '^Armorlink 0\.6\.1$' 2>/dev/null | head -n 1)
     [ -n "$E2E_WINDOW" ] && break
     kill -0 "$E2E_GAME_PID" 2>/dev/null || e2e_fail "program ended before its window showed"
@@ -170,10 +181,10 @@ e2e_differs() {
 # the test slower, not wrong: use it wherever a picture is expected to
 # show, in place of one screenshot after a fixed sleep.
 e2e_poll() {
-  local seconds=$1 k end
+  local seconds=$1 end
   shift
   end=$(($(date +%s%N) + seconds * 1000000000))
-  for k in $(seq 1 $((seconds * 5 + 1))); do
+  for _ in $(seq 1 $((seconds * 5 + 1))); do
     "$@" && return 0
     [ "$(date +%s%N)" -lt "$end" ] || return 1
     sleep 0.2
@@ -196,10 +207,17 @@ e2e_panel_row() {
   e2e_count_near "$1" "180x50+615+$((42 + 55 * $2))" "$r" "$g" "$b" 40
 }
 
+# e2e_scale: how many window pixels one picture pixel takes (a scaled
+# window is a whole multiple of 800x600).
+e2e_scale() { local f=$((E2E_WIN_W / 800)); echo $((f < 1 ? 1 : f)); }
+
 # e2e_playing IMAGE: true when the picture is the game screen (the arena's
 # white frame at its left and right edges).
 e2e_playing() {
-  [ "$(e2e_pixel "$1" 4 300)" = "255 255 255" ] && [ "$(e2e_pixel "$1" 605 300)" = "255 255 255" ]
+  local f
+  f=$(e2e_scale)
+  [ "$(e2e_pixel "$1" $((4 * f)) $((300 * f)))" = "255 255 255" ] &&
+    [ "$(e2e_pixel "$1" $((605 * f + f - 1)) $((300 * f)))" = "255 255 255" ]
 }
 
 # e2e_shows_name_entry OUT.png: a screenshot now, and whether it shows the
@@ -210,15 +228,18 @@ e2e_shows_name_entry() {
 
 # e2e_name_shown IMAGE: true when the name entry screen shows a typed name
 # (white text where the name goes, below the prompt).
-e2e_name_shown() { [ "$(e2e_count_near "$1" 300x40+305+278 255 255 255 20)" -gt 50 ]; }
+e2e_name_shown() {
+  local f
+  f=$(e2e_scale)
+  [ "$(e2e_count_near "$1" "$((300 * f))x$((40 * f))+$((305 * f))+$((278 * f))" 255 255 255 20)" -gt $((50 * f * f)) ]
+}
 
 # e2e_type_name NAME: types the name on the name entry screen and waits
 # until it shows. A copy that has just opened its window may lose the
 # first keys on a loaded machine, so the name is typed again (three times
 # at most) while none shows.
 e2e_type_name() {
-  local attempt
-  for attempt in 1 2 3; do
+  for _ in 1 2 3; do
     e2e_type "$1"
     e2e_poll 5 e2e_shows_typed_name && return 0
   done
@@ -234,8 +255,7 @@ e2e_shows_playing() { e2e_screenshot "$1" && e2e_playing "$1"; }
 # (redirect its output to a file), not in $(...): a subshell cannot wait
 # for a program it did not start.
 e2e_wait_exit() {
-  local i
-  for i in $(seq 1 $(($1 * 10))); do
+  for _ in $(seq 1 $(($1 * 10))); do
     if ! kill -0 "$E2E_GAME_PID" 2>/dev/null; then
       wait "$E2E_GAME_PID"
       local code=$?

@@ -11,7 +11,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/rig.sh"
 
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || e2e_fail "missing Xvfb/xdotool"
+{ command -v Xvfb >/dev/null && command -v xdotool >/dev/null; } || e2e_fail "missing Xvfb/xdotool"
 rig_init "$1" "$2" 4
 rig_peer_init "$2"
 shots=$RIG_DIR/shots
@@ -51,7 +51,7 @@ rig_peer_wait_line 4 'ADMITTED slot=2' 20 || e2e_fail "copy 2 did not join the g
 # Both copies draw the same arena once the spawn shields are gone and
 # nothing moves: the same obstacles, the same three tanks.
 same=0
-for k in $(seq 1 20); do
+for _ in $(seq 1 20); do
   sleep 1
   rig_screenshot 1 "$shots/arena1.png"
   rig_screenshot 2 "$shots/arena2.png"

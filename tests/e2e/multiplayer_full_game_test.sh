@@ -46,7 +46,7 @@ e2e_log "no answer to a ninth player's searches"
 # One that connects anyway is closed before any message.
 rig_peer_run 9 join "$host" 17501 Intruder quit >"$RIG_DIR/peer9.out" 2>&1
 code=$?
-[ "$code" -eq 3 ] && grep -q "JOIN FAILED closed" "$RIG_DIR/peer9.out" ||
+{ [ "$code" -eq 3 ] && grep -q "JOIN FAILED closed" "$RIG_DIR/peer9.out"; } ||
   { cat "$RIG_DIR/peer9.out"; e2e_fail "the ninth connection was not simply closed (exit $code)"; }
 grep -q " RX " "$RIG_DIR/peer9.out" && e2e_fail "the ninth connection received messages"
 e2e_log "the ninth connection was closed without a message"

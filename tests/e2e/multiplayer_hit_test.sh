@@ -67,7 +67,7 @@ done
 e2e_log "Gunner at $gx,$gy hit the peer's tank at $px,$py"
 rig_peer_wait_line 3 'RX 1 ZRPIU name=Gunner shots=[0-9]+ hits=1' 5 || e2e_fail "Gunner's update does not count the hit"
 same=0
-for k in $(seq 1 10); do
+for _ in $(seq 1 10); do
   sleep 0.5
   rig_screenshot 1 "$shots/hit1.png"
   rig_screenshot 2 "$shots/hit2.png"
@@ -90,7 +90,7 @@ rig_peer_wait_line 3 'SENT ZRHIT 0' 5 || e2e_fail "the peer could not send the h
 
 black_arena() { [ "$(e2e_count_near "$1" 580x40+15+200 0 0 0 8)" -ge 20000 ]; }
 dead_seen=0 last_dead=0 back_at=0
-for k in $(seq 1 40); do
+for _ in $(seq 1 40); do
   rig_screenshot 1 "$shots/victim.png"
   elapsed=$(( ($(date +%s%N) - hit_at) / 1000000 ))
   if black_arena "$shots/victim.png"; then
@@ -115,9 +115,9 @@ done
 # and when it came back.
 died=$(awk '/SENT ZRHIT 0/ { sent = 1 } sent && /RX 0 ZRTIU .*flags=0$/ { print $1; exit }' "$RIG_DIR/peer3.out")
 back=$(awk '/SENT ZRHIT 0/ { sent = 1 } sent && /RX 0 ZRTIU .*flags=[1-9]/ { print $1; exit }' "$RIG_DIR/peer3.out")
-[ -n "$died" ] && [ -n "$back" ] || e2e_fail "Target's updates do not show its death and return"
+{ [ -n "$died" ] && [ -n "$back" ]; } || e2e_fail "Target's updates do not show its death and return"
 e2e_log "Target was dead for $((back - died)) ms by its updates (rankings seen until ${last_dead} ms, arena back at ${back_at} ms on screen)"
-[ $((back - died)) -ge 4500 ] && [ $((back - died)) -le 6500 ] || e2e_fail "Target was dead for $((back - died)) ms, not five seconds"
+{ [ $((back - died)) -ge 4500 ] && [ $((back - died)) -le 6500 ]; } || e2e_fail "Target was dead for $((back - died)) ms, not five seconds"
 
 # The peer's score reached both panels: its hits row (slot 2) looks like
 # Gunner's "Hits: 1" row in the same colour scheme, so compare the two

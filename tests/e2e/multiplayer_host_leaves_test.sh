@@ -71,7 +71,7 @@ rig_peer_run 5 join "$(rig_addr 2)@1" 17501 Fifth wait 1 quit >"$RIG_DIR/peer5.o
   { cat "$RIG_DIR/peer5.out"; e2e_fail "a scripted newcomer could not join through the new host"; }
 grep -q "RX 1 ZRCAN slot=3 addresses=$(rig_addr 4) 0.0.0.0 $(rig_addr 3) 0.0.0.0" "$RIG_DIR/peer5.out" ||
   { cat "$RIG_DIR/peer5.out"; e2e_fail "the new host's slot list is wrong"; }
-grep -q "MESH slot=0" "$RIG_DIR/peer5.out" && grep -q "MESH slot=2" "$RIG_DIR/peer5.out" ||
+{ grep -q "MESH slot=0" "$RIG_DIR/peer5.out" && grep -q "MESH slot=2" "$RIG_DIR/peer5.out"; } ||
   e2e_fail "the scripted newcomer did not reach copies 3 and 4"
 e2e_log "the new host admits newcomers with the right slot list"
 

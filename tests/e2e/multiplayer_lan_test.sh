@@ -95,7 +95,7 @@ e2e_log "copy 2 drove $moved from $bx,$by to $ax,$ay; all three screens agree"
 rig_type 3 "hello over the mesh"
 rig_key 3 Return
 chat=0
-for k in $(seq 1 20); do
+for _ in $(seq 1 20); do
   sleep 0.5
   for i in 1 2 3; do rig_screenshot "$i" "$shots/chat$i.png"; done
   [ "$(e2e_count_near "$shots/chat3.png" 600x10+5+571 0 255 0 40)" -ge 30 ] || continue

@@ -39,7 +39,7 @@ e2e_poll 150 seen_after 0 'RX 0 ZRPUU kind=(8|16|32|64|128|256) ' ||
 read -r kind x y <<<"$(line_after 0 'RX 0 ZRPUU kind=(8|16|32|64|128|256) ' |
   sed -E 's/.*kind=([0-9]+) x=([0-9]+) y=([0-9]+).*/\1 \2 \3/')"
 e2e_log "the host announces power-up kind $kind at $x,$y"
-[ "$x" -ge 5 ] && [ "$x" -le 604 ] && [ "$y" -ge 5 ] && [ "$y" -le 504 ] || e2e_fail "the power-up lies off the arena"
+{ [ "$x" -ge 5 ] && [ "$x" -le 604 ] && [ "$y" -ge 5 ] && [ "$y" -le 504 ]; } || e2e_fail "the power-up lies off the arena"
 e2e_poll 10 seen_after 0 "RX 2 ZRPUU kind=$kind x=$x y=$y\$" || e2e_fail "the member does not pass the host's power-up on"
 
 # Both screens draw it at the same place: the area about it agrees.

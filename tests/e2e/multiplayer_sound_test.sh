@@ -5,7 +5,10 @@
 # a recording of its own (see sound_lib.sh). The peer hits Target: Target
 # hears its own death, Gunner hears Target's tank explode. Then the peer
 # hits Gunner, and the two swap. A chat line from the peer is heard on both
-# copies. Around these, each recording holds nothing but effects.
+# copies. Last the peer fires from the arena's right edge: both copies hear
+# the shot louder on the right, and copy 2, which plays at half the default
+# volume, at about half copy 1's gains. Around these, each recording holds
+# nothing but effects.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -17,30 +20,26 @@ rig_peer_init "$2"
 E2E_BUILD=$(readlink -f "$2")
 host=$(rig_addr 1)
 
-# Each copy gets its own recording HOME.
+# Each copy gets its own recording HOME; copy 2 plays at half the
+# default volume (192).
 declare -a REC
 for i in 1 2; do
   sound_setup "$RIG_DIR/p$i"
-  REC[$i]=$SOUND_RECORDING
+  REC[i]=$SOUND_RECORDING
 done
+echo "volume=96" >>"$RIG_DIR/p2/armorlink.ini"
+# start_listening_copy N NAME [ARGS...]: rig_start_playing with N's HOME.
 start_listening_copy() {
   local i=$1 saved=$HOME
-  shift
   export HOME=$RIG_DIR/p$i/home
-  rig_start_game "$i" "$@"
+  rig_start_playing "$@"
   export HOME=$saved
 }
 size_of() { SOUND_RECORDING=${REC[$1]} sound_size; }
 heard_by() { SOUND_RECORDING=${REC[$1]} sound_probe "$2" "$3"; }
 
-start_listening_copy 1
-rig_type 1 "Target"
-rig_key 1 Return
-rig_wait_playing 1 40 || e2e_fail "copy 1 never reached the game screen"
-start_listening_copy 2 -s "$host"
-rig_type 2 "Gunner"
-rig_key 2 Return
-rig_wait_playing 2 30 || e2e_fail "copy 2 never reached the game screen"
+start_listening_copy 1 Target
+start_listening_copy 2 Gunner -s "$host"
 rig_peer_script 3 join "$host" 17501 Dummy pos 590 490 facing 1
 rig_peer_wait_line 3 'JOINED slot=2' 20 || { cat "$RIG_DIR/peer3.out"; e2e_fail "the peer did not join as slot 2"; }
 rig_peer_wait_line 3 'MESH slot=1' 5 || e2e_fail "the peer did not reach Gunner"
@@ -66,7 +65,7 @@ hit() {
   o0=$(size_of "$other")
   n=$(grep -c "SENT ZRHIT $slot" "$RIG_DIR/peer3.out")
   rig_peer_say 3 "hit $slot"
-  for k in $(seq 1 50); do
+  for _ in $(seq 1 50); do
     [ "$(grep -c "SENT ZRHIT $slot" "$RIG_DIR/peer3.out")" -gt "$n" ] && break
     sleep 0.1
   done
@@ -87,6 +86,25 @@ rig_peer_say 3 "chat hello"
 sleep 1
 expect_heard 1 "$a" "$(size_of 1)" sfx_chat
 expect_heard 2 "$b" "$(size_of 2)" sfx_chat
+
+# The peer (at x=590 of 5..604) fires: its shot count rises.
+a=$(size_of 1)
+b=$(size_of 2)
+rig_peer_say 3 "shots 1"
+sleep 1.5
+a1=$(size_of 1)
+b1=$(size_of 2)
+expect_heard 1 "$a" "$a1" sfx_remote_shot
+expect_heard 2 "$b" "$b1" sfx_remote_shot
+# gains COPY FROM TO: the shot's left and right gains in that stretch.
+gains() { heard_by "$1" "$2" "$3" | awk '$1 == "sfx_remote_shot" { print $3, $4; exit }'; }
+read -r left1 right1 <<<"$(gains 1 "$a" "$a1")"
+read -r left2 right2 <<<"$(gains 2 "$b" "$b1")"
+e2e_log "the shot's gains, left and right: copy 1 $left1 $right1, copy 2 $left2 $right2"
+awk -v l="$left1" -v r="$right1" 'BEGIN { exit !(r > 2 * l) }' || e2e_fail "copy 1 does not hear the shot on its right"
+awk -v l="$left2" -v r="$right2" 'BEGIN { exit !(r > 2 * l) }' || e2e_fail "copy 2 does not hear the shot on its right"
+awk -v a="$right1" -v b="$right2" 'BEGIN { exit !(b > 0.4 * a && b < 0.6 * a) }' ||
+  e2e_fail "at half the volume copy 2 hears the shot at $right2, copy 1 at $right1"
 
 rig_peer_stop 3
 rig_quit_all 1 2

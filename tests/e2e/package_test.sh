@@ -57,7 +57,7 @@ program=$root1/usr/lib/games/armorlink/armorlink
 # nothing more.
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$depends" ] || e2e_fail "the package declares no dependencies"
-dep_names=$(echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }')
+dep_names=$(echo "$depends" | tr ',|' '\n' | awk '{ print $1 }')
 owners=""
 # The file the loader picks, not any file of that name: a machine with the
 # 32-bit C library installed has a libm.so.6 of another package in /lib32.
@@ -116,6 +116,7 @@ manual=$root1/usr/share/man/man6/armorlink.6.gz
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)
 [ -z "$warnings" ] || e2e_fail "the manual page renders with warnings: $warnings"
 LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manual" 2>/dev/null | col -b >"$E2E_DIR/manual.txt"
+# shellcheck disable=SC2088 # the manual's words, looked for as they stand
 for text in SYNOPSIS 'armorlink [-s address]' 'UDP 17500' 'TCP 17501' \
   /usr/games/armorlink /usr/lib/games/armorlink/armorlink /usr/share/games/armorlink/data.dat \
   '~/.local/share/armorlink/' XDG_DATA_HOME armorlink.ini screen00000.bmp; do
@@ -189,7 +190,7 @@ while IFS= read -r setup; do
   eval "$setup"
   (cd "$E2E_DIR" && env -u XDG_DATA_HOME HOME="$home" "$fake/usr/games/armorlink") >"$E2E_DIR/fake.out" 2>&1 ||
     e2e_fail "the launcher failed after '$setup': $(cat "$E2E_DIR/fake.out")"
-  [ -L "$folder/data.dat" ] && [ "$(readlink "$folder/data.dat")" = "$fake_data" ] ||
+  { [ -L "$folder/data.dat" ] && [ "$(readlink "$folder/data.dat")" = "$fake_data" ]; } ||
     e2e_fail "after '$setup' data.dat is not the link to the installed one"
   [ "$(cd "$folder" && md5sum armorlink.ini screen00003.bmp)" = "$before" ] ||
     e2e_fail "the launcher changed the player's files after '$setup'"
@@ -238,28 +239,14 @@ for key in mode serverport broadcastport depth fps volume scale \
   grep -Eq "^ +$key \(default " "$E2E_DIR/manual.txt" || e2e_fail "the manual page does not explain the key $key"
 done
 
-sleep 1
-e2e_screenshot "$E2E_DIR/first.png"
-e2e_type "Tester"
+# The first start's picture, once its name entry screen is drawn: the
+# old background, to tell from the new one after the upgrade below.
+e2e_poll 15 e2e_shows_name_entry "$E2E_DIR/first.png" || e2e_fail "the first start shows no name entry screen"
+e2e_type_name "Tester"
 e2e_key Return
-in_game=0
-for i in $(seq 1 30); do
-  sleep 0.5
-  e2e_screenshot "$E2E_DIR/game.png"
-  read -r r g b <<<"$(e2e_pixel "$E2E_DIR/game.png" 4 300)"
-  read -r r2 g2 b2 <<<"$(e2e_pixel "$E2E_DIR/game.png" 605 300)"
-  if [ "$r$g$b" = "255255255" ] && [ "$r2$g2$b2" = "255255255" ]; then
-    in_game=1
-    break
-  fi
-done
-[ "$in_game" = 1 ] || e2e_fail "the game screen did not come after the name"
-e2e_key Print
-for i in $(seq 1 50); do
-  [ -s "$player/screen00000.bmp" ] && break
-  sleep 0.1
-done
-[ -s "$player/screen00000.bmp" ] || e2e_fail "no screen00000.bmp in $player after Print Screen"
+e2e_poll 15 e2e_shows_playing "$E2E_DIR/game.png" || e2e_fail "the game screen did not come after the name"
+e2e_hold Print 0.3
+e2e_poll 10 test -s "$player/screen00000.bmp" || e2e_fail "no screen00000.bmp in $player after Print Screen"
 # A key held over several frames may save more than one.
 found=$(find "$E2E_DIR" -name 'screen*.bmp' ! -path "$player/*")
 [ -z "$found" ] || e2e_fail "screenshots outside the player's folder: $found"
@@ -292,12 +279,15 @@ E2E_BIN=$root2/usr/games/armorlink
 e2e_start_game -s 127.0.0.1
 [ "$(readlink "$player/data.dat")" = "$(readlink -f "$root2/usr/share/games/armorlink/data.dat")" ] ||
   e2e_fail "the stale data.dat link was not renewed"
-sleep 1
-e2e_screenshot "$E2E_DIR/second.png"
 old_ground=$(e2e_count_near "$E2E_DIR/first.png" 800x600+0+0 32 96 160 6)
-new_ground=$(e2e_count_near "$E2E_DIR/second.png" 800x600+0+0 32 96 160 6)
 [ "$old_ground" -lt 10000 ] || e2e_fail "the first start already showed the new background ($old_ground pixels)"
-[ "$new_ground" -gt 200000 ] || e2e_fail "the second start does not show the new archive's background ($new_ground pixels)"
+shows_new_ground() {
+  e2e_screenshot "$E2E_DIR/second.png"
+  new_ground=$(e2e_count_near "$E2E_DIR/second.png" 800x600+0+0 32 96 160 6)
+  [ "$new_ground" -gt 200000 ]
+}
+e2e_poll 15 shows_new_ground ||
+  e2e_fail "the second start does not show the new archive's background (${new_ground:-0} pixels)"
 grep -qx "# the player's own line" "$player/armorlink.ini" || e2e_fail "the player's settings line is gone"
 [ "$(md5sum <"$player/screen00000.bmp")" = "$kept" ] || e2e_fail "the screenshot changed"
 "$close_tool" "$E2E_WINDOW" || e2e_fail "could not send the close request"

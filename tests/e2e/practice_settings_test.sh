@@ -27,6 +27,7 @@ listed_exactly() {
 
 for bots in 1 5; do
   printf 'mode=windowed\nbots=%s\nbotlevel=normal\n' "$bots" >"$E2E_DIR/armorlink.ini"
+  # shellcheck disable=SC2119 # no arguments on purpose: F2 is what starts practice here
   e2e_start_game
   e2e_poll 20 e2e_shows_name_entry "$shots/entry.png" || e2e_fail "no name entry screen"
   e2e_key F2

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The multi-copy rig: several copies of the game on one machine, each in its
 # own network namespace with its own Xvfb, joined by a bridge that lives in
 # a namespace of its own, so nothing touches the machine's real network.
@@ -90,8 +91,8 @@ rig_init() {
     # RIG_FPS=N plays every copy at N frames a second (0: unpaced); the
     # game adds its other settings to the file on start.
     if [ -n "${RIG_FPS:-}" ]; then echo "fps=$RIG_FPS" >"$RIG_DIR/p$i/armorlink.ini"; fi
-    RIG_GAME[$i]=""
-    RIG_XVFB[$i]=""
+    RIG_GAME[i]=""
+    RIG_XVFB[i]=""
   done
 }
 
@@ -118,19 +119,18 @@ rig_start_xvfb() {
     e2e_display_free "$n" || continue
     ip netns exec "$(rig_ns "$i")" Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset \
       >"$RIG_DIR/p$i/xvfb.log" 2>&1 &
-    RIG_XVFB[$i]=$!
+    RIG_XVFB[i]=$!
     disown "$!" 2>/dev/null
-    local k
-    for k in $(seq 1 50); do
+    for _ in $(seq 1 50); do
       if [ -e "/tmp/.X11-unix/X$n" ]; then
-        RIG_DISPLAY[$i]=":$n"
+        RIG_DISPLAY[i]=":$n"
         return 0
       fi
       kill -0 "${RIG_XVFB[$i]}" 2>/dev/null || break
       sleep 0.1
     done
     kill "${RIG_XVFB[$i]}" 2>/dev/null
-    RIG_XVFB[$i]=""
+    RIG_XVFB[i]=""
   done
   e2e_fail "no display for copy $i"
 }
@@ -143,11 +143,10 @@ rig_start_game() {
   [ -n "${RIG_DISPLAY[$i]:-}" ] || rig_start_xvfb "$i"
   (cd "$RIG_DIR/p$i" && exec ip netns exec "$(rig_ns "$i")" env DISPLAY="${RIG_DISPLAY[$i]}" \
     "$RIG_BIN" "$@" >"$RIG_DIR/p$i/game.out" 2>&1) &
-  RIG_GAME[$i]=$!
-  local k
-  RIG_WINDOW[$i]=""
-  for k in $(seq 1 100); do
-    RIG_WINDOW[$i]=$(rig_exec "$i" xdotool search --onlyvisible --name '^Armorlink 0\.6\.1$' 2>/dev/null | head -n 1)
+  RIG_GAME[i]=$!
+  RIG_WINDOW[i]=""
+  for _ in $(seq 1 100); do
+    RIG_WINDOW[i]=$(rig_exec "$i" xdotool search --onlyvisible --name '^Armorlink 0\.6\.1$' 2>/dev/null | head -n 1)
     [ -n "${RIG_WINDOW[$i]}" ] && break
     kill -0 "${RIG_GAME[$i]}" 2>/dev/null || e2e_fail "copy $i ended before its window showed"
     sleep 0.2
@@ -155,8 +154,8 @@ rig_start_game() {
   [ -n "${RIG_WINDOW[$i]}" ] || e2e_fail "copy $i shows no window"
   local geometry
   geometry=$(rig_exec "$i" xdotool getwindowgeometry --shell "${RIG_WINDOW[$i]}")
-  RIG_WIN_X[$i]=$(echo "$geometry" | sed -n 's/^X=//p')
-  RIG_WIN_Y[$i]=$(echo "$geometry" | sed -n 's/^Y=//p')
+  RIG_WIN_X[i]=$(echo "$geometry" | sed -n 's/^X=//p')
+  RIG_WIN_Y[i]=$(echo "$geometry" | sed -n 's/^Y=//p')
   rig_exec "$i" xdotool windowfocus "${RIG_WINDOW[$i]}" 2>/dev/null
   sleep 0.5
 }
@@ -168,13 +167,13 @@ rig_start_bot() {
   shift
   (cd "$RIG_DIR/p$i" && exec ip netns exec "$(rig_ns "$i")" env -u DISPLAY \
     "$RIG_BIN" "$@" >"$RIG_DIR/p$i/game.out" 2>&1) &
-  RIG_GAME[$i]=$!
+  RIG_GAME[i]=$!
 }
 
 # rig_log_wait N REGEX SECONDS: true once copy N's output has a matching line.
 rig_log_wait() {
-  local k
-  for k in $(seq 1 $(($3 * 10))); do
+  local _
+  for _ in $(seq 1 $(($3 * 10))); do
     grep -Eq "$2" "$RIG_DIR/p$1/game.out" 2>/dev/null && return 0
     sleep 0.1
   done
@@ -219,12 +218,12 @@ rig_running() { [ -n "${RIG_GAME[$1]}" ] && kill -0 "${RIG_GAME[$1]}" 2>/dev/nul
 
 # rig_wait_exit N SECONDS: prints copy N's exit code; fails after SECONDS.
 rig_wait_exit() {
-  local i=$1 k
-  for k in $(seq 1 $(($2 * 10))); do
+  local i=$1
+  for _ in $(seq 1 $(($2 * 10))); do
     if ! kill -0 "${RIG_GAME[$i]}" 2>/dev/null; then
       wait "${RIG_GAME[$i]}"
       local code=$?
-      RIG_GAME[$i]=""
+      RIG_GAME[i]=""
       echo "$code"
       return 0
     fi
@@ -245,7 +244,7 @@ rig_peer_init() {
   if [ -z "$RIG_PEER_BIN" ] || [ ! -x "$RIG_PEER_BIN" ]; then
     RIG_PEER_BIN=$(find "$1" -name armorlink-test-peer -type f -perm -u+x 2>/dev/null | head -n 1)
   fi
-  [ -n "$RIG_PEER_BIN" ] && [ -x "$RIG_PEER_BIN" ] || e2e_fail "no armorlink-test-peer (set ARMORLINK_TEST_PEER)"
+  { [ -n "$RIG_PEER_BIN" ] && [ -x "$RIG_PEER_BIN" ]; } || e2e_fail "no armorlink-test-peer (set ARMORLINK_TEST_PEER)"
 }
 
 # rig_peer N ARGS...: the test peer in copy N's namespace, in the
@@ -254,7 +253,7 @@ rig_peer() {
   local i=$1
   shift
   ip netns exec "$(rig_ns "$i")" timeout 200 "$RIG_PEER_BIN" "$@" >"$RIG_DIR/peer$i.out" 2>&1 &
-  RIG_PEER[$i]=$!
+  RIG_PEER[i]=$!
 }
 
 # rig_peer_run N ARGS...: the test peer in the foreground (bounded); prints its lines.
@@ -273,8 +272,7 @@ rig_peer_stop() {
 
 # rig_peer_wait_line N REGEX SECONDS: true once peer N printed a matching line.
 rig_peer_wait_line() {
-  local k
-  for k in $(seq 1 $(($3 * 10))); do
+  for _ in $(seq 1 $(($3 * 10))); do
     grep -Eq "$2" "$RIG_DIR/peer$1.out" 2>/dev/null && return 0
     sleep 0.1
   done
@@ -300,8 +298,7 @@ rig_shows_typed_name() {
   rig_screenshot "$1" "$RIG_DIR/p$1/name.png" && e2e_name_shown "$RIG_DIR/p$1/name.png"
 }
 rig_type_name() {
-  local attempt
-  for attempt in 1 2 3; do
+  for _ in 1 2 3; do
     rig_type "$1" "$2"
     e2e_poll 5 rig_shows_typed_name "$1" && return 0
   done
@@ -317,8 +314,7 @@ rig_left_name_entry() {
   [ "$(e2e_count_near "$RIG_DIR/p$1/entry.png" 600x90+100+70 40 40 255 30)" -le 300 ]
 }
 rig_press_enter() {
-  local attempt
-  for attempt in 1 2 3; do
+  for _ in 1 2 3; do
     rig_key "$1" Return
     e2e_poll 5 rig_left_name_entry "$1" && return 0
     e2e_log "copy $1 still shows the name entry after Enter; pressing it again"
@@ -361,8 +357,8 @@ rig_peer_script() {
   mkfifo "$RIG_DIR/peer$i.in"
   ip netns exec "$(rig_ns "$i")" timeout 200 "$RIG_PEER_BIN" "$@" stdin \
     <"$RIG_DIR/peer$i.in" >"$RIG_DIR/peer$i.out" 2>&1 &
-  RIG_PEER[$i]=$!
+  RIG_PEER[i]=$!
   exec {fd}>"$RIG_DIR/peer$i.in"
-  RIG_PEER_FD[$i]=$fd
+  RIG_PEER_FD[i]=$fd
 }
 rig_peer_say() { echo "$2" >&"${RIG_PEER_FD[$1]}"; }

@@ -43,7 +43,7 @@ same_pictures() {
 }
 
 # --- A scaled window on a 2560x1440 screen -----------------------------
-e2e_start_xvfb 2560x1440
+e2e_start_xvfb_sized 2560x1440
 
 # The name entry screen at scale 1: the picture everything is compared with,
 # once two screenshots half a second apart agree (a loaded machine may be
@@ -53,7 +53,7 @@ e2e_start_game -s 127.0.0.1
 [ "${E2E_WIN_W}x${E2E_WIN_H}" = 800x600 ] || e2e_fail "scale 1 gave a ${E2E_WIN_W}x${E2E_WIN_H} window"
 e2e_screenshot "$shots/picture.png"
 steady=0
-for i in $(seq 1 20); do
+for _ in $(seq 1 20); do
   sleep 0.5
   e2e_screenshot "$shots/picture_next.png"
   if same_pictures "$shots/picture.png" "$shots/picture_next.png"; then
@@ -73,7 +73,7 @@ e2e_start_game -s 127.0.0.1
 [ "${E2E_WIN_W}x${E2E_WIN_H}" = 1600x1200 ] || e2e_fail "default gave a ${E2E_WIN_W}x${E2E_WIN_H} window"
 grep -qx 'scale=0' "$E2E_DIR/armorlink.ini" || e2e_fail "settings file: $(cat "$E2E_DIR/armorlink.ini")"
 halved_same=0
-for i in $(seq 1 20); do
+for _ in $(seq 1 20); do
   sleep 0.5
   e2e_screenshot "$shots/window2x.png"
   "$E2E_CONVERT" "$shots/window2x.png" -sample 50% "$shots/window2x_halved.png"
@@ -89,22 +89,11 @@ same_pictures "$shots/picture_doubled.png" "$shots/window2x.png" ||
   e2e_fail "the 2x window is not the 1x picture with each pixel doubled"
 
 # Into the game; Print Screen saves the 800x600 picture, not the window.
-e2e_type "Tester"
+e2e_type_name "Tester"
 e2e_key Return
-in_game=0
-for i in $(seq 1 30); do
-  sleep 0.5
-  e2e_screenshot "$shots/game2x.png"
-  read -r r g b <<<"$(e2e_pixel "$shots/game2x.png" 8 600)"
-  read -r r2 g2 b2 <<<"$(e2e_pixel "$shots/game2x.png" 1211 600)"
-  if [ "$r$g$b" = "255255255" ] && [ "$r2$g2$b2" = "255255255" ]; then
-    in_game=1
-    break
-  fi
-done
-[ "$in_game" = 1 ] || e2e_fail "no white arena outline at twice its place after Enter"
+e2e_poll 15 e2e_shows_playing "$shots/game2x.png" || e2e_fail "no white arena outline at twice its place after Enter"
 e2e_key Print
-for i in $(seq 1 50); do
+for _ in $(seq 1 50); do
   [ -s "$E2E_DIR/screen00000.bmp" ] && break
   sleep 0.1
 done
@@ -128,17 +117,18 @@ stop_xvfb
 # fresh Xvfb of that size and waits (at most 20 s) until the name entry
 # picture stands at LEFT, TOP enlarged FACTOR times, with black all round.
 full_screen() {
-  local size=$1 factor=$2 left=$3 top=$4 i shown=0
+  local size=$1 factor=$2 left=$3 top=$4 shown=0
   local w=$((800 * factor)) h=$((600 * factor))
-  e2e_start_xvfb "$size"
+  e2e_start_xvfb_sized "$size"
   settings fullscreen 0
   # Started as e2e_start_game does; a full-screen surface has no titled
   # window to wait for, so the picture itself is waited for.
+  # shellcheck disable=SC2016 # expanded by the inner shell, not this one
   (cd "$E2E_DIR" &&
     exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$E2E_BIN" -s 127.0.0.1 \
       >"$E2E_DIR/game.out" 2>&1) &
   E2E_GAME_PID=$!
-  for i in $(seq 1 40); do
+  for _ in $(seq 1 40); do
     sleep 0.5
     kill -0 "$E2E_GAME_PID" 2>/dev/null || e2e_fail "program ended in full screen on $size: $(cat "$E2E_DIR/game.out")"
     xwd -root -silent -display "$E2E_DISPLAY" >"$E2E_DIR/root.xwd" || e2e_fail "xwd failed"

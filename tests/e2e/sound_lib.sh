@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # Helpers for the tests that listen to the game: ALSA's default device
 # pointed at a file, so that whatever the game plays is written there as
 # raw 16-bit stereo at 22050 frames a second, and a probe that says which
@@ -83,13 +84,4 @@ sound_probe() {
 }
 
 # sound_wait_game_screen PNG: waits (at most 15 s) for the arena's frame.
-sound_wait_game_screen() {
-  local i r g b
-  for i in $(seq 1 30); do
-    sleep 0.5
-    e2e_screenshot "$1"
-    read -r r g b <<<"$(e2e_pixel "$1" 4 300)"
-    [ "$r$g$b" = "255255255" ] && return 0
-  done
-  e2e_fail "no game screen after Enter"
-}
+sound_wait_game_screen() { e2e_poll 15 e2e_shows_playing "$1" || e2e_fail "no game screen after Enter"; }

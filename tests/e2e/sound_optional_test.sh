@@ -20,17 +20,18 @@ packer=$E2E_BUILD/tools/packer/armorlink-pack
 # counts, then Escape and a clean exit.
 play_a_little() {
   sound_start_game -s 127.0.0.1
-  sleep 1
-  e2e_type "$1"
+  e2e_type_name "$1"
   e2e_key Return
   sound_wait_game_screen "$E2E_DIR/start.png"
-  sleep 1
-  e2e_screenshot "$E2E_DIR/unfired.png"
-  xdotool keydown Control_L; sleep 0.15; xdotool keyup Control_L
-  sleep 1
-  e2e_screenshot "$E2E_DIR/fired.png"
-  e2e_differs "$E2E_DIR/unfired.png" "$E2E_DIR/fired.png" 80x24+710+62 || e2e_fail "$1: the panel's shot count did not change"
+  e2e_poll 10 panel_drawn "$E2E_DIR/unfired.png" || e2e_fail "$1: the panel does not list the player"
+  e2e_hold Control_L 0.5
+  e2e_poll 10 shot_counted || e2e_fail "$1: the panel's shot count did not change"
   e2e_quit
+}
+# panel_drawn OUT.png: a screenshot whose panel lists the player.
+panel_drawn() { e2e_screenshot "$1" && [ "$(e2e_panel_row "$1" 0)" -ge 30 ]; }
+shot_counted() {
+  e2e_screenshot "$E2E_DIR/fired.png" && e2e_differs "$E2E_DIR/unfired.png" "$E2E_DIR/fired.png" 80x24+710+62
 }
 
 # An archive of every entry but the sounds, packed the same way.

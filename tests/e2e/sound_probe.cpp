@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "assets/wave_decoder.h"
+#include "tests/wave_samples.h"
 
 namespace {
 
@@ -39,17 +40,6 @@ struct Template {
   std::string name;
   std::vector<double> s;
 };
-
-std::vector<unsigned char> read_file(const char *path) {
-  std::vector<unsigned char> out;
-  FILE *f = std::fopen(path, "rb");
-  if (f == nullptr) return out;
-  unsigned char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
-  std::fclose(f);
-  return out;
-}
 
 // Early samples of an effect may be scaled to nothing by a low volume.
 constexpr int ONSET_SEARCH = 48;
@@ -165,7 +155,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: sound_probe RECORDING FROM_BYTE TO_BYTE EFFECT.wav...\n");
     return 2;
   }
-  const std::vector<unsigned char> raw = read_file(argv[1]);
+  const std::vector<unsigned char> raw = read_file_bytes(argv[1]);
   long from = std::atol(argv[2]) / 4, to = std::atol(argv[3]) / 4;
   const long frames = static_cast<long>(raw.size() / 4);
   if (to > frames) to = frames;
@@ -180,22 +170,16 @@ int main(int argc, char **argv) {
 
   std::vector<Template> effects;
   for (int a = 4; a < argc; ++a) {
-    const std::vector<unsigned char> bytes = read_file(argv[a]);
     WaveFormat format;
-    if (!parse_wave(bytes.data(), static_cast<uint32_t>(bytes.size()), format) || format.bits != 16 ||
-        format.channels != 1) {
+    Template t;
+    t.s = wave_samples(read_file_bytes(argv[a]), format);
+    if (format.bits != 16 || format.channels != 1) {
       std::fprintf(stderr, "sound_probe: %s is not a mono 16-bit WAV\n", argv[a]);
       return 2;
     }
-    Template t;
     t.name = argv[a];
     t.name = t.name.substr(t.name.find_last_of('/') + 1);
     t.name = t.name.substr(0, t.name.find('.'));
-    for (uint32_t i = 0; i < format.frames; ++i) {
-      const unsigned char *p = &bytes[format.data_at + 2 * i];
-      const double v = static_cast<int16_t>(p[0] | p[1] << 8);
-      t.s.push_back(v);
-    }
     effects.push_back(t);
   }
 

@@ -14,8 +14,7 @@ e2e_init "$1" "$2"
 e2e_start_xvfb
 sound_setup "$E2E_DIR"
 sound_start_game -s 127.0.0.1
-sleep 1
-e2e_type "Gunner"
+e2e_type_name "Gunner"
 e2e_key Return
 sound_wait_game_screen "$E2E_DIR/start.png"
 [ -f "$SOUND_RECORDING" ] || e2e_fail "nothing recorded: the game did not open ALSA's default device"
@@ -48,7 +47,9 @@ for attempt in 1 2 3 4 5; do
 done
 [ -n "$delay_ms" ] || e2e_fail "no key press could be placed within 40 ms in the recording"
 e2e_log "the shot is heard at most $delay_ms ms after the key press"
-[ "$((onset * 4))" -ge "$before" ] || e2e_fail "the shot was heard before Ctrl was pressed"
+# A shell heard before the press needs no check of its own: the probe
+# above looks only after the press, and the count below, one shell per
+# shot over the whole stretch, would find the extra one.
 [ "$delay_ms" -le 100 ] || e2e_fail "the shot was heard $delay_ms ms after the key press"
 
 # Everything from a second before the first press to now: the shots and

@@ -20,6 +20,7 @@ grep -q "cannot start the graphics library" "$E2E_DIR/nodisplay.out" ||
 rm -f "$E2E_DIR/armorlink.ini"
 
 e2e_start_xvfb
+# shellcheck disable=SC2119 # no arguments on purpose: a start as from the desktop
 e2e_start_game
 geometry=$(xdotool getwindowgeometry --shell "$E2E_WINDOW")
 echo "$geometry" | grep -q '^WIDTH=800$' || e2e_fail "window is not 800 wide: $geometry"

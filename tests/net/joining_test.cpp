@@ -101,11 +101,17 @@ TEST(Joining, HostKeepsAJoinerWhoseListedPlayersDropItsConnects) {
   });
   NetState joiner(8);
   joiner.host_slot = 0;
+  const auto begun = std::chrono::steady_clock::now();
   bool ok = joiner.join("127.0.0.1", port, "Joe");
+  const auto took = std::chrono::steady_clock::now() - begun;
   joined = true;
   frames.join();
 
   ASSERT_TRUE(ok);
+  // The two silent players cost the join one connect limit between them,
+  // not one each; the join reads no clock this test could set, so its own
+  // limit is that one plus a margin for the rest of the join.
+  EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), NET_CONNECT_WAIT_MS + 2000);
   ASSERT_EQ(joiner.local_slot, 3);
   EXPECT_FALSE(joiner.is_remote_slot(1));  // not reached: Free here
   EXPECT_FALSE(joiner.is_remote_slot(2));
@@ -233,6 +239,34 @@ TEST(Joining, JoinerReadingTheAnswersWithTwoReceivesGetsTheObstacles) {
       EXPECT_TRUE(begins(j.second, WIRE_OP.length, WIRE_PN));
     }
   }
+}
+
+// The watch clock of the welcome test: it moves only when the test says.
+uint32_t welcome_ms = 1000;
+uint32_t welcome_clock() { return welcome_ms; }
+
+TEST(Joining, RestOfTheWelcomeWaitsTwentyMillisecondsAtLeast) {
+  // A joiner woken at once by "ZRCAN" needs 20 ms to get to its second
+  // receive; until then the host sends it nothing more, however many
+  // frames it makes.
+  Host h;
+  h.net.watch_clock = welcome_clock;
+  RawPeer joiner;
+  ASSERT_TRUE(joiner.connect_to("127.0.0.1", h.port));
+  joiner.send_bytes(tag(WIRE_CR) + pn("Joe"));
+  ASSERT_TRUE(wait_until([&] { return readable(joiner.fd); }, [&] { h.net.pump(); }));
+  Bytes can = joiner.read(WIRE_CAN.length);
+  ASSERT_TRUE(begins(can, 0, WIRE_CAN));
+  welcome_ms += 19;
+  for (int frame = 0; frame < 20; ++frame) {
+    h.net.pump();
+    pause_ms(1);
+  }
+  EXPECT_FALSE(readable(joiner.fd)) << "more than \"ZRCAN\" went out 19 ms after it";
+  welcome_ms += h.net.welcome_delay_ms - 19;
+  h.net.pump();
+  Bytes op = joiner.read(WIRE_OP.length);
+  EXPECT_TRUE(begins(op, 0, WIRE_OP)) << "no \"ZROP\" once the welcome delay has passed";
 }
 
 TEST(Joining, ConnectionBoundInAFrameGetsTheWholeStateInThatFrame) {

@@ -500,11 +500,8 @@ int Peer::join(const char *address) {
   auto fill = [&](size_t want) -> const char * {
     const long long deadline = now_ms() + 5000;
     if (two_reads) {
-      // Woken when the first bytes arrive, it gets to its receive a little
-      // later, as on a busy machine; whatever came meanwhile is in it.
-      pollfd p{host, POLLIN, 0};
-      if (poll(&p, 1, 5000) != 1) return "timeout";
-      usleep(5000);
+      // One blocking receive, woken by the first bytes: whatever came
+      // with them is in it.
       uint8_t buffer[2048];
       const int n = read_some(host, buffer, sizeof buffer, 5000);
       if (n < 0) return "timeout";
