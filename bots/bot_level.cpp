@@ -8,10 +8,10 @@ namespace {
 // Even hard keeps a human's reaction time: a player who moves off the line
 // in time is not hit.
 const BotParams LEVELS[3] = {
-    // decision, reaction +/-, lead, error, window, range, dodge, appetite, confusion, memory
-    {250, 450, 100, 0.0, 14.0, 1.5, 250.0, 0.15, 0.7, 3000, 500},
-    {120, 300, 60, 0.5, 8.0, 1.1, 400.0, 0.45, 1.0, 1500, 1500},
-    {60, 200, 40, 1.0, 4.0, 0.9, 10000.0, 0.75, 1.3, 600, 3000},
+    // decision, reaction +/-, lead, error, window, trigger, range, dodge, appetite, confusion, memory
+    {250, 450, 100, 0.0, 30.0, 4.0, 0.10, 160.0, 0.15, 0.7, 3000, 500},
+    {120, 300, 60, 0.5, 12.0, 1.2, 0.3, 400.0, 0.45, 1.0, 1500, 1500},
+    {60, 200, 40, 1.0, 4.0, 0.9, 1.0, 10000.0, 0.75, 1.3, 600, 3000},
 };
 
 const char *const NAMES[3] = {"easy", "normal", "hard"};

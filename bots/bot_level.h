@@ -13,6 +13,7 @@ struct BotParams {
   double lead;                  // 0: aims where the target was seen; 1: where it will be
   double aim_error_px;          // spread of its misjudgement of the offset at impact
   double fire_window;           // share of the hit window it accepts as "on target"
+  double trigger_chance;        // chance it takes a shot it judges on target, per look
   double max_range_px;          // longest distance it fires over
   double dodge_chance;          // chance of stepping aside from a shot seen in time
   double powerup_appetite;      // goes for a power-up when nearer than this times an enemy

@@ -2,6 +2,7 @@
 #include "bots/computer_players.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "bots/aim.h"
 #include "game/arena.h"
@@ -14,8 +15,8 @@ constexpr uint32_t BLOCK_MS = 2500;
 constexpr uint32_t STUCK_WINDOW_MS = 500;
 constexpr double STUCK_SHARE = 0.25;
 constexpr uint32_t WIGGLE_MS = 300;
-// Standing on one firing spot longer than this makes it move on.
-constexpr uint32_t RESTLESS_MS = 1200;
+// Covering less than this over the last 1.5 s makes it move on.
+constexpr double RESTLESS_PX = 40;
 constexpr uint32_t SHUFFLE_MS = 1500;
 constexpr uint32_t ROAM_MS = 8000;
 // Speeds are judged over pictures this far apart.
@@ -78,6 +79,8 @@ void ComputerPlayers::prepare_arena(const Game &game) {
 void ComputerPlayers::decide(const Game &game, uint32_t now, TankInput *inputs) {
   if (!nav->same_arena(game)) prepare_arena(game);
   ring->record(game, now);
+  if (last_now != 0) frame_ms = now - last_now;
+  last_now = now;
   for (int slot = 0; slot < GAME_PLAYERS; ++slot) {
     if (!game.computer[slot]) continue;
     inputs[slot] = TankInput{};
@@ -103,12 +106,15 @@ void ComputerPlayers::block(Brain &b, int node, int dir, uint32_t now, uint32_t 
   *slot = Block{node, dir, now + ms};
 }
 
-// Whether a few pixels' move in dir keeps the tank clear of every obstacle
-// and inside the arena.
+// Whether the next frame's move in dir, and a little more, keeps the tank
+// clear of every obstacle and inside the arena.
 bool ComputerPlayers::safe_step(const Tank &me, int dir) const {
   double ux, uy;
   unit(dir, ux, uy);
-  for (int px = 1; px <= 3; ++px) {
+  int ahead = static_cast<int>(tank_speed(me.flags) * frame_ms * 1.5) + 2;
+  if (ahead < 3) ahead = 3;
+  if (ahead > 16) ahead = 16;
+  for (int px = 1; px <= ahead; ++px) {
     const double x = me.x + ux * px, y = me.y + uy * px;
     if (!nav->tank_free(dir, static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)))) return false;
   }
@@ -128,20 +134,48 @@ int ComputerPlayers::steer_along_field(int slot, Brain &b, const Tank &me, uint3
   const int first = b.dice.range(0, 3);
   int best = DIR_NONE;
   if (!nav->node_ok(u) || dist[u] == NavMap::UNREACHABLE) {
-    // Off the grid (beside an obstacle after a spawn or a stop): step to the
-    // neighbour nearest the goal that the masks allow, preferring safe stops.
-    uint32_t best_cost = 0xffffffffu;
-    for (int k = 0; k < 4; ++k) {
-      const int dir = DIR_NORTH + (first + k) % 4;
-      const int v = NavMap::neighbour(u, dir);
-      if (v < 0 || blocked(b, u, dir, now) || !safe_step(me, dir)) continue;
-      const uint32_t cost = nav->node_ok(v) ? dist[v] : NavMap::UNREACHABLE + 1u;
-      if (cost < best_cost) {
-        best_cost = cost;
-        best = dir;
+    // Off the grid (beside an obstacle after a spawn or a stop): head for
+    // the nearest safe stop that leads to the goal, one axis at a time, by
+    // steps the masks allow, keeping the way it goes while that still helps.
+    const int ui = u % NavMap::NX, uj = u / NavMap::NX;
+    int goal_n = -1;
+    for (int r = 1; r <= 8 && goal_n < 0; ++r) {
+      int best_cost = 1 << 30;
+      for (int j = uj - r; j <= uj + r; ++j) {
+        for (int i = ui - r; i <= ui + r; ++i) {
+          if (i < 0 || j < 0 || i >= NavMap::NX || j >= NavMap::NY) continue;
+          if (std::abs(i - ui) != r && std::abs(j - uj) != r) continue;
+          const int n = j * NavMap::NX + i;
+          if (!nav->node_ok(n) || dist[n] == NavMap::UNREACHABLE) continue;
+          if (dist[n] < best_cost) {
+            best_cost = dist[n];
+            goal_n = n;
+          }
+        }
       }
     }
-    return best;
+    if (goal_n >= 0) {
+      const double dx = NavMap::node_x(goal_n) - me.x, dy = NavMap::node_y(goal_n) - me.y;
+      const int across = std::fabs(dx) < 1 ? DIR_NONE : dx > 0 ? DIR_EAST : DIR_WEST;
+      const int down = std::fabs(dy) < 1 ? DIR_NONE : dy > 0 ? DIR_SOUTH : DIR_NORTH;
+      if ((me.move_dir == across || me.move_dir == down) && me.move_dir != DIR_NONE && safe_step(me, me.move_dir))
+        return me.move_dir;
+      const int order[2] = {std::fabs(dx) >= std::fabs(dy) ? across : down,
+                            std::fabs(dx) >= std::fabs(dy) ? down : across};
+      for (int dir : order)
+        if (dir != DIR_NONE && !blocked(b, u, dir, now) && safe_step(me, dir)) return dir;
+    }
+    // Nothing better: keep going while the way is free, else pick a free way.
+    if (me.move_dir != DIR_NONE && safe_step(me, me.move_dir)) return me.move_dir;
+    for (int k = 0; k < 4; ++k) {
+      const int dir = DIR_NORTH + (first + k) % 4;
+      if (!blocked(b, u, dir, now) && safe_step(me, dir)) {
+        b.wiggle_dir = dir;
+        b.wiggle_until = now + WIGGLE_MS;
+        return dir;
+      }
+    }
+    return DIR_NONE;
   }
   uint16_t best_dist = dist[u];
   for (int k = 0; k < 4; ++k) {
@@ -230,19 +264,29 @@ void ComputerPlayers::look(int slot, Brain &b, const Game &game, uint32_t now) {
     b.goal_node = NavMap::nearest_node(s->powerup_x, s->powerup_y);
   } else if (shuffling) {
     // Keep going to the new spot.
-  } else if (target >= 0 && b.standing_since != 0 && now - b.standing_since > RESTLESS_MS) {
-    // A sitting tank is an easy target: move along a little.
+  } else if (b.restless) {
+    b.restless = false;
+    // A sitting tank is an easy target: move along a little, along the line
+    // to the target when there is one, so it keeps its aim.
     b.goal = 3;
     b.goal_until = now + SHUFFLE_MS;
     const int i0 = here % NavMap::NX, j0 = here / NavMap::NX;
+    bool along_row = true, along_column = true;
+    if (target >= 0) {
+      along_row = std::fabs(b.seen_y[target] - me.y) <= std::fabs(b.seen_x[target] - me.x);
+      along_column = !along_row;
+    }
     for (int tries = 0; tries < 16; ++tries) {
-      const int i = i0 + b.dice.range(-5, 5), j = j0 + b.dice.range(-5, 5);
+      const int step = b.dice.range(3, 6) * (b.dice.chance(0.5) ? 1 : -1);
+      const int i = i0 + (along_row ? step : 0) + (along_row || along_column ? 0 : b.dice.range(-5, 5));
+      const int j = j0 + (along_column ? step : 0);
       if (i < 0 || j < 0 || i >= NavMap::NX || j >= NavMap::NY) continue;
       const int n = j * NavMap::NX + i;
-      if (n != here && nav->node_ok(n)) {
-        b.goal_node = n;
-        break;
-      }
+      if (n == here || !nav->node_ok(n)) continue;
+      if (target >= 0 && distance(NavMap::node_x(n), NavMap::node_y(n), b.seen_x[target], b.seen_y[target]) < 48)
+        continue;
+      b.goal_node = n;
+      break;
     }
   } else if (target >= 0) {
     b.goal = 1;
@@ -283,7 +327,8 @@ void ComputerPlayers::look(int slot, Brain &b, const Game &game, uint32_t now) {
     const double reach = along - AIM_REACH;
     const bool clear = nav->lane_clear(in.dir, static_cast<int>(me.x), static_cast<int>(me.y),
                                        static_cast<int>(me.x + ux * reach), static_cast<int>(me.y + uy * reach));
-    if (!wasted && std::fabs(miss) < AIM_HIT_WINDOW * p.fire_window && along <= p.max_range_px && clear) {
+    if (!wasted && std::fabs(miss) < AIM_HIT_WINDOW * p.fire_window && along <= p.max_range_px && clear &&
+        b.dice.chance(p.trigger_chance)) {
       b.fire_wanted = true;
       b.fire_dir = in.dir;
     }
@@ -314,9 +359,11 @@ void ComputerPlayers::look(int slot, Brain &b, const Game &game, uint32_t now) {
     const int away = across >= 0 ? (row ? DIR_SOUTH : DIR_EAST) : (row ? DIR_NORTH : DIR_WEST);
     const int side = safe_step(me, away) ? away : safe_step(me, opposite(away)) ? opposite(away) : DIR_NONE;
     if (side == DIR_NONE) continue;
-    const double gap = AIM_HIT_WINDOW + 4 + (side == away ? -std::fabs(across) : std::fabs(across));
+    const double gap = AIM_HIT_WINDOW + 8 + (side == away ? -std::fabs(across) : std::fabs(across));
     b.dodge_dir = side;
-    b.dodge_until = now + static_cast<uint32_t>(gap / tank_speed(me.flags)) + 20;
+    b.dodge_until = now + static_cast<uint32_t>(gap / tank_speed(me.flags));
+    const uint32_t passes = now + static_cast<uint32_t>((along + 40) / shot_speed(sh.kind));
+    if (static_cast<int32_t>(passes - b.hold_until) > 0) b.hold_until = passes;
   }
 }
 
@@ -337,8 +384,9 @@ void ComputerPlayers::think(int slot, const Game &game, uint32_t now, TankInput 
     b.anchor_y = me.y;
     b.anchor_time = now;
     b.next_decision = now;
-    b.dodge_until = b.wiggle_until = now;
-    b.standing_since = 0;
+    b.dodge_until = b.wiggle_until = b.hold_until = now;
+    b.trail_count = 0;
+    b.restless = false;
     b.fire_wanted = false;
     b.last_dir = DIR_NONE;
   }
@@ -369,6 +417,19 @@ void ComputerPlayers::think(int slot, const Game &game, uint32_t now, TankInput 
     b.anchor_x = me.x;
     b.anchor_y = me.y;
     b.anchor_time = now;
+    // Little way covered lately: a sitting tank is an easy target.
+    const int k = b.trail_count % TRAIL;
+    b.trail_x[k] = static_cast<float>(me.x);
+    b.trail_y[k] = static_cast<float>(me.y);
+    ++b.trail_count;
+    if (b.trail_count >= TRAIL) {
+      double path = 0;
+      for (int n = 1; n < TRAIL; ++n) {
+        const int a = (b.trail_count - n) % TRAIL, c = (b.trail_count - n - 1) % TRAIL;
+        path += distance(b.trail_x[a], b.trail_y[a], b.trail_x[c], b.trail_y[c]);
+      }
+      if (path < RESTLESS_PX) b.restless = true;
+    }
   }
 
   if (static_cast<int32_t>(now - b.next_decision) >= 0) {
@@ -380,6 +441,8 @@ void ComputerPlayers::think(int slot, const Game &game, uint32_t now, TankInput 
   int dir;
   if (static_cast<int32_t>(b.dodge_until - now) > 0 && b.dodge_dir != DIR_NONE) {
     dir = b.dodge_dir;
+  } else if (static_cast<int32_t>(b.hold_until - now) > 0) {
+    dir = DIR_NONE;
   } else if (static_cast<int32_t>(b.wiggle_until - now) > 0) {
     dir = b.wiggle_dir;
   } else {
@@ -418,11 +481,6 @@ void ComputerPlayers::think(int slot, const Game &game, uint32_t now, TankInput 
         actual = k;
         break;
       }
-  }
-  if (dir == DIR_NONE) {
-    if (b.standing_since == 0) b.standing_since = now;
-  } else {
-    b.standing_since = 0;
   }
   const int pressed = reversed ? opposite(actual) : actual;
   press(input.move, pressed);

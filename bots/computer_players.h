@@ -36,7 +36,7 @@ class ComputerPlayers : public ComputerInput {
   const NavMap &map() const { return *nav; }
 
  private:
-  enum { BLOCKS = 8 };
+  enum { BLOCKS = 8, TRAIL = 4 };
   struct Block {
     int node;
     int dir;
@@ -58,7 +58,10 @@ class ComputerPlayers : public ComputerInput {
     int target_node = 0;
     int range = 0;
     uint32_t goal_until = 0;
-    uint32_t standing_since = 0;
+    // Where it was every half second lately.
+    float trail_x[TRAIL] = {}, trail_y[TRAIL] = {};
+    int trail_count = 0;
+    bool restless = false;
     // Firing.
     bool fire_wanted = false;
     int fire_dir = DIR_NONE;
@@ -68,6 +71,7 @@ class ComputerPlayers : public ComputerInput {
     bool shot_judged[GAME_PLAYERS] = {};
     int dodge_dir = DIR_NONE;
     uint32_t dodge_until = 0;
+    uint32_t hold_until = 0;  // then stays off the line until the shot is past
     // Moving and getting unstuck.
     int last_dir = DIR_NONE;
     int last_node = 0;
@@ -88,6 +92,8 @@ class ComputerPlayers : public ComputerInput {
   void block(Brain &b, int node, int dir, uint32_t now, uint32_t ms);
   bool safe_step(const Tank &me, int dir) const;
 
+  uint32_t last_now = 0;
+  uint32_t frame_ms = 10;  // the last frame's length, for looking far enough ahead
   NavMap *nav;  // owned; large, so on the heap once
   SnapshotRing *ring;
   Brain brains[GAME_PLAYERS];

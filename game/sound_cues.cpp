@@ -51,7 +51,7 @@ void SoundCues::remember(const Game &game) {
     powerup_y_ = game.powerup_y;
   }
   powerup_kind_ = game.powerup_kind;
-  newest_chat_ = net.chat_lines[0];
+  chat_heard_ = net.chat_heard;
 }
 
 void SoundCues::reset(const Game &game, uint32_t now) {
@@ -59,12 +59,20 @@ void SoundCues::reset(const Game &game, uint32_t now) {
   remember(game);
   for (Seen &seen : remote_) seen.settled_at = now + SETTLE_MS;
   powerup_taken_noted_ = false;
+  pickup_noted_ = false;
   for (bool &started : ever_started_) started = false;
 }
 
 void SoundCues::listen(const Game &game, uint32_t now) {
   const NetState &net = *game.net;
   const Tank &me = game.local;
+
+  // A new power-up on the field, or the one there moved (checked first: a
+  // tank may take a new one in the frame it arrives).
+  const bool new_powerup =
+      game.powerup_kind != POWERUP_NONE &&
+      (powerup_kind_ == POWERUP_NONE || game.powerup_x != powerup_x_ || game.powerup_y != powerup_y_);
+  if (new_powerup) pickup_noted_ = false;
 
   // This player's tank.
   bool picked_up = false;
@@ -76,7 +84,8 @@ void SoundCues::listen(const Game &game, uint32_t now) {
   if (!alive(local_.flags) && alive(me.flags)) note(SFX_RESPAWN, LOUD, arena_x(me.x), now);
   if (alive(local_.flags) && alive(me.flags) && me.effect_time != local_.effect_time) {
     picked_up = true;
-    note(SFX_PICKUP, LOUD, arena_x(me.x), now);
+    if (!pickup_noted_) note(SFX_PICKUP, LOUD, arena_x(me.x), now);
+    pickup_noted_ = true;
   }
 
   // The other players, as the network state last had them.
@@ -98,8 +107,7 @@ void SoundCues::listen(const Game &game, uint32_t now) {
 
   // The power-up: a new one on the field, or the one there taken by
   // someone else (the host's own copy clears it in the same frame).
-  if (game.powerup_kind != POWERUP_NONE &&
-      (powerup_kind_ == POWERUP_NONE || game.powerup_x != powerup_x_ || game.powerup_y != powerup_y_)) {
+  if (new_powerup) {
     note(SFX_POWERUP, AMBIENT, game.powerup_x, now);
     powerup_taken_noted_ = false;
   }
@@ -108,8 +116,8 @@ void SoundCues::listen(const Game &game, uint32_t now) {
     powerup_taken_noted_ = true;
   }
 
-  // A new line at the top of the chat history, from someone else.
-  if (net.chat_lines[0] != newest_chat_ && net.chat_senders[0] != net.local_slot)
+  // New lines from someone else, however many and whatever came after.
+  if (net.chat_heard != chat_heard_)
     note(SFX_CHAT, AMBIENT, SOUND_CUE_CENTRE, now);
 
   remember(game);

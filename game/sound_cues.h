@@ -28,8 +28,8 @@ class SoundCues {
   // A player slot newly seen is settled this long before its state is
   // taken as news: its first updates bring old scores and flags.
   static constexpr uint32_t SETTLE_MS = 500;
-  // The same effect is not started again within this time (a tank sitting
-  // on a power-up a host has not yet removed, or a peer repeating itself).
+  // The same effect is not started again within this time (a peer
+  // repeating itself).
   static constexpr uint32_t REPEAT_MS = 80;
 
   // Takes the present state as known, noting nothing.
@@ -58,7 +58,11 @@ class SoundCues {
   int16_t powerup_kind_ = POWERUP_NONE;
   uint16_t powerup_x_ = 0, powerup_y_ = 0;
   bool powerup_taken_noted_ = false;
-  const char *newest_chat_ = nullptr;
+  // Whether this player's pick-up of the power-up on the field was heard:
+  // away from the host the power-up stays until the host's update removes
+  // it, and the tank sitting on it picks it up again every frame.
+  bool pickup_noted_ = false;
+  uint32_t chat_heard_ = 0;
   uint32_t started_[SFX_COUNT] = {};  // per effect: when it was last noted
   bool ever_started_[SFX_COUNT] = {};
 };

@@ -79,7 +79,7 @@ void NetState::admit_connection(int c) {
   // pieces. Waiting for it would stall the frame (and a flood of silent
   // connections would stall every frame), so only what is already here is
   // read now; the pump hands over the rest as it arrives.
-  watch[c] = ConnectionWatch{1, 1, watch_clock(), 0, 0, 0};
+  watch[c] = ConnectionWatch{1, 1, watch_clock(), 0, 0, 0, 0};
   uint8_t chunk[NET_CHUNK];
   for (int i = 0; i < INTRODUCTION_READS && watch[c].introducing && e->state == EndpointState::Connected &&
                   e->is_readable();
@@ -149,6 +149,7 @@ void NetState::take_introduction(int c, const uint8_t *data, int n) {
   slots[s].state = SlotState::Remote;
   slots[s].connection = c;
   watch[c].heard_at = watch_clock();
+  watch[c].spoken = 1;
   const char *local_name = local_slot_valid() ? slots[local_slot].name : "";
   uint8_t pn[WIRE_PN.length];
   e->queue_send(pn, wire_build_pn(pn, local_name));

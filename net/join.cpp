@@ -11,8 +11,6 @@
 
 namespace {
 
-// join waits this long for each of the host's answers.
-constexpr int HOST_ANSWER_WAIT_MS = 5000;
 // A state update leaves at least this often, as a keep-alive.
 constexpr uint32_t UPDATE_INTERVAL_MS = 100;
 // Extra chunks read from one connection in one frame, so that a peer that
@@ -71,7 +69,7 @@ bool NetState::join_through_host(uint16_t port, const char *name) {
   // ordinary traffic.
   constexpr int ANSWERS = WIRE_CAN.length + WIRE_OP.length;
   uint8_t answers[ANSWERS + NET_CHUNK];
-  int have = read_stream(host, answers, 0, WIRE_CAN.length, HOST_ANSWER_WAIT_MS);
+  int have = read_stream(host, answers, 0, WIRE_CAN.length, NET_ANSWER_WAIT_MS);
   if (have < WIRE_CAN.length || !wire_begins(answers, have, WIRE_CAN)) return false;
   int assigned = wire_get_u16(answers + WIRE_CAN_SLOT);
   // A slot outside the table, or the host's own, would leave this copy
@@ -87,7 +85,7 @@ bool NetState::join_through_host(uint16_t port, const char *name) {
 
   connect_listed_players(answers, port, name);
 
-  have = read_stream(host, answers, have, ANSWERS, HOST_ANSWER_WAIT_MS);
+  have = read_stream(host, answers, have, ANSWERS, NET_ANSWER_WAIT_MS);
   const uint8_t *op = answers + WIRE_CAN.length;
   if (have < ANSWERS || !wire_begins(op, have - WIRE_CAN.length, WIRE_OP)) return false;
   for (int i = 0; i < NET_OBSTACLES; ++i) {
@@ -211,7 +209,8 @@ void NetState::pump_send() {
   PlayerSlot *local = local_slot_valid() ? &slots[local_slot] : nullptr;
   bool update_sent = false;
   if (local && (local->position_changed || local->tank_info_changed || local->shot_changed ||
-                local->info_changed || now - local->last_update_time >= UPDATE_INTERVAL_MS)) {
+                local->info_changed || powerup_changed ||
+                now - local->last_update_time >= UPDATE_INTERVAL_MS)) {
     for (int c = 0; c < max_players; ++c) {
       // A newcomer still naming its slot, or still to get the host's
       // answers, gets its first update once that is done.
@@ -225,6 +224,7 @@ void NetState::pump_send() {
     local->tank_info_changed = 0;
     local->shot_changed = 0;
     local->info_changed = 0;
+    powerup_changed = 0;
     if (update_sent) local->last_update_time = now;
   }
 }
@@ -242,7 +242,10 @@ void NetState::read_connection(int c, uint32_t now) {
   int extra_reads = 0;
   while (e->receive_count > 0) {
     int n = e->pop_received(scratch, NET_CHUNK);
-    if (n > 0) w.heard_at = now;
+    if (n > 0) {
+      w.heard_at = now;
+      w.spoken = 1;
+    }
     if (w.introducing)
       take_introduction(c, scratch, n);
     else
@@ -255,7 +258,8 @@ void NetState::read_connection(int c, uint32_t now) {
   }
   if (e->state != EndpointState::Connected) return;
   bool bound = slot_of_connection(c) >= 0;
-  uint32_t limit = w.introducing || w.updated ? quiet_limit_ms : joining_limit_ms;
+  // Only a peer that has spoken may be in the middle of its join.
+  uint32_t limit = w.spoken && !w.introducing && !w.updated ? joining_limit_ms : quiet_limit_ms;
   // Binding a slot stamps the connection with the clock as it is then,
   // which may already be a millisecond past `now`; measured from `now`,
   // the unsigned silence would wrap round to days and drop the newcomer

@@ -17,7 +17,9 @@ NetState::NetState(int max_players)
       powerup_kind(NET_POWERUP_NONE),
       powerup_x(0),
       powerup_y(0),
+      powerup_changed(0),
       powerup_taken(0),
+      chat_heard(0),
       hit_received(0),
       max_players(max_players > 0 ? max_players : 1),
       host_slot(static_cast<uint16_t>(this->max_players + 1)),
@@ -199,6 +201,7 @@ void NetState::mark_local_changed() {
 
 void NetState::set_powerup(int16_t kind, uint16_t x, uint16_t y) {
   if (local_slot != host_slot) return;
+  if (kind != powerup_kind || x != powerup_x || y != powerup_y) powerup_changed = 1;
   powerup_kind = kind;
   powerup_x = x;
   powerup_y = y;
@@ -324,12 +327,13 @@ void NetState::push_chat_line(const char *text, uint16_t sender) {
   std::strncpy(oldest, text, WIRE_TEXT_WIDTH);
   oldest[WIRE_TEXT_WIDTH] = '\0';
   chat_senders[0] = sender;
+  if (sender != local_slot) ++chat_heard;
 }
 
 void NetState::clear_pending(int c) {
   if (c < 0 || c >= max_players) return;
   pending_length[c] = 0;
-  watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0};
+  watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0, 0};
 }
 
 namespace {

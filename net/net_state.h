@@ -46,13 +46,19 @@ constexpr int NET_POWERUP_NONE = 4;  // same value as the game's POWERUP_NONE
 // A player sends a state update at least every 100 ms; one silent this long
 // is gone (frozen, or its cable pulled) and its slot is freed.
 constexpr uint32_t NET_QUIET_LIMIT_MS = 5000;
-// Until a connection has brought its peer's first state update, the peer
-// may still be joining (connecting to the other players, reading the host's
-// answers) and sends nothing: the quiet limit does not apply yet, keep-alive
-// probes and the user time-out notice a dead peer. Only a peer that stays
-// silent far longer than any join takes is given up, so that a connection
-// that never plays cannot hold a slot for good.
-constexpr uint32_t NET_JOINING_LIMIT_MS = 30000;
+// A joiner waits this long for each of the host's answers.
+constexpr int NET_ANSWER_WAIT_MS = 5000;
+// A connection that has not sent a byte yet is held to the quiet limit: a
+// real joiner speaks at once ("ZRCR" to the host, "ZRMN" to the others),
+// and silent connections must not keep a game full. Once it has spoken and
+// until its peer's first state update, the peer may still be joining
+// (connecting to the other players, reading the host's answers) and sends
+// nothing: it is given as long as a join can take, the connects and the
+// wait for the host's answers, with the quiet limit again as margin for
+// the start of its first frame. Keep-alive probes and the user time-out
+// notice a dead peer meanwhile.
+constexpr uint32_t NET_JOINING_LIMIT_MS =
+    static_cast<uint32_t>(NET_CONNECT_WAIT_MS + NET_ANSWER_WAIT_MS) + NET_QUIET_LIMIT_MS;
 // The host sends a newcomer "ZRCAN" on its own and the rest of its answers
 // (obstacles, name, first update) at least this long after, on a later
 // frame: a joiner that takes "ZRCAN" with one read and drops the rest of
@@ -154,9 +160,16 @@ class NetState {
   NetObstacle obstacles[NET_OBSTACLES];
   int16_t powerup_kind;
   uint16_t powerup_x, powerup_y;
+  // Set on the host when set_powerup stored a different power-up: the
+  // next pump sends it at once, so the players see it gone (or new)
+  // without waiting for the keep-alive.
+  uint8_t powerup_changed;
   uint8_t powerup_taken;
   char *chat_lines[NET_CHAT_LINES];
   uint16_t chat_senders[NET_CHAT_LINES];
+  // Lines pushed from other players so far (it wraps): what is new in the
+  // history is told by this count, not by its buffers, which rotate.
+  uint32_t chat_heard;
   uint8_t hit_received;
   int max_players;
   uint16_t host_slot;
@@ -174,8 +187,8 @@ class NetState {
   // How long a bound connection, or a newcomer's that has not named its
   // slot yet, may stay silent before the pump drops it.
   uint32_t quiet_limit_ms;
-  // The same for a bound connection whose peer has not sent its first
-  // state update yet.
+  // The same for a bound connection whose peer has spoken but not sent
+  // its first state update yet.
   uint32_t joining_limit_ms;
   // How long the host holds back its answers after "ZRCAN".
   uint32_t welcome_delay_ms;
@@ -189,8 +202,8 @@ class NetState {
  private:
   // Per connection entry: when the pump started watching it, when its peer
   // last sent anything, whether it is a newcomer's connection whose "ZRMN"
-  // is still being collected (in pending), whether its peer's first state
-  // update has come, and, on the host, whether a newcomer has had "ZRCAN"
+  // is still being collected (in pending), whether its peer has sent any
+  // byte, whether its peer's first state update has come, and, on the host, whether a newcomer has had "ZRCAN"
   // (at welcome_at) but not the rest of its answers yet.
   struct ConnectionWatch {
     uint8_t watched;
@@ -199,6 +212,7 @@ class NetState {
     uint8_t updated;
     uint8_t welcoming;
     uint32_t welcome_at;
+    uint8_t spoken;
   };
   // Collects a newcomer's "ZRMN" on a member and binds its slot; what
   // follows goes to the parser.

@@ -57,8 +57,10 @@ install(FILES ${PROJECT_BINARY_DIR}/data.dat DESTINATION ${ARMORLINK_INSTALL_DAT
 # PATH need not hold the games folder; the prefix is known only when
 # installing (the package installs to /usr, cmake --install anywhere).
 install(CODE "
-  set(ARMORLINK_LAUNCHER \"\${CMAKE_INSTALL_PREFIX}/${ARMORLINK_INSTALL_GAMESDIR}/armorlink\")
-  configure_file(\"${package_src}/armorlink.desktop.in\" \"${package_out}/armorlink.desktop\" @ONLY)
+  set(LAUNCHER \"\${CMAKE_INSTALL_PREFIX}/${ARMORLINK_INSTALL_GAMESDIR}/armorlink\")
+  set(ENTRY_IN \"${package_src}/armorlink.desktop.in\")
+  set(ENTRY_OUT \"${package_out}/armorlink.desktop\")
+  include(\"${package_src}/desktop_entry.cmake\")
 ")
 install(FILES ${package_out}/armorlink.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 foreach(size ${icon_sizes})

@@ -22,6 +22,7 @@
 #include "net/net_state.h"
 #include "net/socket_layer.h"
 #include "platform/alfont.h"
+#include "platform/sound_quiet.h"
 #include "platform/timer.h"
 #include "shell/clock.h"
 #include "shell/command_line.h"
@@ -72,8 +73,15 @@ bool set_up_graphics(const Settings &settings) {
   install_keyboard();
   install_joystick(JOY_TYPE_AUTODETECT);
   // Volume 0 is silence without even the sound driver's voices; with no
-  // sound device the driver fails to install and the game plays silently.
-  if (settings.volume > 0) install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
+  // sound device the driver fails to install and the game plays silently,
+  // with one line of its own instead of the sound library's.
+  if (settings.volume > 0) {
+    quiet_sound_library();
+    // Autodetection settles for the silent driver when nothing else opens.
+    const bool installed = install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) == 0;
+    if (!installed || digi_driver == nullptr || digi_driver->id == DIGI_NONE)
+      fprintf(stderr, "armorlink: no sound device found; playing without sound\n");
+  }
   set_color_depth(settings.depth);
   if (!open_screen(settings)) {
     allegro_message("Your current configuration does not support a resolution of 800x600 in %i bit color.",

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop icon the picture generator draws: a PNG file that an
 // independent decoder (zlib) reads back whole at every size the package
-// installs, and beyond one stored block; a tank in the first player's blue
+// installs; compressed, not stored; a tank in the first player's blue
 // on a clear ground; the same bytes on every run; sizes out of range refused.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -114,10 +114,16 @@ Decoded decode_png(const std::vector<unsigned char> &b) {
 }  // namespace
 
 TEST(IconTest, EachSizeIsAReadablePngOfABlueTankOnAClearGround) {
-  // 48, 64 and 128 are installed; 181 needs three stored blocks.
+  // 48, 64 and 128 are installed.
   for (int size : {16, 48, 64, 128, 181}) {
     SCOPED_TRACE(size);
-    Decoded icon = decode_png(read_file(draw(size, "icon.png")));
+    const std::vector<unsigned char> file = read_file(draw(size, "icon.png"));
+    // Much clear ground and few colours: deflated, the installed sizes
+    // take less than half their pixels' bytes (stored, more than all).
+    if (size >= 48) {
+      EXPECT_LT(file.size(), static_cast<size_t>(size) * size * 2);
+    }
+    Decoded icon = decode_png(file);
     ASSERT_EQ(icon.fault, "");
     ASSERT_EQ(icon.width, size);
     ASSERT_EQ(icon.height, size);

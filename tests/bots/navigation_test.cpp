@@ -55,4 +55,29 @@ TEST_F(Navigation, GetsOutOfAUToThePowerUpBehindIt) {
   }
 }
 
+// Under Reverse Controls every key drives the other way: once it has
+// noticed, the computer presses the opposite keys and still gets there.
+TEST_F(Navigation, CompensatesForReverseControls) {
+  game.computer[0] = true;
+  game.local.x = 150;
+  game.local.y = 250;
+  game.local.facing = DIR_EAST;
+  uint32_t now = 30000;
+  game.local.flags = TANK_ALIVE | TANK_REVERSE_CONTROLS;
+  game.local.effect_time = now;
+  game.powerup_kind = TANK_ROCKET;
+  game.powerup_x = 450;
+  game.powerup_y = 250;
+  auto bots = std::make_unique<ComputerPlayers>(3, BotLevel::Hard);
+  int frames = 0;
+  for (; frames < 1500 && !(game.local.flags & TANK_ROCKET); ++frames) {
+    now += 10;
+    play_frame(game, *bots, now, 10);
+  }
+  // 300 px at 125 px/s, after the moment it takes to notice; the effect
+  // itself would only end after 15 s.
+  EXPECT_TRUE(game.local.flags & TANK_ROCKET) << "ended at " << game.local.x << "," << game.local.y;
+  EXPECT_LT(frames, 450);
+}
+
 }  // namespace

@@ -89,8 +89,8 @@ desktop=$root1/usr/share/applications/armorlink.desktop
 desktop-file-validate "$desktop" >"$E2E_DIR/desktop.out" 2>&1 || e2e_fail "desktop entry rejected: $(cat "$E2E_DIR/desktop.out")"
 [ -s "$E2E_DIR/desktop.out" ] && e2e_fail "desktop-file-validate says: $(cat "$E2E_DIR/desktop.out")"
 grep -qx 'Categories=Game;ActionGame;' "$desktop" || e2e_fail "desktop entry not in Game;ActionGame;"
-exec_path=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
-[ "$exec_path" = /usr/games/armorlink ] || e2e_fail "the entry starts $exec_path, not the launcher"
+grep -qx 'Exec="/usr/games/armorlink"' "$desktop" || e2e_fail "the entry does not start the launcher: $(grep '^Exec=' "$desktop")"
+grep -qx 'Exec="/usr/games/armorlink" -p' "$desktop" || e2e_fail "no practice action: $(grep '^Exec=' "$desktop")"
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
 
 # The icons: each of its size, a tank on a transparent ground, mostly blue.

@@ -20,9 +20,11 @@ RIG_COUNT=0
 RIG_DIR=""
 RIG_BIN=""
 declare -a RIG_XVFB RIG_GAME RIG_DISPLAY RIG_WIN_X RIG_WIN_Y RIG_WINDOW RIG_PEER
+# Per copy: the first three parts of its address, when rig_router moved it.
+declare -a RIG_NET
 
 rig_ns() { echo "${RIG_ID}p$1"; }
-rig_addr() { echo "198.18.0.$((10 + $1))"; }
+rig_addr() { echo "${RIG_NET[$1]:-198.18.0}.$((10 + $1))"; }
 rig_exec() {
   local i=$1
   shift
@@ -52,6 +54,7 @@ rig_cleanup() {
     ip netns del "$(rig_ns "$i")" 2>/dev/null
   done
   ip netns del "${RIG_ID}sw" 2>/dev/null
+  ip netns del "${RIG_ID}rt" 2>/dev/null
   if [ -n "$RIG_DIR" ] && [ -d "$RIG_DIR" ] && [ -z "${E2E_KEEP:-}" ]; then rm -rf "$RIG_DIR"; fi
 }
 
@@ -106,6 +109,41 @@ rig_second_network() {
   ip -n "$ns" addr add "$2" dev net2
   ip -n "$ns" link set net2p up
   ip -n "$ns" link set net2 up
+}
+
+# rig_router N...: copies N... move to a second subnet, 198.19.0.0/24, on
+# a bridge of its own; a router namespace joins the two subnets, with no
+# address translation, so broadcasts stay on their own side and every copy
+# reaches every other by its own address.
+rig_router() {
+  local sw="${RIG_ID}sw" rt="${RIG_ID}rt" side i ns
+  ip netns add "$rt" || e2e_fail "cannot make namespace $rt"
+  ip netns exec "$rt" sysctl -qw net.ipv4.ip_forward=1 || e2e_fail "cannot make $rt forward"
+  ip -n "$rt" link set lo up
+  ip -n "$sw" link add br1 type bridge
+  ip -n "$sw" link set br1 up
+  for side in 0 1; do
+    ip link add "${RIG_ID}r$side" type veth peer name "${RIG_ID}s$side" || e2e_fail "cannot make the router's veth"
+    ip link set "${RIG_ID}r$side" netns "$rt"
+    ip link set "${RIG_ID}s$side" netns "$sw"
+    ip -n "$sw" link set "${RIG_ID}s$side" master "br$side"
+    ip -n "$sw" link set "${RIG_ID}s$side" up
+    ip -n "$rt" link set "${RIG_ID}r$side" up
+  done
+  ip -n "$rt" addr add 198.18.0.1/24 dev "${RIG_ID}r0"
+  ip -n "$rt" addr add 198.19.0.1/24 dev "${RIG_ID}r1"
+  for i in "$@"; do
+    ns=$(rig_ns "$i")
+    RIG_NET[$i]=198.19.0
+    ip -n "$ns" addr flush dev eth0
+    ip -n "$ns" addr add "$(rig_addr "$i")/24" brd 198.19.0.255 dev eth0
+    ip -n "$sw" link set "${RIG_ID}b$i" master br1
+  done
+  for i in $(seq 1 "$RIG_COUNT"); do
+    ns=$(rig_ns "$i")
+    ip -n "$ns" route replace default via "${RIG_NET[$i]:-198.18.0}.1" dev eth0 ||
+      e2e_fail "no route through the router for copy $i"
+  done
 }
 
 # rig_link_down N / rig_link_up N: pulls or puts back copy N's cable.

@@ -83,6 +83,17 @@ std::vector<Case> cases() {
       {"a taken message with nothing on the field", nothing, [](Game &g) { g.net->powerup_taken = 1; }, -1, 0},
       {"a chat line from another player", nothing, [](Game &g) { g.net->push_chat_line("hello", 2); }, SFX_CHAT,
        SOUND_CUE_CENTRE},
+      {"a line from another player, then one's own", nothing,
+       [](Game &g) {
+         g.net->push_chat_line("hello", 2);
+         g.net->push_chat_line("hi", g.net->local_slot);
+       },
+       SFX_CHAT, SOUND_CUE_CENTRE},
+      {"ten lines from another player", nothing,
+       [](Game &g) {
+         for (int i = 0; i < NET_CHAT_LINES; ++i) g.net->push_chat_line("hello", 2);
+       },
+       SFX_CHAT, SOUND_CUE_CENTRE},
       {"own chat line", nothing, [](Game &g) { g.net->push_chat_line("hello", g.net->local_slot); }, -1, 0},
       {"a player joins", nothing, [](Game &g) { g.net->slots[5].state = SlotState::Remote; }, SFX_JOIN,
        SOUND_CUE_CENTRE},
@@ -134,18 +145,44 @@ TEST_F(SoundCuesTest, NewcomerSettlesBeforeItsStateIsNews) {
   EXPECT_EQ(SFX_REMOTE_SHOT, cues.cues[0].effect);
 }
 
-// Sitting on a power-up the host has not removed yet repeats the pick-up
-// every frame; it is heard again only after REPEAT_MS.
+// A peer repeating itself every frame is heard again only after REPEAT_MS.
 TEST_F(SoundCuesTest, SameEffectNotRestartedAtOnce) {
   cues.reset(game, kStart);
+  cues.listen(game, kLater);
   int heard = 0;
   for (uint32_t t = 1; t <= 100; ++t) {
-    game.local.effect_time = kStart + t;
-    cues.listen(game, kStart + t);
+    ++game.players[2].shots;
+    cues.listen(game, kLater + t);
     heard += cues.count;
     cues.play();
   }
   EXPECT_EQ(2, heard);  // at 1 ms and at 81 ms
+}
+
+// Away from the host the power-up stays on the field until the host's
+// update removes it, and a tank sitting on it takes it again every frame:
+// one pick-up is heard per power-up, however long that lasts.
+TEST_F(SoundCuesTest, PickUpHeardOncePerPowerUp) {
+  game.powerup_kind = TANK_ROCKET;
+  game.powerup_x = 300;
+  game.powerup_y = 200;
+  cues.reset(game, kStart);
+  int heard = 0;
+  auto frame = [&](uint32_t t) {
+    game.local.effect_time = kStart + t;
+    game.local.flags = TANK_ALIVE | TANK_ROCKET;
+    cues.listen(game, kStart + t);
+    for (int i = 0; i < cues.count; ++i) heard += cues.cues[i].effect == SFX_PICKUP;
+    cues.play();
+  };
+  for (uint32_t t = 1; t <= 300; t += 5) frame(t);
+  EXPECT_EQ(1, heard);
+  // The host's update removes it; the next one is a new power-up.
+  game.powerup_kind = POWERUP_NONE;
+  cues.listen(game, kStart + 400);
+  game.powerup_kind = TANK_SUPER_SPEED;
+  for (uint32_t t = 500; t <= 800; t += 5) frame(t);
+  EXPECT_EQ(2, heard);
 }
 
 TEST_F(SoundCuesTest, ManyEventsInOneFrameFitTheArray) {

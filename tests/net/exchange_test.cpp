@@ -185,6 +185,18 @@ TEST(Exchange, CadenceEventsAndChat) {
   clock.set(50199);
   h.net.pump();
   EXPECT_EQ(peer->read(WIRE_UPDATE_LENGTH).size(), size_t(WIRE_UPDATE_LENGTH));
+  // So does the host's power-up, placed or taken away: the players must
+  // not go on picking up one that is gone.
+  for (int16_t kind : {int16_t(0x010), int16_t(0x010), int16_t(NET_POWERUP_NONE)}) {
+    const bool changed = kind != h.net.powerup_kind;
+    h.net.set_powerup(kind, 30, 40);
+    h.net.pump();
+    update = peer->read(WIRE_UPDATE_LENGTH, changed ? 2000 : 30);
+    ASSERT_EQ(update.size(), changed ? size_t(WIRE_UPDATE_LENGTH) : 0u) << kind;
+    if (changed) {
+      EXPECT_EQ(wire_get_u16(&update[WIRE_UPDATE_PUU + WIRE_PUU_KIND]), uint16_t(kind));
+    }
+  }
 
   h.net.send_hit(1);
   h.net.send_hit(5);  // nobody there

@@ -47,8 +47,6 @@ std::vector<std::unique_ptr<RawPeer>> flood(uint16_t port, int count) {
 TEST(hostile, FloodOfSilentConnectionsOnTheHostFreesEverySlotItTook) {
   Host h;
   h.net.quiet_limit_ms = 400;
-  // They never send a first update either.
-  h.net.joining_limit_ms = 400;
   Searcher searcher(h.net);
   auto peers = flood(h.port, 12);
   // The flood fills the game; a full game stays silent to searches.

@@ -132,6 +132,63 @@ TEST(Joining, HostKeepsAJoinerWhoseListedPlayersDropItsConnects) {
   EXPECT_TRUE(joiner.is_remote_slot(0));
 }
 
+// The silence clock held by the test: the pump sees held_ms, whatever the
+// real clock does.
+uint32_t held_ms = 1000;
+uint32_t held_clock() { return held_ms; }
+
+// Connections that never send a byte must not keep a game full: a game
+// that is full answers no search, and everyone searching meanwhile would
+// host a game of their own.
+TEST(Joining, SilentConnectionsFreeTheirSlotsWithinTheQuietLimit) {
+  Host h;
+  h.net.watch_clock = held_clock;
+  held_ms = 1000;
+  std::vector<std::unique_ptr<RawPeer>> silent;
+  for (int i = 0; i < 7; ++i) {
+    silent.push_back(std::make_unique<RawPeer>());
+    ASSERT_TRUE(silent.back()->connect_to("127.0.0.1", h.port));
+  }
+  ASSERT_TRUE(h.pump_until_used(8));
+  h.net.pump();  // every one watched from now on
+  held_ms += NET_QUIET_LIMIT_MS;
+  h.net.pump();
+  EXPECT_EQ(h.net.used_slot_count(), 1);
+  for (auto &p : silent) EXPECT_TRUE(p->closed_by_peer(1000));
+  // A real newcomer after them is admitted.
+  h.net.watch_clock = timeGetTime;
+  auto newcomer = admitted_newcomer(h);
+  EXPECT_TRUE(h.net.is_remote_slot(1));
+}
+
+// A connection that names a free slot and then says nothing holds that
+// slot on a member only as long as a real join could take; then the
+// newcomer the host gives that slot is let in.
+TEST(Joining, SquatterOnAMemberHoldsItsSlotNoLongerThanAJoinTakes) {
+  Member m;
+  m.net.watch_clock = held_clock;
+  held_ms = 1000;
+  uint8_t mn[WIRE_MN.length];
+  Bytes claim = as_bytes(mn, wire_build_mn(mn, 4, wire_address_from_text("127.0.0.1")));
+  RawPeer squatter;
+  ASSERT_TRUE(squatter.connect_to("127.0.0.1", m.port));
+  squatter.send_bytes(claim);
+  ASSERT_TRUE(wait_until([&] { return m.net.is_remote_slot(4); }, [&] { m.net.pump(); }));
+  // A joiner may take this long to meet everyone and read the host's answers.
+  held_ms += NET_CONNECT_WAIT_MS + NET_ANSWER_WAIT_MS;
+  m.net.pump();
+  EXPECT_TRUE(m.net.is_remote_slot(4));
+  held_ms = 1000 + 15000;
+  m.net.pump();
+  EXPECT_FALSE(m.net.is_remote_slot(4));
+  EXPECT_TRUE(squatter.closed_by_peer(1000));
+  RawPeer newcomer;
+  ASSERT_TRUE(newcomer.connect_to("127.0.0.1", m.port));
+  newcomer.send_bytes(claim + pn("Nia"));
+  EXPECT_TRUE(wait_until([&] { return m.net.is_remote_slot(4); }, [&] { m.net.pump(); }));
+  EXPECT_FALSE(newcomer.closed_by_peer(100));
+}
+
 TEST(Joining, SilenceAndABacklogCountOnlyAfterTheFirstUpdate) {
   Host h;
   h.net.quiet_limit_ms = 300;

@@ -43,8 +43,8 @@ void to_bytes(Rgb c, unsigned char out[3]);
 
 // A picture with a real alpha channel, for the desktop's icons, which sit
 // on any background and want soft edges rather than a key colour. Written
-// as a PNG file: 8-bit RGBA, the deflate stream in stored blocks, so the
-// bytes depend on the pixels alone.
+// as a PNG file: 8-bit RGBA, deflated by zlib; png_bytes is empty when
+// zlib fails.
 class RgbaImage {
  public:
   RgbaImage(int w, int h);
