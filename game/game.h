@@ -153,7 +153,9 @@ class Game {
   void draw_status_panel(BITMAP *back);
   void draw_rankings(BITMAP *back);
   // One frame's whole picture: backdrop, chat lines and chat line, the
-  // playfield or the rankings, the status panel. Does not flush.
+  // playfield or the rankings, the status panel. Does not flush. The
+  // backdrop is put back only where the frames before drew (see
+  // DirtyRects::restore); the picture is the same as from scratch.
   void draw_frame(BITMAP *back, BITMAP *backdrop);
   // Builds the game screen's unchanging background; null when out of memory.
   static BITMAP *create_backdrop(int w, int h);

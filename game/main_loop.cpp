@@ -109,7 +109,7 @@ bool Game::edit_chat_line(int key) {
 }
 
 void Game::draw_frame(BITMAP *back, BITMAP *backdrop) {
-  blit(backdrop, back, 0, 0, 0, 0, back->w, back->h);
+  dirty->restore(backdrop, back);
   char line_name[16];
   char line_text[101];
   // Formatted here and drawn with textout_ex: Allegro's own printf
@@ -187,15 +187,10 @@ bool Game::run(int fps) {
     frame_log.frame(now, dt, frame_log.wants_start_time() ? monotonic.now_ns() : 0);
     g_sprites->advance_animations(static_cast<int>(dt));
 
-    // A practice game has no network at all.
-    if (!offline) net->pump();
+    // A practice game has no network at all. What arrived is read here;
+    // what this frame changes goes out after its steps, below.
+    if (!offline) net->pump_receive();
     begin_frame_rules(now);
-
-    net->set_local_position(wire_coordinate(local.x), wire_coordinate(local.y));
-    net->set_local_tank_info(local.move_dir, local.facing, local.flags);
-    net->set_local_projectile(wire_coordinate(local.shot_x), wire_coordinate(local.shot_y),
-                              local.shot_dir, local.shot_kind);
-    net->set_local_info(local.name, local.shots, local.hits);
 
     for (int i = 0; i < net->max_players && i < GAME_PLAYERS; ++i) {
       Tank &p = players[i];
@@ -208,9 +203,8 @@ bool Game::run(int fps) {
     }
 
     // The frame waits for its deadline here, just before the input is read,
-    // rather than after drawing: a turn read now is published next frame
-    // and sent by the pump of the one after, so only one sleep lies
-    // between a key press and the state update that carries it, not two.
+    // rather than after drawing, so that no sleep lies between a key press
+    // being read and the state update that carries it.
     pacer.wait();
     TankInput inputs[GAME_PLAYERS] = {};
     const int me = net->local_slot;
@@ -222,6 +216,16 @@ bool Game::run(int fps) {
     run_rules(now, dt, inputs);
 
     while (!headless && keypressed()) edit_chat_line(readkey());
+
+    // Published once the frame's own steps are done and sent at once: a
+    // turn, stop or shot read in this frame reaches the others in it.
+    net->set_local_position(wire_coordinate(local.x), wire_coordinate(local.y));
+    net->set_local_tank_info(local.move_dir, local.facing, local.flags);
+    net->set_local_projectile(wire_coordinate(local.shot_x), wire_coordinate(local.shot_y),
+                              local.shot_dir, local.shot_kind);
+    net->set_local_info(local.name, local.shots, local.hits);
+    if (!offline) net->pump_send();
+
     sound.listen(*this, now);
     sound.play();
 

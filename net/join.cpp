@@ -156,15 +156,20 @@ void NetState::meet_listed_player(int k, uint32_t address, const char *name) {
 }
 
 void NetState::pump() {
-  uint32_t now = now_ms();
+  pump_receive();
+  pump_send();
+}
+
+void NetState::pump_receive() {
   hit_received = 0;
   powerup_taken = 0;
   NetServer *server = game_server();
   server->poll();
 
   // Admission and departures first, then everything received (which may
-  // bind a newcomer's slot), and only then the one decision whether to
-  // send: a connection bound in this frame gets the whole state in it.
+  // bind a newcomer's slot); the one decision whether to send comes later
+  // in the frame (pump_send), so a connection bound in this frame gets the
+  // whole state in it.
   for (int c = 0; c < max_players; ++c) {
     NetEndpoint *e = server->connection(c);
     if (!e) continue;
@@ -186,6 +191,21 @@ void NetState::pump() {
     if (e && e->state == EndpointState::Connected) read_connection(c, watch_clock());
   }
 
+  NetEndpoint *receiver = discovery_receiver();
+  for (int i = 0; i < QUERIES_PER_FRAME && receiver->state == EndpointState::Bound &&
+                  receiver->is_readable();
+       ++i) {
+    receiver->receive_from();
+    int n = receiver->pop_received_from_text(scratch, NET_CHUNK, query_source, sizeof query_source);
+    query_arrived_on = receiver->popped_local_address;
+    if (used_slot_count() < max_players && n >= WIRE_FS.length && wire_begins(scratch, n, WIRE_FS))
+      send_search_reply(query_source);
+    query_arrived_on = 0;
+  }
+}
+
+void NetState::pump_send() {
+  const uint32_t now = now_ms();
   PlayerSlot *local = local_slot_valid() ? &slots[local_slot] : nullptr;
   bool update_sent = false;
   if (local && (local->position_changed || local->tank_info_changed || local->shot_changed ||
@@ -206,18 +226,6 @@ void NetState::pump() {
     local->info_changed = 0;
     powerup_changed = 0;
     if (update_sent) local->last_update_time = now;
-  }
-
-  NetEndpoint *receiver = discovery_receiver();
-  for (int i = 0; i < QUERIES_PER_FRAME && receiver->state == EndpointState::Bound &&
-                  receiver->is_readable();
-       ++i) {
-    receiver->receive_from();
-    int n = receiver->pop_received_from_text(scratch, NET_CHUNK, query_source, sizeof query_source);
-    query_arrived_on = receiver->popped_local_address;
-    if (used_slot_count() < max_players && n >= WIRE_FS.length && wire_begins(scratch, n, WIRE_FS))
-      send_search_reply(query_source);
-    query_arrived_on = 0;
   }
 }
 

@@ -126,7 +126,15 @@ class NetState {
   // The join after the connect: the host's connection (entry host_slot) is
   // Connected already.
   bool join_through_host(uint16_t port, const char *name);
+  // One frame's exchange in two parts, both once per frame: pump_receive
+  // at the frame's start (admissions, departures, everything received,
+  // search answers), pump_send after the frame's own steps, so that what
+  // the frame changed in the local slot leaves in the same frame (one
+  // decision for all connections, then the change flags are cleared).
+  // pump() is the two in a row.
   void pump();
+  void pump_receive();
+  void pump_send();
   void send_state_update(int c);
   void send_hit(int slot);
   void send_powerup_taken();

@@ -187,6 +187,7 @@ int run_game(const CommandLine &command_line, const Settings &settings) {
       g_sounds = new SoundBank();
       g_sounds->load(*g_archive, settings.volume);
       play(command_line, settings);
+      g_viewport.release();
       delete g_sounds;
       g_sounds = nullptr;
       status = 0;

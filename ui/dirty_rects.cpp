@@ -14,7 +14,8 @@ DirtyRects::DirtyRects()
       current_count(0),
       merged(nullptr),
       merged_count(0),
-      capacity(0) {}
+      capacity(0),
+      restored_back(nullptr) {}
 
 DirtyRects::~DirtyRects() {
   std::free(previous);
@@ -136,9 +137,27 @@ void DirtyRects::end_frame() {
   merged_count = 0;
 }
 
-void DirtyRects::flush_to(BITMAP *source, BITMAP *target) { flush_to(source, target, Viewport()); }
+void DirtyRects::restore(BITMAP *backdrop, BITMAP *back) {
+  if (backdrop == nullptr || back == nullptr) return;
+  if (back != restored_back) {
+    blit(backdrop, back, 0, 0, 0, 0, back->w, back->h);
+    restored_back = back;
+    return;
+  }
+  // Merged, so that where areas overlap each pixel is copied once; flush
+  // merges again with the whole frame's areas.
+  merge();
+  int x, y, w, h;
+  for (int i = 0; get_rect(i, &x, &y, &w, &h); ++i) blit(backdrop, back, x, y, x, y, w, h);
+  merged_count = 0;
+}
 
-void DirtyRects::flush_to(BITMAP *source, BITMAP *target, const Viewport &view) {
+void DirtyRects::flush_to(BITMAP *source, BITMAP *target) {
+  Viewport one_to_one;
+  flush_to(source, target, one_to_one);
+}
+
+void DirtyRects::flush_to(BITMAP *source, BITMAP *target, Viewport &view) {
   if (target != nullptr) acquire_bitmap(target);
   merge();
   int x, y, w, h;

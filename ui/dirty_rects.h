@@ -34,7 +34,14 @@ class DirtyRects {
   // The same onto any target (the screen above; a memory bitmap headless),
   // 1:1 or through the given viewport.
   void flush_to(BITMAP *source, BITMAP *target);
-  void flush_to(BITMAP *source, BITMAP *target, const Viewport &view);
+  void flush_to(BITMAP *source, BITMAP *target, Viewport &view);
+  // The frame's start: puts the backdrop back into the back buffer wherever
+  // the buffer may hold drawing, which is inside the previous frame's areas
+  // and those already added in this one. Everything else still shows the
+  // backdrop, as long as all drawing stays inside the areas it reports, so
+  // the buffer ends up as a full rebuild would leave it. A back buffer not
+  // seen before is restored whole.
+  void restore(BITMAP *backdrop, BITMAP *back);
 
   DirtyRect *previous;
   int previous_count;
@@ -43,6 +50,8 @@ class DirtyRects {
   DirtyRect *merged;
   int merged_count;
   int capacity;
+  // The back buffer restore() last worked on.
+  BITMAP *restored_back;
 
  private:
   // Doubles the capacity (0 becomes 50) until it holds needed elements.

@@ -37,11 +37,30 @@ struct ScreenAttempt {
 // for two) and gives the count; a plan never holds the same try twice.
 int plan_screen(bool windowed, int asked, int desktop_w, int desktop_h, ScreenAttempt out[2]);
 
+// Copies the area sx, sy, w, h of src enlarged factor times (1 to
+// VIEW_MAX_FACTOR) to dst with its top-left corner at dx, dy: the same
+// pixels as stretch_blit(src, dst, sx, sy, w, h, dx, dy, w * factor,
+// h * factor) gives, dst's clipping rectangle included, at any colour
+// depth. The area is first cut to src, which stretch_blit does not do.
+// Each row is written once and repeated by copying it whole.
+void scale_area(BITMAP *src, BITMAP *dst, int sx, int sy, int w, int h, int dx, int dy, int factor);
+
 class Viewport {
  public:
+  Viewport() = default;
+  ~Viewport();
+  Viewport(const Viewport &) = delete;
+  Viewport &operator=(const Viewport &) = delete;
+
   int factor = 1;
   int left = 0;  // the picture's top-left corner on the screen
   int top = 0;
+  // The picture enlarged, kept only for copies to a screen that is not a
+  // memory bitmap: the X11 screen marks a whole screen line changed every
+  // time a writer moves to another line, so the enlarged rows are put
+  // together here and reach the screen as one blit per area. Made at the
+  // first such copy, at the screen's colour depth; null until then.
+  BITMAP *enlarged = nullptr;
 
   // The picture at factor, centred on a screen of screen_w x screen_h (at
   // the top-left corner when it does not fit).
@@ -49,12 +68,17 @@ class Viewport {
 
   // Copies the picture's area x, y, w, h (clipped to the picture) to its
   // scaled place on target. At factor 1 with no border this is a plain blit.
-  void copy_area(BITMAP *picture, BITMAP *target, int x, int y, int w, int h) const;
+  void copy_area(BITMAP *picture, BITMAP *target, int x, int y, int w, int h);
+  // The same through the enlarged copy, as copy_area does for a screen
+  // that is not a memory bitmap; x, y, w, h must lie in the picture.
+  void copy_area_enlarged(BITMAP *picture, BITMAP *target, int x, int y, int w, int h);
   // The whole picture, as the front screens show it each pass.
-  void copy_whole(BITMAP *picture, BITMAP *target) const;
+  void copy_whole(BITMAP *picture, BITMAP *target);
   // Paints everything around the picture black. Once, when the screen
   // opens: no later copy touches the borders.
   void clear_borders(BITMAP *target) const;
+  // Frees the enlarged copy; for shutdown, before Allegro goes.
+  void release();
 };
 
 // The screen's viewport, set by start-up when it opens the screen. Until

@@ -244,6 +244,38 @@ TEST(Exchange, AChangeGoesToEveryConnectionInTheSameFrame) {
   }
 }
 
+// The frame in two parts: a change made between the receiving part and
+// the sending part (the frame's own steps) leaves in that frame's send, on
+// every connection, once; a frame that changed nothing sends nothing.
+TEST(Exchange, AChangeMadeInTheFrameLeavesInItsOwnSend) {
+  const int8_t kWest = 2;  // as the game's DIR_WEST
+  HeldClock clock;
+  Host h;
+  auto a = admitted_newcomer(h);
+  auto b = admitted_newcomer(h);
+  a->read(4096, 100);
+  b->read(4096, 30);
+  update_everyone_at(h, clock, 80000, {a.get(), b.get()});
+  clock.set(80010);
+  h.net.pump_receive();
+  h.net.set_local_tank_info(kWest, kWest, 1);  // a key read in this frame
+  for (RawPeer *p : {a.get(), b.get()}) EXPECT_TRUE(p->read(1, 30).empty()) << "sent before the frame's steps";
+  clock.set(80010);  // the same frame still, however long the reads above took
+  h.net.pump_send();
+  for (RawPeer *p : {a.get(), b.get()}) {
+    Bytes update = p->read(WIRE_UPDATE_LENGTH);
+    ASSERT_EQ(update.size(), size_t(WIRE_UPDATE_LENGTH));
+    ASSERT_TRUE(begins(update, WIRE_UPDATE_TIU, WIRE_TIU));
+    EXPECT_EQ(update[WIRE_UPDATE_TIU + WIRE_TIU_DIR], kWest);
+    EXPECT_TRUE(p->read(1, 30).empty()) << "one update per frame";
+  }
+  clock.set(80020);
+  h.net.pump_receive();
+  h.net.set_local_tank_info(kWest, kWest, 1);  // the same again
+  h.net.pump_send();
+  for (RawPeer *p : {a.get(), b.get()}) EXPECT_TRUE(p->read(1, 30).empty());
+}
+
 // The state update as it leaves, byte for byte. Literal bytes, not the
 // offsets of net/wire.h, so that a field moved in the header (x and y
 // swapped, say) shows here even though every reader built on the header

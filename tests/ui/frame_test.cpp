@@ -283,7 +283,72 @@ TEST_P(ScaledSteadyFrame, ScreenStaysThePictureEnlarged) {
   EXPECT_EQ(0, scaled_mismatches()) << "after the tanks moved";
 }
 
-INSTANTIATE_TEST_SUITE_P(Factors, ScaledSteadyFrame, ::testing::Values(1, 2, 3),
+// Only the areas drawn before are restored from the backdrop, yet frame by
+// frame the back buffer and the screen are what a frame rebuilt from the
+// whole backdrop gives: tanks moving, standing, jumping far (a respawn) and
+// turning invisible, shots, the power-up coming and going, the panel's
+// counts and effects changing, death with the rankings and back, chat
+// lines arriving and being typed, at 1x and enlarged.
+TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
+  BITMAP *full_back = create_bitmap(800, 600);
+  BITMAP *full_target = create_bitmap(target->w, target->h);
+  DirtyRects full_dirty;
+  DirtyRects *partial_dirty = game->dirty;
+  clear_to_color(target, makecol(255, 0, 255));
+  clear_to_color(full_target, makecol(255, 0, 255));
+  game->dirty->add_area(0, 0, 800, 600);
+  full_dirty.add_area(0, 0, 800, 600);
+  long back_rows_differing = 0, screen_rows_differing = 0;
+  int first_bad = -1, rankings_frames = 0;
+  for (int n = 0; n < 160; ++n) {
+    for (int i = 0; i < GAME_PLAYERS; ++i) {
+      Tank &t = i == 0 ? game->local : game->players[i];
+      t.x = 50 + 60 * i + (n * (i + 1)) % 40;
+      t.y = 200 + ((n / 10) % 2) * 30 * (i % 3);
+      t.move_dir = static_cast<int8_t>((n / 7 + i) % 5);  // standing now and then
+      if (t.move_dir != 0) t.facing = t.move_dir;
+      t.shot_y = 400 - (n % 60) * 5;
+      t.shot_kind = static_cast<uint8_t>((n / 9 + i) % 3);
+    }
+    if (n == 90) game->players[2].x = 560;  // far away at once, as a respawn
+    game->powerup_kind = (n / 20) % 2 ? POWERUP_NONE : int16_t(TANK_ROCKET);
+    game->players[6].flags = (n % 17 < 8) ? (TANK_ALIVE | TANK_BULLETPROOF) : TANK_ALIVE;
+    if (n % 13 == 0) game->players[5].flags ^= TANK_INVISIBLE;
+    if (n % 5 == 0) ++game->players[3].hits;
+    if (n % 3 == 0) ++game->local.shots;
+    // Dead from frame 40 to 70: the rankings instead of the playfield.
+    game->local.flags = (n >= 40 && n < 70) ? 0 : (TANK_ALIVE | (n % 30 < 15 ? TANK_ROCKET : 0));
+    rankings_frames += game->local.flags == 0;
+    if (n % 11 == 4) game->net->push_chat_line("a new line", n % 8);
+    if (n % 4 == 0) game->edit_chat_line('a' + n % 26);
+    if (n % 37 == 36) game->edit_chat_line((KEY_DEL << 8));
+    g_sprites->advance_animations(13);
+
+    game->draw_frame(back, backdrop);
+    game->dirty->flush_to(back, target, view);
+
+    game->dirty = &full_dirty;
+    blit(backdrop, full_back, 0, 0, 0, 0, 800, 600);
+    game->draw_frame(full_back, backdrop);
+    full_dirty.flush_to(full_back, full_target, view);
+    game->dirty = partial_dirty;
+
+    const size_t row = static_cast<size_t>(800) * 4, wide = static_cast<size_t>(target->w) * 4;
+    long b = 0, t = 0;
+    for (int y = 0; y < 600; ++y) b += std::memcmp(back->line[y], full_back->line[y], row) != 0;
+    for (int y = 0; y < target->h; ++y) t += std::memcmp(target->line[y], full_target->line[y], wide) != 0;
+    if ((b || t) && first_bad < 0) first_bad = n;
+    back_rows_differing += b;
+    screen_rows_differing += t;
+  }
+  EXPECT_EQ(0, back_rows_differing) << "first differing frame " << first_bad;
+  EXPECT_EQ(0, screen_rows_differing) << "first differing frame " << first_bad;
+  EXPECT_EQ(30, rankings_frames);
+  destroy_bitmap(full_target);
+  destroy_bitmap(full_back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, ScaledSteadyFrame, ::testing::Values(1, 2, 3, 4),
                          [](const ::testing::TestParamInfo<int> &info) {
                            return "x" + std::to_string(info.param);
                          });

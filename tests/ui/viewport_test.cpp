@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -234,6 +235,104 @@ TEST_F(ViewCopy, AreaLandsAtItsScaledPlaceOnly) {
       open_screen(factor, PICTURE_W * factor + 64, PICTURE_H * factor + 40);
       view.copy_area(picture, target, a.x, a.y, a.w, a.h);
       EXPECT_EQ(0, wrong_pixels(a.cx, a.cy, a.cw, a.ch, kUntouched))
+          << "area " << a.x << "," << a.y << " " << a.w << "x" << a.h << " at " << factor;
+    }
+  }
+}
+
+// The scaler against stretch_blit, byte for byte, at every factor and
+// colour depth: areas inside the picture, at each of its edges and corners,
+// reaching past it, and destinations cut by the target's clipping
+// rectangle on every side (a cut may fall inside a pixel's copies).
+struct ScaleCase {
+  const char *what;
+  int sx, sy, w, h;    // in the 53x41 source; cut to it before either copy
+  int dx, dy;          // in the target
+  int cl, ct, cr, cb;  // target clipping rectangle (exclusive right, bottom)
+};
+
+TEST(Scaler, SameBytesAsStretchBlit) {
+  const int kSrcW = 53, kSrcH = 41, kDstW = 230, kDstH = 190;
+  const ScaleCase cases[] = {
+      {"inside", 10, 7, 20, 13, 9, 11, 0, 0, kDstW, kDstH},
+      {"one pixel", 0, 0, 1, 1, 0, 0, 0, 0, kDstW, kDstH},
+      {"top-left corner", 0, 0, 17, 9, 0, 0, 0, 0, kDstW, kDstH},
+      {"right edge", 40, 5, 13, 20, 3, 4, 0, 0, kDstW, kDstH},
+      {"bottom edge", 4, 30, 30, 11, 5, 2, 0, 0, kDstW, kDstH},
+      {"bottom-right corner", 45, 33, 8, 8, 31, 17, 0, 0, kDstW, kDstH},
+      {"whole source", 0, 0, kSrcW, kSrcH, 1, 2, 0, 0, kDstW, kDstH},
+      {"past the right and bottom edges", 50, 38, 10, 10, 7, 7, 0, 0, kDstW, kDstH},
+      {"past the left and top edges", -3, -2, 9, 8, 20, 20, 0, 0, kDstW, kDstH},
+      {"cut on the left inside a pixel", 3, 3, 12, 6, 11, 5, 13, 0, kDstW, kDstH},
+      {"cut on the top inside a pixel", 3, 3, 12, 6, 11, 5, 0, 6, kDstW, kDstH},
+      {"cut on the right inside a pixel", 3, 3, 12, 6, 11, 5, 0, 0, 36, kDstH},
+      {"cut on the bottom inside a pixel", 3, 3, 12, 6, 11, 5, 0, 0, kDstW, 18},
+      {"cut on all sides", 0, 0, 30, 20, 2, 3, 7, 9, 61, 40},
+      {"reaching past the target", 20, 10, 33, 31, 150, 120, 0, 0, kDstW, kDstH},
+      {"starting before the target", 5, 5, 20, 20, -7, -5, 0, 0, kDstW, kDstH},
+      {"wholly clipped away", 5, 5, 10, 10, 100, 100, 0, 0, 50, 50},
+  };
+  const int depths[] = {8, 15, 16, 24, 32};
+  for (int depth : depths) {
+    ensure_headless_allegro(depth);
+    BITMAP *src = create_bitmap(kSrcW, kSrcH);
+    BITMAP *want = create_bitmap(kDstW, kDstH);
+    BITMAP *got = create_bitmap(kDstW, kDstH);
+    ASSERT_TRUE(src && want && got);
+    const int bytes = (bitmap_color_depth(src) + 7) / 8;
+    std::srand(depth);
+    for (int y = 0; y < kSrcH; ++y)
+      for (int x = 0; x < kSrcW * bytes; ++x) src->line[y][x] = static_cast<unsigned char>(std::rand());
+    for (int factor = 2; factor <= VIEW_MAX_FACTOR; ++factor) {
+      for (const ScaleCase &c : cases) {
+        for (BITMAP *b : {want, got}) {
+          set_clip_rect(b, 0, 0, kDstW - 1, kDstH - 1);
+          for (int y = 0; y < kDstH; ++y) std::memset(b->line[y], 0xa5, kDstW * bytes);
+          set_clip_rect(b, c.cl, c.ct, c.cr - 1, c.cb - 1);
+        }
+        // stretch_blit reads past its source unchecked: give it the area cut
+        // to the source, with the destination moved by as much.
+        int sx = c.sx, sy = c.sy, w = c.w, h = c.h, dx = c.dx, dy = c.dy;
+        if (sx < 0) {
+          w += sx;
+          dx -= sx * factor;
+          sx = 0;
+        }
+        if (sy < 0) {
+          h += sy;
+          dy -= sy * factor;
+          sy = 0;
+        }
+        if (sx + w > kSrcW) w = kSrcW - sx;
+        if (sy + h > kSrcH) h = kSrcH - sy;
+        stretch_blit(src, want, sx, sy, w, h, dx, dy, w * factor, h * factor);
+        scale_area(src, got, c.sx, c.sy, c.w, c.h, c.dx, c.dy, factor);
+        long differing = 0;
+        for (int y = 0; y < kDstH; ++y)
+          differing += std::memcmp(want->line[y], got->line[y], kDstW * bytes) != 0;
+        EXPECT_EQ(0, differing) << c.what << " at " << factor << "x, " << depth << " bpp (rows differing)";
+      }
+    }
+    destroy_bitmap(got);
+    destroy_bitmap(want);
+    destroy_bitmap(src);
+  }
+  ensure_headless_allegro(32);
+}
+
+// The copy to a screen that is not a memory bitmap goes through the
+// enlarged picture: the same pixels land, and only the area's own.
+TEST_F(ViewCopy, EnlargedCopyLandsLikeTheDirectOne) {
+  const struct {
+    int x, y, w, h;
+  } areas[] = {{0, 0, 37, 23}, {781, 590, 19, 10}, {300, 200, 1, 1}, {0, 0, PICTURE_W, PICTURE_H}};
+  for (int factor = 2; factor <= VIEW_MAX_FACTOR; ++factor) {
+    for (const auto &a : areas) {
+      if (target != nullptr) destroy_bitmap(target);
+      target = nullptr;
+      open_screen(factor, PICTURE_W * factor + 64, PICTURE_H * factor + 40);
+      view.copy_area_enlarged(picture, target, a.x, a.y, a.w, a.h);
+      EXPECT_EQ(0, wrong_pixels(a.x, a.y, a.w, a.h, kUntouched))
           << "area " << a.x << "," << a.y << " " << a.w << "x" << a.h << " at " << factor;
     }
   }
