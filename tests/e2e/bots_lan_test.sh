@@ -38,9 +38,25 @@ all_know_all() {
 e2e_poll 30 all_know_all || e2e_fail "the four do not all know each other: $(for i in 1 2 3; do echo "copy $i: $(others_known "$i")"; done)"
 e2e_log "four players in one game"
 
-some_hit() { grep -q "^hit given" "$RIG_DIR"/p[123]/game.out; }
-e2e_poll 120 some_hit || e2e_fail "no computer player scored a hit in two minutes"
+# played N: copy N's latest report says it has driven and fired.
+played() {
+  local report drove fired
+  report=$(grep "^report: " "$RIG_DIR/p$1/game.out" | tail -n 1)
+  drove=$(echo "$report" | sed -n 's/.*drove \([0-9]*\) px.*/\1/p')
+  fired=$(echo "$report" | sed -n 's/.*fired \([0-9]*\) shots.*/\1/p')
+  [ "${drove:-0}" -gt 0 ] && [ "${fired:-0}" -gt 0 ]
+}
+all_played() {
+  local i
+  for i in 1 2 3; do kill -USR1 "${RIG_GAME[$i]}"; done
+  sleep 0.3
+  for i in 1 2 3; do played "$i" || return 1; done
+  grep -q "^hit given" "$RIG_DIR"/p[123]/game.out
+}
+e2e_poll 120 all_played ||
+  e2e_fail "in two minutes not every computer player drove and fired, or nobody hit: $(grep -h "^report: " "$RIG_DIR"/p[123]/game.out | tail -n 3)"
 e2e_log "a hit: $(grep -h "^hit given" "$RIG_DIR"/p[123]/game.out | head -n 1)"
+for i in 1 2 3; do e2e_log "copy $i: $(grep "^report: " "$RIG_DIR/p$i/game.out" | tail -n 1)"; done
 
 # The third one leaves; its slot is free on every other copy at once.
 slot3=$(sed -n 's/^joined the game at .* (slot \([0-9]\))$/\1/p' "$RIG_DIR/p3/game.out")
@@ -55,7 +71,7 @@ e2e_poll 2 slot_gone || e2e_fail "the stopped player's slot $slot3 was not freed
 rig_wait_exit 3 10 >"$RIG_DIR/code3"
 [ "$(cat "$RIG_DIR/code3")" -eq 0 ] || e2e_fail "SIGTERM ended copy 3 with status $(cat "$RIG_DIR/code3")"
 
-# Everyone drove and fired.
+# The others stop on SIGINT, as from a terminal.
 for i in 1 2; do kill -INT "${RIG_GAME[$i]}"; done
 for i in 1 2; do
   rig_wait_exit "$i" 10 >"$RIG_DIR/code$i"
@@ -63,11 +79,6 @@ for i in 1 2; do
   [ "$code" -eq 0 ] || e2e_fail "SIGINT ended copy $i with status $code: $(tail -n 3 "$RIG_DIR/p$i/game.out")"
 done
 for i in 1 2 3; do
-  summary=$(grep "^stopped: " "$RIG_DIR/p$i/game.out")
-  e2e_log "copy $i: $summary"
-  drove=$(echo "$summary" | sed -n 's/.*drove \([0-9]*\) px.*/\1/p')
-  fired=$(echo "$summary" | sed -n 's/.*fired \([0-9]*\) shots.*/\1/p')
-  [ "${drove:-0}" -gt 0 ] || e2e_fail "copy $i never moved"
-  [ "${fired:-0}" -gt 0 ] || e2e_fail "copy $i never fired"
+  grep -q "^stopped: " "$RIG_DIR/p$i/game.out" || e2e_fail "copy $i did not say it stopped"
 done
 e2e_log "computer players on the LAN test passed"
