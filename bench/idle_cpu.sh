@@ -32,7 +32,10 @@ ticks() {
 
 if [ "$scale" -gt 1 ]; then e2e_start_xvfb 2560x1440; else e2e_start_xvfb 1024x768; fi
 printf 'mode=windowed\nscale=%s\ndepth=%s\nfps=%s\n' "$scale" "$depth" "$fps" >"$E2E_DIR/armorlink.ini"
-e2e_start_game -s 127.0.0.1
+# IDLE_ARGS replaces the start's options, e.g. IDLE_ARGS="-p 7 hard" for a
+# practice game against seven hard computer tanks.
+read -r -a idle_args <<<"${IDLE_ARGS:--s 127.0.0.1}"
+e2e_start_game "${idle_args[@]}"
 e2e_type_name Idle
 e2e_key Return
 # The arena's white frame at its left and right edges, enlarged with the window.
