@@ -5,6 +5,12 @@
 # end every copy is still up, none printed a sanitizer report, every copy's
 # slot table agrees, and each copy's memory at the end is close to what it
 # was once the game had settled. Prints each copy's memory and CPU.
+# Faults on the way (SOAK_FAULTS=0 leaves them out): once the game has
+# settled, copy 8 is killed, copy 7 frozen for 10 s and copy 6's cable
+# pulled for good; a newcomer then takes copy 8's place. The copies still in
+# the game keep playing (their longest frames are printed) and at the end
+# agree on one host and one slot table; the frozen and the cut-off copies,
+# which the others have given up on, play on by themselves and are left out.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat,
 # $3 the seconds to play (60 in ./check, 600 in bench/run --rig).
 set -u
@@ -12,7 +18,10 @@ set -u
 . "$(dirname "$0")/rig.sh"
 
 seconds=${3:-60}
+faults=${SOAK_FAULTS:-1}
 copies=8
+# Each copy's longest frame of every second, in its own folder.
+export ARMORLINK_FRAME_LOG=frames.log
 levels=(easy normal hard)
 rig_init "$1" "$2" "$copies"
 # Sanitizer builds: every report is fatal and lands in the copy's log.
@@ -42,9 +51,35 @@ done
 start=$(date +%s%N)
 left=$((seconds - settle))
 [ "$left" -gt 0 ] || left=1
+# The copies that must stay in the one game to the end.
+in_game=$(seq 1 "$copies")
 for k in $(seq 1 "$left"); do
   sleep 1
+  if [ "$faults" -eq 1 ]; then
+    case $k in
+      5)
+        e2e_log "faults: copy 8 killed, copy 7 frozen, copy 6 cut off"
+        kill -KILL "${RIG_GAME[8]}"
+        wait "${RIG_GAME[8]}" 2>/dev/null
+        RIG_GAME[8]=""
+        kill -STOP "${RIG_GAME[7]}"
+        rig_link_down 6
+        in_game="1 2 3 4 5"
+        ;;
+      15)
+        kill -CONT "${RIG_GAME[7]}"
+        mv "$RIG_DIR/p8/game.out" "$RIG_DIR/p8/killed.out"
+        rig_start_bot 8 --bot easy --name Newcomer -s "$(rig_addr 1)"
+        rig_log_wait 8 "^joined the game at" 20 || e2e_fail "the newcomer does not join: $(cat "$RIG_DIR/p8/game.out")"
+        e2e_log "faults: copy 7 thawed, a newcomer in copy 8"
+        rss0[8]=$(vm "${RIG_GAME[8]}" VmRSS)
+        ticks0[8]=$(ticks "${RIG_GAME[8]}")
+        in_game="1 2 3 4 5 8"
+        ;;
+    esac
+  fi
   for i in $(seq 1 "$copies"); do
+    [ -n "${RIG_GAME[$i]}" ] || continue
     rig_running "$i" || e2e_fail "copy $i ended after $((settle + k)) s: $(tail -n 5 "$RIG_DIR/p$i/game.out")"
   done
 done
@@ -54,21 +89,32 @@ elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 for i in $(seq 1 "$copies"); do kill -USR1 "${RIG_GAME[$i]}"; done
 sleep 1
 reference=""
+reference_host=""
 status=0
 for i in $(seq 1 "$copies"); do
   pid=${RIG_GAME[$i]}
   report=$(grep "^report: " "$RIG_DIR/p$i/game.out" | tail -n 1)
   slots=$(echo "$report" | sed -n 's/.*players in slots \([0-9 ]*\);.*/\1/p')
+  host=$(echo "$report" | sed -n 's/^report: host slot \([0-9]*\);.*/\1/p')
+  longest=$(awk '$2 > m { m = $2 } END { print m + 0 }' "$RIG_DIR/p$i/frames.log" 2>/dev/null)
+  if ! echo " $in_game " | grep -q " $i "; then
+    echo "copy $i (left the game by the faults): longest frame $longest ms; $report"
+    continue
+  fi
   [ -n "$reference" ] || reference=$slots
+  [ -n "$reference_host" ] || reference_host=$host
+  [ "$host" = "$reference_host" ] || { e2e_log "copy $i sees host $host, copy 1 $reference_host"; status=1; }
   rss1=$(vm "$pid" VmRSS)
   cpu=$(awk -v t=$(($(ticks "$pid") - ticks0[i])) -v hz="$hz" -v ms="$elapsed_ms" 'BEGIN { printf "%.1f", 100 * t / hz / (ms / 1000) }')
-  echo "copy $i: memory ${rss0[i]} kB after ${settle} s, $rss1 kB at the end (peak $(vm "$pid" VmHWM) kB); CPU $cpu % of a core; $report"
+  echo "copy $i: memory ${rss0[i]} kB after ${settle} s, $rss1 kB at the end (peak $(vm "$pid" VmHWM) kB); CPU $cpu % of a core; longest frame $longest ms; $report"
   [ "$slots" = "$reference" ] || { e2e_log "copy $i sees slots '$slots', copy 1 '$reference'"; status=1; }
   # Flat: at most a quarter more, and 4 MB of slack for the allocator's rounding.
   [ "$rss1" -le $((rss0[i] * 5 / 4 + 4096)) ] || { e2e_log "copy $i grew from ${rss0[i]} to $rss1 kB"; status=1; }
 done
-[ "$reference" = "0 1 2 3 4 5 6 7" ] || { e2e_log "the game lost players: $reference"; status=1; }
-for i in $(seq 1 "$copies"); do kill -TERM "${RIG_GAME[$i]}"; done
+expected="0 1 2 3 4 5 6 7"
+[ "$faults" -eq 1 ] && expected=$(for i in $in_game; do grep -h "(slot [0-9])$" "$RIG_DIR/p$i/game.out" | sed -n 's/^\(hosting\|joined\) .*(slot \([0-9]\))$/\2/p'; done | sort -n | tr '\n' ' ' | sed 's/ $//')
+[ "$reference" = "$expected" ] || { e2e_log "the game's players are '$reference', not '$expected'"; status=1; }
+for i in $(seq 1 "$copies"); do [ -n "${RIG_GAME[$i]}" ] && kill -TERM "${RIG_GAME[$i]}"; done
 for i in $(seq 1 "$copies"); do
   rig_wait_exit "$i" 15 >"$RIG_DIR/code$i"
   [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || { e2e_log "copy $i ended with $(cat "$RIG_DIR/code$i")"; status=1; }
