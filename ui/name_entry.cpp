@@ -68,9 +68,7 @@ bool enter_player_name(char *name, int fps, bool *practice) {
     alfont_textprintf_aa_ex(buffer, g_fonts->find_font("kelmor32"), 310, 280, white, -1, "%s",
                             name);
     if (practice != nullptr) {
-      ALFONT_FONT *hint = g_fonts->find_font("kelmor20");
-      alfont_textprintf_centre_aa_ex(buffer, hint, PICTURE_W / 2 - 95, 440, grey, -1, "Enter: play on the LAN");
-      alfont_textprintf_centre_aa_ex(buffer, hint, PICTURE_W / 2 - 95, 466, grey, -1,
+      alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor20"), PICTURE_W / 2 - 95, 460, grey, -1,
                                      "F2: practice against computer tanks");
     }
     g_viewport.copy_whole(buffer, screen);
