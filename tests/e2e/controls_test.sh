@@ -18,22 +18,20 @@ e2e_key Return
 e2e_poll 15 e2e_shows_playing "$shots/start.png" || e2e_fail "no game screen after Enter"
 sleep 3.5 # the spawn shield's circle is gone
 
-# tank_box IMAGE [CX CY]: "CX CY W H" of the blue tank's pixels in the
-# arena; with a centre, only within 90 px of it, so that a power-up that
-# the host puts on the field meanwhile (about one in ten seconds) is not
-# taken for part of the tank.
+# tank_box IMAGE: "CX CY W H" of the blue tank's pixels in the arena. The
+# tank's blue is a grey-blue (red and green alike); a power-up's deep blue
+# face has about twice as much green as red, and a power-up that the host
+# puts on the field meanwhile (about one in ten seconds) must not count.
 tank_box() {
   "$E2E_CONVERT" "$1" -crop 600x500+5+5 +repage -depth 8 txt:- | sed -n '2,$p' |
     sed -E 's/^([0-9]+),([0-9]+): \(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3 \4 \5/' |
-    awk -v cx="${2:-}" -v cy="${3:-}" '
-         cx != "" && ($1 < cx - 90 || $1 > cx + 90 || $2 < cy - 90 || $2 > cy + 90) { next }
-         $5 > 120 && $3 < 90 && $4 < 90 && $5 > $3 + 60 {
+    awk '$5 > 120 && $3 < 90 && $4 < 90 && $5 > $3 + 60 && $4 < $3 + 12 {
            n++; sx += $1; sy += $2
            if (n == 1 || $1 < x0) x0 = $1; if (n == 1 || $1 > x1) x1 = $1
            if (n == 1 || $2 < y0) y0 = $2; if (n == 1 || $2 > y1) y1 = $2 }
          END { if (n < 20) print "none"; else printf "%d %d %d %d\n", sx / n, sy / n, x1 - x0, y1 - y0 }'
 }
-shot_at() { e2e_screenshot "$shots/$1.png"; tank_box "$shots/$1.png" "${2:-}" "${3:-}"; }
+shot_at() { e2e_screenshot "$shots/$1.png"; tank_box "$shots/$1.png"; }
 
 read -r x0 y0 _ _ <<<"$(shot_at before)"
 [ "$x0" != "none" ] || e2e_fail "no blue tank in the arena"
@@ -44,9 +42,9 @@ moved=""
 for key in Right Left Down Up; do
   e2e_hold "$key" 0.15
   sleep 0.3
-  read -r x1 y1 _ _ <<<"$(shot_at "${key}1" "$x0" "$y0")"
+  read -r x1 y1 _ _ <<<"$(shot_at "${key}1")"
   sleep 0.4
-  read -r x2 y2 w2 h2 <<<"$(shot_at "${key}2" "$x1" "$y1")"
+  read -r x2 y2 w2 h2 <<<"$(shot_at "${key}2")"
   case $key in
     Right) a=$((x1 - x0)); b=$((x2 - x1)) ;; Left) a=$((x0 - x1)); b=$((x1 - x2)) ;;
     Down) a=$((y1 - y0)); b=$((y2 - y1)) ;; Up) a=$((y0 - y1)); b=$((y1 - y2)) ;;
@@ -61,10 +59,10 @@ e2e_log "the tank drives and keeps going with $moved"
 # slow frame may see the key late: wait for two pictures half a second
 # apart that agree, then the tank has stopped.
 e2e_hold Shift_L 0.15
-read -r x3 y3 w3 h3 <<<"$(shot_at stop1 "$x2" "$y2")"
+read -r x3 y3 w3 h3 <<<"$(shot_at stop1)"
 standing() {
   sleep 0.5
-  read -r x4 y4 w4 h4 <<<"$(shot_at stop2 "$x3" "$y3")"
+  read -r x4 y4 w4 h4 <<<"$(shot_at stop2)"
   [ "$x3" = "$x4" ] && [ "$y3" = "$y4" ] && return 0
   x3=$x4; y3=$y4; w3=$w4; h3=$h4
   return 1
