@@ -134,7 +134,7 @@ rig_router() {
   ip -n "$rt" addr add 198.19.0.1/24 dev "${RIG_ID}r1"
   for i in "$@"; do
     ns=$(rig_ns "$i")
-    RIG_NET[$i]=198.19.0
+    RIG_NET[i]=198.19.0
     ip -n "$ns" addr flush dev eth0
     ip -n "$ns" addr add "$(rig_addr "$i")/24" brd 198.19.0.255 dev eth0
     ip -n "$sw" link set "${RIG_ID}b$i" master br1
