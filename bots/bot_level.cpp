@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "bots/bot_level.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -31,4 +32,17 @@ bool parse_bot_level(const char *text, BotLevel &level) {
     }
   }
   return false;
+}
+
+void bot_player_name(BotLevel level, int number, char *out) {
+  const char *level_name = bot_level_name(level);
+  size_t n = 0;
+  for (; level_name[n] != '\0' && n < 6; ++n) out[n] = level_name[n];
+  out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+  std::memcpy(out + n, " bot ", 5);
+  n += 5;
+  if (number < 0 || number > 99) number = 0;
+  if (number >= 10) out[n++] = static_cast<char>('0' + number / 10);
+  out[n++] = static_cast<char>('0' + number % 10);
+  out[n] = '\0';
 }

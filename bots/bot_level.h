@@ -24,5 +24,8 @@ struct BotParams {
 const BotParams &bot_params(BotLevel level);
 // "easy", "normal", "hard".
 const char *bot_level_name(BotLevel level);
+// The name a computer player goes by: "Hard bot 7" for (Hard, 7); number
+// 0..99. out has room for 16 bytes.
+void bot_player_name(BotLevel level, int number, char *out);
 // Accepts exactly the three names above; false leaves level alone.
 bool parse_bot_level(const char *text, BotLevel &level);

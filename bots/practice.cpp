@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "bots/practice.h"
 
-#include <cctype>
-#include <cstdio>
 #include <ctime>
 
 #include "bots/computer_players.h"
@@ -13,12 +11,7 @@ bool play_practice(Game &game, const char *player_name, int computers, BotLevel 
   if (computers > PRACTICE_MAX_BOTS) computers = PRACTICE_MAX_BOTS;
   game.start_practice(computers, game.game_time());
   // The panel names them by level, so the player knows what they face.
-  char level_name[16];
-  std::snprintf(level_name, sizeof level_name, "%s", bot_level_name(level));
-  level_name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(level_name[0])));
-  for (int s = 1; s <= computers; ++s) {
-    std::snprintf(game.players[s].name, sizeof game.players[s].name, "%.6s bot %c", level_name, char('0' + s));
-  }
+  for (int s = 1; s <= computers; ++s) bot_player_name(level, s, game.players[s].name);
   ComputerPlayers brains(static_cast<uint32_t>(std::time(nullptr)), level);
   brains.prepare_arena(game);
   game.computer_input = &brains;

@@ -213,11 +213,7 @@ int run_headless_bot(const CommandLine &command_line, const Settings &settings) 
       std::snprintf(name, sizeof name, "%s", command_line.bot_name);
     } else {
       // The level and a number tell the bots on one LAN apart.
-      char level_name[8];
-      std::snprintf(level_name, sizeof level_name, "%s", bot_level_name(level));
-      level_name[0] = char(std::toupper(static_cast<unsigned char>(level_name[0])));
-      const int number = rand() % 90 + 10;
-      std::snprintf(name, sizeof name, "%.6s bot %c%c", level_name, char('0' + number / 10), char('0' + number % 10));
+      bot_player_name(level, rand() % 90 + 10, name);
     }
     ComputerPlayers brain(seed, level);
     HeadlessBotPlan plan{name, command_line.broadcast ? nullptr : command_line.server_address};

@@ -260,25 +260,33 @@ int listen_on(int port) {
   return fd;
 }
 
-int run_serve(int port, double seconds, char **blobs, int blob_count) {
+// Listens on port and takes the first connection within seconds: its socket,
+// -1 when the port cannot be had, -2 when nobody came.
+int accept_one(int port, double seconds, sockaddr_in &from) {
   const int server = listen_on(port);
   if (server < 0) {
     say("ERROR cannot listen on %d", port);
-    return 1;
+    return -1;
   }
   pollfd p{server, POLLIN, 0};
   if (poll(&p, 1, static_cast<int>(seconds * 1000)) != 1) {
     say("NO CONNECTION");
     close(server);
-    return 1;
+    return -2;
   }
-  sockaddr_in from;
   socklen_t from_length = sizeof from;
   const int fd = accept(server, reinterpret_cast<sockaddr *>(&from), &from_length);
+  close(server);
+  return fd < 0 ? -2 : fd;
+}
+
+int run_serve(int port, double seconds, char **blobs, int blob_count) {
+  sockaddr_in from;
+  const int fd = accept_one(port, seconds, from);
+  if (fd < 0) return 1;
   say("ACCEPTED %s", inet_ntoa(from.sin_addr));
   const int result = raw_exchange(fd, seconds, blobs, blob_count);
   close(fd);
-  close(server);
   return result;
 }
 
@@ -590,21 +598,9 @@ int Peer::join(const char *address) {
 
 int Peer::host(double seconds) {
   listener = -1;
-  const int server = listen_on(port);
-  if (server < 0) {
-    say("ERROR cannot listen on %d", port);
-    return 1;
-  }
-  pollfd p{server, POLLIN, 0};
-  if (poll(&p, 1, static_cast<int>(seconds * 1000)) != 1) {
-    say("NO CONNECTION");
-    close(server);
-    return EXIT_JOIN_FAILED;
-  }
   sockaddr_in from;
-  socklen_t from_length = sizeof from;
-  const int fd = accept(server, reinterpret_cast<sockaddr *>(&from), &from_length);
-  close(server);
+  const int fd = accept_one(port, seconds, from);
+  if (fd == -1) return 1;
   if (fd < 0) return EXIT_JOIN_FAILED;
   // The joiner opens with "ZRCR"; its name follows and is parsed as usual.
   uint8_t request[WIRE_CR.length];
