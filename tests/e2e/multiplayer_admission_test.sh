@@ -49,10 +49,20 @@ e2e_log "the peer got $(echo "$obstacles" | tr ' ' '\n' | grep -c '^1,') obstacl
 rig_start_playing 2 Directed -s "$host"
 rig_peer_wait_line 4 'ADMITTED slot=2' 20 || e2e_fail "copy 2 did not join the game (the peer never met it)"
 # Both copies draw the same arena once the spawn shields are gone and
-# nothing moves: the same obstacles, the same three tanks.
+# nothing moves: the same obstacles, the same three tanks. A tank may spawn
+# on another, and each copy draws its own tank on top; so when the pictures
+# still differ after a while, copies 1 and 2 drive a short way off and stop.
 same=0
-for _ in $(seq 1 20); do
+keys=(Up Left Down Right)
+for i in $(seq 1 20); do
   sleep 1
+  if [ $((i % 5)) -eq 0 ]; then
+    rig_hold 1 "${keys[$((i / 5 % 4))]}" 0.3
+    rig_hold 2 "${keys[$((i / 5 - 1))]}" 0.3
+    rig_hold 1 Shift_L 0.2
+    rig_hold 2 Shift_L 0.2
+    sleep 0.5
+  fi
   rig_screenshot 1 "$shots/arena1.png"
   rig_screenshot 2 "$shots/arena2.png"
   if ! e2e_differs "$shots/arena1.png" "$shots/arena2.png" 600x500+5+5; then same=1; break; fi
