@@ -13,6 +13,7 @@
 #include "shell/clock.h"
 #include "shell/services.h"
 #include "ui/dirty_rects.h"
+#include "ui/text_layer.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ const int kPlayerRgb[GAME_PLAYERS][3] = {
 std::atomic<bool> g_close_requested{false};
 
 void on_close_button() { g_close_requested = true; }
+
+std::atomic<bool> g_repaint_requested{false};
+
+void on_switch_in() { g_repaint_requested = true; }
 
 }  // namespace
 
@@ -39,6 +44,8 @@ Game::Game()
       server_port(0),
       net(nullptr),
       dirty(nullptr),
+      shown_text(nullptr),
+      next_text(nullptr),
       fire_latch(),
       computer(),
       outcomes(nullptr),
@@ -53,6 +60,8 @@ Game::Game()
   // The order of the rand() calls fixes the layout a seed gives.
   int count = std::rand() % GAME_OBSTACLES;
   dirty = new DirtyRects();
+  shown_text = new TextLayer();
+  next_text = new TextLayer();
   net = new NetState(GAME_PLAYERS);
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     players[i].colour = makecol(kPlayerRgb[i][0], kPlayerRgb[i][1], kPlayerRgb[i][2]);
@@ -78,6 +87,10 @@ Game::~Game() {
   net = nullptr;
   delete dirty;
   dirty = nullptr;
+  delete shown_text;
+  shown_text = nullptr;
+  delete next_text;
+  next_text = nullptr;
 }
 
 Tank &Game::tank(int slot) {
@@ -139,3 +152,7 @@ void install_close_button() { set_close_button_callback(on_close_button); }
 bool close_requested() { return g_close_requested; }
 
 void request_close() { g_close_requested = true; }
+
+void install_switch_in_repaint() { set_display_switch_callback(SWITCH_IN, on_switch_in); }
+
+bool take_repaint_request() { return g_repaint_requested.exchange(false); }

@@ -7,6 +7,7 @@
 struct BITMAP;
 class NetState;
 class DirtyRects;
+class TextLayer;
 class RuleOutcomes;
 class ComputerInput;
 struct TankInput;
@@ -96,6 +97,11 @@ class Game {
   int16_t server_port;
   NetState *net;      // owned
   DirtyRects *dirty;  // owned
+  // The chat and panel texts the back buffer shows, so that a frame in which
+  // they say the same leaves them alone; owned. Null: every frame draws
+  // them afresh (the plain rebuild the tests compare against).
+  TextLayer *shown_text;
+  TextLayer *next_text;  // owned; this frame's, laid out before drawing
 
   // Kept across frames, one per slot: fire() sets a slot's latch when it
   // fires and clears it in the first frame without fire input. The local
@@ -155,8 +161,10 @@ class Game {
   // One frame's whole picture: backdrop, chat lines and chat line, the
   // playfield or the rankings, the status panel. Does not flush. The
   // backdrop is put back only where the frames before drew (see
-  // DirtyRects::restore); the picture is the same as from scratch.
+  // DirtyRects::restore), and the texts are left as they are while they
+  // say the same (see TextLayer); the picture is the same as from scratch.
   void draw_frame(BITMAP *back, BITMAP *backdrop);
+  void draw_field_or_rankings(BITMAP *back);
   // Builds the game screen's unchanging background; null when out of memory.
   static BITMAP *create_backdrop(int w, int h);
 
@@ -238,3 +246,8 @@ bool close_requested();
 // Asks every screen's loop to end as the close button does; safe to call
 // from a signal handler.
 void request_close();
+// A full screen that comes back from another program has lost its
+// picture, and the frames copy only what changes; so coming back asks the
+// game loop to draw and copy the whole picture once.
+void install_switch_in_repaint();
+bool take_repaint_request();

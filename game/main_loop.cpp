@@ -14,6 +14,7 @@
 #include "shell/frame_pacer.h"
 #include "shell/services.h"
 #include "ui/dirty_rects.h"
+#include "ui/text_layer.h"
 #include "ui/viewport.h"
 
 // Whole pixels for the network, truncated toward zero; a shot that has
@@ -110,28 +111,53 @@ bool Game::edit_chat_line(int key) {
 
 void Game::draw_frame(BITMAP *back, BITMAP *backdrop) {
   dirty->restore(backdrop, back);
-  char line_name[16];
-  char line_text[101];
-  // Formatted here and drawn with textout_ex: Allegro's own printf
-  // allocates on every call, and a frame must not.
-  char line[16 + 3 + 101];
-  for (int j = 0; j < 7; ++j) {
-    uint16_t sender = 0;
-    net->get_chat_line(j, sender, line_text);
-    if (sender >= GAME_PLAYERS) continue;
-    const PlayerSlot *slot = net->player_slot(sender);
-    std::snprintf(line_name, sizeof line_name, "%s", slot != nullptr ? slot->name : "Unknown");
-    std::snprintf(line, sizeof line, "%s : %s", line_name, line_text);
-    textout_ex(back, font, line, 5, 573 - 10 * j, players[sender].colour, -1);
+  TextLayer &text = *next_text;
+  text.lay_out(*this);
+  if (shown_text == nullptr) {
+    // Everything afresh, in the picture's order.
+    text.draw_chat(back);
+    dirty->add_area(5, 500, back->w - 5, back->h - 500);
+    draw_field_or_rankings(back);
+    text.draw_panel(back);
+    dirty->add_area(PANEL_AREA_X, PANEL_AREA_Y, back->w - PANEL_AREA_X, PANEL_AREA_H);
+    return;
   }
-  textout_ex(back, font, chat_line, 5, 587, makecol(255, 255, 255), -1);
-  dirty->add_area(5, 500, back->w - 5, back->h - 500);
+  // The texts are drawn again when they say something new, or when the
+  // backdrop was just put back over part of them.
+  const bool changed = !shown_text->drawn || !text.same_as(*shown_text);
+  bool redraw = changed || dirty->touches(CHAT_AREA_X, CHAT_AREA_Y, CHAT_AREA_W, CHAT_AREA_H) ||
+                dirty->touches(PANEL_AREA_X, PANEL_AREA_Y, PANEL_AREA_W, PANEL_AREA_H);
+  if (redraw) {
+    clear_text_areas(backdrop, back);
+    text.draw_chat(back);
+  }
+  const int first = dirty->current_count;
+  draw_field_or_rankings(back);
+  // The panel lies over the field. Should anything have been drawn where
+  // it is (a tank far outside the arena, as a peer may report), the texts
+  // go back on top, as in a picture drawn from scratch; drawing the field
+  // again gives the same pixels.
+  if (!redraw && dirty->added_touches(first, PANEL_AREA_X, PANEL_AREA_Y, PANEL_AREA_W, PANEL_AREA_H)) {
+    redraw = true;
+    clear_text_areas(backdrop, back);
+    text.draw_chat(back);
+    draw_field_or_rankings(back);
+  }
+  if (redraw) text.draw_panel(back);
+  if (changed) {
+    dirty->add_area(CHAT_AREA_X, CHAT_AREA_Y, CHAT_AREA_W, CHAT_AREA_H);
+    dirty->add_area(PANEL_AREA_X, PANEL_AREA_Y, PANEL_AREA_W, PANEL_AREA_H);
+    *shown_text = text;
+    shown_text->drawn = true;
+  }
+}
+
+void Game::draw_field_or_rankings(BITMAP *back) {
   if (local.flags & TANK_ALIVE) {
     draw_playfield(back);
   } else {
     draw_rankings(back);
   }
-  draw_status_panel(back);
 }
 
 void Game::take_screenshot(BITMAP *picture) {
@@ -186,6 +212,7 @@ bool Game::run(int fps) {
     last = now;
     frame_log.frame(now, dt, frame_log.wants_start_time() ? monotonic.now_ns() : 0);
     g_sprites->advance_animations(static_cast<int>(dt));
+    if (take_repaint_request()) dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
 
     // A practice game has no network at all. What arrived is read here;
     // what this frame changes goes out after its steps, below.

@@ -179,6 +179,7 @@ int run_game(const CommandLine &command_line, const Settings &settings) {
     report_archive_problem();
   } else if (set_up_graphics(settings)) {
     set_display_switch_mode(settings.windowed ? SWITCH_BACKGROUND : SWITCH_BACKAMNESIA);
+    install_switch_in_repaint();
     install_close_button();
     // A picture or font that cannot be loaded has been named to the
     // player already; the game cannot be drawn without it.

@@ -152,6 +152,28 @@ void DirtyRects::restore(BITMAP *backdrop, BITMAP *back) {
   merged_count = 0;
 }
 
+namespace {
+
+bool any_overlap(const DirtyRect *rects, int from, int to, int x, int y, int w, int h) {
+  const int x2 = x + w - 1, y2 = y + h - 1;
+  for (int i = from; i < to; ++i) {
+    const DirtyRect &r = rects[i];
+    if (r.x1 <= x2 && r.x2 >= x && r.y1 <= y2 && r.y2 >= y) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DirtyRects::touches(int x, int y, int w, int h) const {
+  return any_overlap(previous, 0, previous_count, x, y, w, h) ||
+         any_overlap(current, 0, current_count, x, y, w, h);
+}
+
+bool DirtyRects::added_touches(int first, int x, int y, int w, int h) const {
+  return any_overlap(current, first < 0 ? 0 : first, current_count, x, y, w, h);
+}
+
 void DirtyRects::flush_to(BITMAP *source, BITMAP *target) {
   Viewport one_to_one;
   flush_to(source, target, one_to_one);

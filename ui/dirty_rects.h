@@ -42,6 +42,10 @@ class DirtyRects {
   // the buffer ends up as a full rebuild would leave it. A back buffer not
   // seen before is restored whole.
   void restore(BITMAP *backdrop, BITMAP *back);
+  // Whether an area of the previous frame, or one added in this frame from
+  // index first on, shares a pixel with the given area.
+  bool touches(int x, int y, int w, int h) const;
+  bool added_touches(int first, int x, int y, int w, int h) const;
 
   DirtyRect *previous;
   int previous_count;

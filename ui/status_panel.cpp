@@ -39,25 +39,6 @@ const char *slot_name(const Game &game, int slot) {
   return p != nullptr ? p->name : "";
 }
 
-void draw_texts(BITMAP *back, const PanelText *texts, int count) {
-  for (int i = 0; i < count; ++i) {
-    const PanelText &t = texts[i];
-    ALFONT_FONT *f = g_fonts->find_font(t.font_name);
-    if (f == nullptr) continue;
-    switch (t.align) {
-      case TEXT_LEFT:
-        alfont_textprintf_aa_ex(back, f, t.x, t.y, t.colour, -1, "%s", t.text);
-        break;
-      case TEXT_CENTRE:
-        alfont_textprintf_centre_aa_ex(back, f, t.x, t.y, t.colour, -1, "%s", t.text);
-        break;
-      case TEXT_RIGHT:
-        alfont_textprintf_right_aa_ex(back, f, t.x, t.y, t.colour, -1, "%s", t.text);
-        break;
-    }
-  }
-}
-
 }  // namespace
 
 const char *status_text(uint16_t flags) {
@@ -134,15 +115,34 @@ int rankings_texts(const Game &game, PanelText *out) {
   return count;
 }
 
+void draw_panel_texts(BITMAP *back, const PanelText *texts, int count) {
+  for (int i = 0; i < count; ++i) {
+    const PanelText &t = texts[i];
+    ALFONT_FONT *f = g_fonts->find_font(t.font_name);
+    if (f == nullptr) continue;
+    switch (t.align) {
+      case TEXT_LEFT:
+        alfont_textprintf_aa_ex(back, f, t.x, t.y, t.colour, -1, "%s", t.text);
+        break;
+      case TEXT_CENTRE:
+        alfont_textprintf_centre_aa_ex(back, f, t.x, t.y, t.colour, -1, "%s", t.text);
+        break;
+      case TEXT_RIGHT:
+        alfont_textprintf_right_aa_ex(back, f, t.x, t.y, t.colour, -1, "%s", t.text);
+        break;
+    }
+  }
+}
+
 void Game::draw_status_panel(BITMAP *back) {
   dirty->add_area(615, 5, back->w - 615, 540);
   PanelText texts[PANEL_TEXTS_MAX];
-  draw_texts(back, texts, status_panel_texts(*this, texts));
+  draw_panel_texts(back, texts, status_panel_texts(*this, texts));
 }
 
 void Game::draw_rankings(BITMAP *back) {
   dirty->add_area(5, 5, 600, 500);
   rectfill(back, 5, 5, 604, 504, makecol(0, 0, 0));
   PanelText texts[RANKINGS_TEXTS_MAX];
-  draw_texts(back, texts, rankings_texts(*this, texts));
+  draw_panel_texts(back, texts, rankings_texts(*this, texts));
 }

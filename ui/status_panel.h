@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class Game;
+struct BITMAP;
 
 enum TextAlign { TEXT_LEFT, TEXT_CENTRE, TEXT_RIGHT };
 
@@ -32,4 +33,5 @@ bool slot_listed(const Game &game, int slot);
 void ranking_order(const Game &game, int order[8]);
 
 int status_panel_texts(const Game &game, PanelText *out);
+void draw_panel_texts(BITMAP *back, const PanelText *texts, int count);
 int rankings_texts(const Game &game, PanelText *out);

@@ -21,6 +21,7 @@
 #include "shell/services.h"
 #include "tests/test_support.h"
 #include "ui/dirty_rects.h"
+#include "ui/text_layer.h"
 #include "ui/viewport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -288,7 +289,8 @@ TEST_P(ScaledSteadyFrame, ScreenStaysThePictureEnlarged) {
 // whole backdrop gives: tanks moving, standing, jumping far (a respawn) and
 // turning invisible, shots, the power-up coming and going, the panel's
 // counts and effects changing, death with the rankings and back, chat
-// lines arriving and being typed, at 1x and enlarged.
+// lines arriving and being typed, and a stretch where only the tanks move
+// (the texts then left as they are), at 1x and enlarged.
 TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
   BITMAP *full_back = create_bitmap(800, 600);
   BITMAP *full_target = create_bitmap(target->w, target->h);
@@ -299,7 +301,7 @@ TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
   game->dirty->add_area(0, 0, 800, 600);
   full_dirty.add_area(0, 0, 800, 600);
   long back_rows_differing = 0, screen_rows_differing = 0;
-  int first_bad = -1, rankings_frames = 0;
+  int first_bad = -1, rankings_frames = 0, left_alone = 0;
   for (int n = 0; n < 160; ++n) {
     for (int i = 0; i < GAME_PLAYERS; ++i) {
       Tank &t = i == 0 ? game->local : game->players[i];
@@ -312,26 +314,40 @@ TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
     }
     if (n == 90) game->players[2].x = 560;  // far away at once, as a respawn
     game->powerup_kind = (n / 20) % 2 ? POWERUP_NONE : int16_t(TANK_ROCKET);
-    game->players[6].flags = (n % 17 < 8) ? (TANK_ALIVE | TANK_BULLETPROOF) : TANK_ALIVE;
-    if (n % 13 == 0) game->players[5].flags ^= TANK_INVISIBLE;
-    if (n % 5 == 0) ++game->players[3].hits;
-    if (n % 3 == 0) ++game->local.shots;
-    // Dead from frame 40 to 70: the rankings instead of the playfield.
-    game->local.flags = (n >= 40 && n < 70) ? 0 : (TANK_ALIVE | (n % 30 < 15 ? TANK_ROCKET : 0));
+    // From frame 100 to 140 the texts say the same while the tanks move:
+    // one drives over the chat lines, one is reported far right, over the
+    // panel, where a full picture draws the panel on top of it.
+    const bool quiet = n >= 100 && n < 140;
+    if (n >= 120 && n < 126) game->players[1].y = 497;
+    if (n >= 108 && n < 112) game->players[4].x = 690;
+    if (!quiet) {
+      game->players[6].flags = (n % 17 < 8) ? (TANK_ALIVE | TANK_BULLETPROOF) : TANK_ALIVE;
+      if (n % 13 == 0) game->players[5].flags ^= TANK_INVISIBLE;
+      if (n % 5 == 0) ++game->players[3].hits;
+      if (n % 3 == 0) ++game->local.shots;
+      // Dead from frame 40 to 70: the rankings instead of the playfield.
+      game->local.flags = (n >= 40 && n < 70) ? 0 : (TANK_ALIVE | (n % 30 < 15 ? TANK_ROCKET : 0));
+      if (n % 11 == 4) game->net->push_chat_line("a new line", n % 8);
+      if (n % 4 == 0) game->edit_chat_line('a' + n % 26);
+      if (n % 37 == 36) game->edit_chat_line((KEY_DEL << 8));
+    }
     rankings_frames += game->local.flags == 0;
-    if (n % 11 == 4) game->net->push_chat_line("a new line", n % 8);
-    if (n % 4 == 0) game->edit_chat_line('a' + n % 26);
-    if (n % 37 == 36) game->edit_chat_line((KEY_DEL << 8));
     g_sprites->advance_animations(13);
 
     game->draw_frame(back, backdrop);
+    // Once the texts stand still, their areas are neither drawn nor copied.
+    left_alone += quiet && !game->dirty->added_touches(0, 700, 100, 1, 1) &&
+                  !game->dirty->added_touches(0, 700, 590, 1, 1);
     game->dirty->flush_to(back, target, view);
 
+    TextLayer *shown = game->shown_text;
     game->dirty = &full_dirty;
+    game->shown_text = nullptr;
     blit(backdrop, full_back, 0, 0, 0, 0, 800, 600);
     game->draw_frame(full_back, backdrop);
     full_dirty.flush_to(full_back, full_target, view);
     game->dirty = partial_dirty;
+    game->shown_text = shown;
 
     const size_t row = static_cast<size_t>(800) * 4, wide = static_cast<size_t>(target->w) * 4;
     long b = 0, t = 0;
@@ -344,6 +360,7 @@ TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
   EXPECT_EQ(0, back_rows_differing) << "first differing frame " << first_bad;
   EXPECT_EQ(0, screen_rows_differing) << "first differing frame " << first_bad;
   EXPECT_EQ(30, rankings_frames);
+  EXPECT_GT(left_alone, 25);
   destroy_bitmap(full_target);
   destroy_bitmap(full_back);
 }

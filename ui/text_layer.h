@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The texts beside the arena: the chat history with the line being typed
+// under it, and the status panel right of it. They change a few times a
+// second at most while tanks move every frame, and anti-aliased text is
+// the dearest thing a frame draws; so a frame compares what they would say
+// with what the back buffer already shows and, while that is the same and
+// nothing has drawn over them, leaves their pixels alone: no restore, no
+// drawing, no copy to the screen.
+#include "ui/status_panel.h"
+
+class Game;
+struct BITMAP;
+
+// Every pixel the chat texts may set (8-pixel lines from y 513 down to the
+// typed line at 587), and the status panel's area. The two overlap right of
+// x 615, which is why they are always drawn together.
+enum {
+  CHAT_AREA_X = 5,
+  CHAT_AREA_Y = 510,
+  CHAT_AREA_W = 795,
+  CHAT_AREA_H = 90,
+  PANEL_AREA_X = 615,
+  PANEL_AREA_Y = 5,
+  PANEL_AREA_W = 185,
+  PANEL_AREA_H = 540,
+  CHAT_TEXTS_MAX = 8,  // seven lines of history and the typed line
+};
+
+struct ChatText {
+  int y;
+  int colour;
+  char text[16 + 3 + 101];  // "name : line"
+};
+
+class TextLayer {
+ public:
+  ChatText chat[CHAT_TEXTS_MAX];
+  int chat_count = 0;
+  PanelText panel[PANEL_TEXTS_MAX];
+  int panel_count = 0;
+  // False until the texts have been drawn once from it.
+  bool drawn = false;
+
+  // Lays out what the game's chat and panel say now.
+  void lay_out(const Game &game);
+  bool same_as(const TextLayer &other) const;
+  // Draw the texts over what the back buffer holds.
+  void draw_chat(BITMAP *back) const;
+  void draw_panel(BITMAP *back) const;
+};
+
+// Puts the backdrop back over the chat and panel areas.
+void clear_text_areas(BITMAP *backdrop, BITMAP *back);
