@@ -128,7 +128,8 @@ void bench_step(Game *g, int frame) {
     Tank &t = i == 0 ? g->local : g->players[i];
     t.x = 60 + 60 * i + frame % 40;
     t.y = 120 + 30 * i;
-    t.shot_x = t.x + 40 + (frame % 120) * 3;
+    // Shots stay over the arena, as the rules end them at its edge.
+    t.shot_x = 40 + static_cast<int>(t.x + (frame % 120) * 3) % 560;
     t.shot_y = t.y;
   }
   if (g_sprites != nullptr) g_sprites->advance_animations(7);

@@ -144,12 +144,17 @@ void DirtyRects::restore(BITMAP *backdrop, BITMAP *back) {
     restored_back = back;
     return;
   }
-  // Merged, so that where areas overlap each pixel is copied once; flush
-  // merges again with the whole frame's areas.
-  merge();
-  int x, y, w, h;
-  for (int i = 0; get_rect(i, &x, &y, &w, &h); ++i) blit(backdrop, back, x, y, x, y, w, h);
-  merged_count = 0;
+  // Area by area as they were added: where they overlap, a pixel is copied
+  // twice, which costs less than merging them (flush merges the frame's
+  // areas once, for the screen, where each pixel must go once).
+  const DirtyRect *lists[2] = {previous, current};
+  const int counts[2] = {previous_count, current_count};
+  for (int l = 0; l < 2; ++l) {
+    for (int i = 0; i < counts[l]; ++i) {
+      const DirtyRect &r = lists[l][i];
+      blit(backdrop, back, r.x1, r.y1, r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1);
+    }
+  }
 }
 
 namespace {
