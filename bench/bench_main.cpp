@@ -72,6 +72,8 @@ const Figure FIGURES[] = {
     {"frame (rankings) / two 800x600 copies", "BM_FrameRankings", "BM_TwoFullCopies", 3, "<= 3"},
     {"frame at 2x / copying its 2x dirty area", "BM_FrameScaled/2", "BM_ScaledDirtyCopyFloor/2", 2, "<= 2"},
     {"frame at 3x / copying its 3x dirty area", "BM_FrameScaled/3", "BM_ScaledDirtyCopyFloor/3", 2, "<= 2"},
+    {"its enlarged copy at 2x / the same, plain", "BM_FlushScaled/2", "BM_ScaledDirtyCopyFloor/2", 2, "<= 2"},
+    {"its enlarged copy at 3x / the same, plain", "BM_FlushScaled/3", "BM_ScaledDirtyCopyFloor/3", 2, "<= 2"},
     {"800x600 enlarged 2x: scaler / stretch_blit", "BM_ScaleArea/2", "BM_StretchBlit/2", 0, "-"},
     {"800x600 enlarged 3x: scaler / stretch_blit", "BM_ScaleArea/3", "BM_StretchBlit/3", 0, "-"},
     {"800x600 enlarged 4x: scaler / stretch_blit", "BM_ScaleArea/4", "BM_StretchBlit/4", 0, "-"},

@@ -96,6 +96,37 @@ void BM_FrameScaled(benchmark::State &state) {
   destroy_bitmap(target);
 }
 
+// Only the frame's last step, the enlarged copy of its dirty areas to the
+// screen (merge, then the scaler, area by area), with the drawing left out
+// of the timing: set beside the same floor, it is what enlarging costs
+// over a plain copy of as many bytes.
+void BM_FlushScaled(benchmark::State &state) {
+  if (!bench_assets()) {
+    state.SkipWithError("data.dat missing or incomplete (build the data target)");
+    return;
+  }
+  const int factor = static_cast<int>(state.range(0));
+  BusyScene &s = bench_busy_scene();
+  Game *g = s.game;
+  BITMAP *target = create_bitmap(PICTURE_W * factor, PICTURE_H * factor);
+  Viewport view;
+  view.place(factor, target->w, target->h);
+  int frame = 0;
+  for (; frame < 120; ++frame) {
+    bench_step(g, frame);
+    g->draw_frame(s.back, s.backdrop);
+    g->dirty->flush_to(s.back, target, view);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench_step(g, frame++);
+    g->draw_frame(s.back, s.backdrop);
+    state.ResumeTiming();
+    g->dirty->flush_to(s.back, target, view);
+  }
+  destroy_bitmap(target);
+}
+
 // Its floor: only the copy of the same frames' dirty areas at their
 // enlarged size, as plain blits from a picture already enlarged. The areas
 // of one whole movement cycle are taken from the real frames first.
@@ -136,6 +167,7 @@ void BM_ScaledDirtyCopyFloor(benchmark::State &state) {
 
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameScaled)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlushScaled)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaledDirtyCopyFloor)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameRankings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoFullCopies)->Unit(benchmark::kMicrosecond);

@@ -81,17 +81,25 @@ void DirtyRects::merge() {
     changed = false;
     for (int j = 0; j < merged_count; ++j) {
       for (int k = 0; k < merged_count; ++k) {
-        if (k == j || j >= merged_count) continue;
+        if (k == j) continue;
         // Copies: appending may move the array.
         DirtyRect a = merged[j];
-        const DirtyRect b = merged[k];
         // Every rule below needs the two to share a pixel, and in a frame
         // most pairs do not: for proper rectangles that is settled with four
-        // comparisons. (A rectangle with its corners swapped goes through
-        // the rules as it always did.)
-        if (a.x1 <= a.x2 && a.y1 <= a.y2 && b.x1 <= b.x2 && b.y1 <= b.y2 &&
-            (b.x2 < a.x1 || a.x2 < b.x1 || b.y2 < a.y1 || a.y2 < b.y1))
-          continue;
+        // comparisons, in a tight run over the rest of the list. (A
+        // rectangle with its corners swapped goes through the rules as it
+        // always did.)
+        if (a.x1 <= a.x2 && a.y1 <= a.y2) {
+          while (k < merged_count) {
+            const DirtyRect &c = merged[k];
+            if (k != j && !(c.x1 <= c.x2 && c.y1 <= c.y2 &&
+                            (c.x2 < a.x1 || a.x2 < c.x1 || c.y2 < a.y1 || a.y2 < c.y1)))
+              break;
+            ++k;
+          }
+          if (k >= merged_count) break;
+        }
+        const DirtyRect b = merged[k];
         bool x_overlap = ranges_overlap(a.x1, a.x2, b.x1, b.x2);
         bool y_overlap = ranges_overlap(a.y1, a.y2, b.y1, b.y2);
         if (a.x1 <= b.x1 && a.y1 <= b.y1 && a.x2 >= b.x2 && a.y2 >= b.y2) {
@@ -113,6 +121,8 @@ void DirtyRects::merge() {
           continue;
         }
         changed = true;
+        // The last rectangle may have moved into k's place, leaving j past the end.
+        if (j >= merged_count) break;
       }
     }
   }

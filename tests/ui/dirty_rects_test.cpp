@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +104,68 @@ TEST(DirtyRects, MergeCoversUnionExactlyOnce) {
         for (int x = r.x1; x <= r.x2; ++x) ++covered[y * W + x];
     }
     ASSERT_EQ(wanted, covered) << "round " << round;
+  }
+}
+
+// The cutting rules as first written, one pair at a time with nothing
+// skipped: the list merge() gives must be this one, rectangle for
+// rectangle, however it finds the pairs that share pixels.
+std::vector<DirtyRect> reference_merge(std::vector<DirtyRect> m) {
+  auto in = [](int v, int lo, int hi) { return lo <= v && v <= hi; };
+  auto overlap = [&](int a1, int a2, int b1, int b2) {
+    return in(a1, b1, b2) || in(a2, b1, b2) || in(b1, a1, a2) || in(b2, a1, a2);
+  };
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (size_t j = 0; j < m.size(); ++j) {
+      for (size_t k = 0; k < m.size(); ++k) {
+        if (k == j || j >= m.size()) continue;
+        DirtyRect a = m[j];
+        const DirtyRect b = m[k];
+        const bool x_overlap = overlap(a.x1, a.x2, b.x1, b.x2);
+        const bool y_overlap = overlap(a.y1, a.y2, b.y1, b.y2);
+        if (a.x1 <= b.x1 && a.y1 <= b.y1 && a.x2 >= b.x2 && a.y2 >= b.y2) {
+          m[k] = m.back();
+          m.pop_back();
+        } else if (a.y1 < b.y1 && b.y1 <= a.y2 && x_overlap) {
+          m.push_back({a.x1, b.y1, a.x2, a.y2});
+          m[j].y2 = b.y1 - 1;
+        } else if (a.x1 < b.x1 && b.x1 <= a.x2 && y_overlap) {
+          m.push_back({b.x1, a.y1, a.x2, a.y2});
+          m[j].x2 = b.x1 - 1;
+        } else if (a.y1 <= b.y2 && b.y2 < a.y2 && x_overlap) {
+          m.push_back({a.x1, a.y1, a.x2, b.y2});
+          m[j].y1 = b.y2 + 1;
+        } else if (a.x1 <= b.x2 && b.x2 < a.x2 && y_overlap) {
+          m.push_back({a.x1, a.y1, b.x2, a.y2});
+          m[j].x1 = b.x2 + 1;
+        } else {
+          continue;
+        }
+        changed = true;
+      }
+    }
+  }
+  return m;
+}
+
+// Frames' worth of sprite-sized areas, many overlapping, now and then one
+// with its corners swapped: the same list as the pair-by-pair rules.
+TEST(DirtyRects, MergeGivesTheListOfThePairByPairRules) {
+  std::srand(777);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<DirtyRect> previous, current, all;
+    const int count = 1 + std::rand() % 70;
+    for (int i = 0; i < count; ++i) {
+      const int x = std::rand() % 780, y = std::rand() % 580;
+      DirtyRect r{x, y, x + 8 + std::rand() % 40, y + 8 + std::rand() % 40};
+      if (std::rand() % 25 == 0) std::swap(r.x1, r.x2);
+      (i < count / 2 ? previous : current).push_back(r);
+    }
+    all = previous;
+    all.insert(all.end(), current.begin(), current.end());
+    ASSERT_TRUE(same(merged_of(previous, current), reference_merge(all))) << "round " << round;
   }
 }
 
