@@ -1,11 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/frame_pacer.h"
 
-#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 
 namespace {
 constexpr int64_t NS_PER_SECOND = 1000000000;
+
+// Input events counted since the start, and the sleepers waiting for one.
+std::mutex g_input_mutex;
+std::condition_variable g_input_arrived;
+uint64_t g_inputs = 0;
+}
+
+MonotonicClock::MonotonicClock() {
+  std::lock_guard<std::mutex> lock(g_input_mutex);
+  inputs_seen = g_inputs;
 }
 
 int64_t MonotonicClock::now_ns() {
@@ -14,14 +26,21 @@ int64_t MonotonicClock::now_ns() {
   return int64_t(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
 }
 
-void MonotonicClock::sleep_until_ns(int64_t deadline_ns) {
-  timespec until{};
-  until.tv_sec = time_t(deadline_ns / NS_PER_SECOND);
-  until.tv_nsec = long(deadline_ns % NS_PER_SECOND);
-  // A signal (the benchmarks' allocation counter uses one) cuts the sleep
-  // short; the deadline is absolute, so asking again loses nothing.
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+void MonotonicClock::input_arrived() {
+  {
+    std::lock_guard<std::mutex> lock(g_input_mutex);
+    ++g_inputs;
   }
+  g_input_arrived.notify_all();
+}
+
+void MonotonicClock::sleep_until_ns(int64_t deadline_ns) {
+  // The steady clock is this same monotonic clock, and its timed wait sleeps
+  // to the absolute time; a signal or a spurious wake-up goes back to sleep.
+  const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(deadline_ns)};
+  std::unique_lock<std::mutex> lock(g_input_mutex);
+  g_input_arrived.wait_until(lock, until, [this] { return g_inputs != inputs_seen; });
+  inputs_seen = g_inputs;
 }
 
 FramePacer::FramePacer(int fps_, FrameClock &clock_) : fps(fps_ > 0 ? fps_ : 0), clock(&clock_), origin_ns(0), passes(0) {}

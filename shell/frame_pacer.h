@@ -16,11 +16,20 @@ class FrameClock {
 };
 
 // The system's monotonic clock. Sleeping to an absolute time means a late
-// wake-up is not carried into the next frame's deadline.
+// wake-up is not carried into the next frame's deadline. An input event
+// (input_arrived(), from the keyboard's own thread) ends the sleep at once,
+// and so does one that came since the previous sleep ended: the loop then
+// reads it without waiting out the rest of the period. The deadlines stay
+// where they were, so the loop still makes no more passes than its pace.
 class MonotonicClock : public FrameClock {
  public:
+  MonotonicClock();
   int64_t now_ns() override;
   void sleep_until_ns(int64_t deadline_ns) override;
+  // Safe from any thread (not from a signal handler).
+  static void input_arrived();
+
+  uint64_t inputs_seen;  // input events counted when the last sleep ended
 };
 
 // Deadlines fall on exact multiples of the period from the first pass's

@@ -22,6 +22,7 @@
 #include "net/net_state.h"
 #include "net/socket_layer.h"
 #include "platform/alfont.h"
+#include "shell/frame_pacer.h"
 #include "platform/sound_quiet.h"
 #include "platform/timer.h"
 #include "shell/clock.h"
@@ -59,6 +60,10 @@ bool open_screen(const Settings &settings) {
   return false;
 }
 
+// Called on the keyboard's own thread for every press and release: the
+// frame waiting for its deadline reads the key at once.
+void on_key_event(int) { MonotonicClock::input_arrived(); }
+
 // The graphics library, the input devices and the screen for the 800x600
 // picture: false when the game cannot show its screen.
 bool set_up_graphics(const Settings &settings) {
@@ -71,6 +76,7 @@ bool set_up_graphics(const Settings &settings) {
   install_timer();
   install_mouse();
   install_keyboard();
+  keyboard_lowlevel_callback = on_key_event;
   install_joystick(JOY_TYPE_AUTODETECT);
   // Volume 0 is silence without even the sound driver's voices; with no
   // sound device the driver fails to install and the game plays silently,

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/frame_pacer.h"
@@ -144,6 +146,27 @@ TEST(MonotonicClock, SleepsUntilAnAbsoluteDeadline) {
   EXPECT_GE(clock.now_ns(), deadline);
   clock.sleep_until_ns(before);  // a deadline already passed returns at once
   EXPECT_GE(clock.now_ns(), deadline);
+}
+
+// A key pressed during the sleep ends it long before its deadline, and one
+// pressed while the loop was busy ends the next sleep at once; with nothing
+// pending the clock sleeps to its deadline again.
+TEST(MonotonicClock, InputEndsTheSleepEarly) {
+  MonotonicClock clock;
+  const int64_t far = clock.now_ns() + 10000 * MS;
+  std::thread keyboard([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    MonotonicClock::input_arrived();
+  });
+  clock.sleep_until_ns(far);
+  keyboard.join();
+  EXPECT_LT(clock.now_ns(), far) << "the key did not end the sleep";
+  MonotonicClock::input_arrived();
+  clock.sleep_until_ns(far);
+  EXPECT_LT(clock.now_ns(), far) << "the key pressed while busy waited for the deadline";
+  const int64_t near = clock.now_ns() + 2 * MS;
+  clock.sleep_until_ns(near);
+  EXPECT_GE(clock.now_ns(), near);
 }
 
 }  // namespace
