@@ -68,35 +68,6 @@ bool ranges_overlap(int a1, int a2, int b1, int b2) {
          in_range(b2, a1, a2);
 }
 
-// False when a pass of the rules over all pairs would change nothing: no
-// two rectangles share a pixel and none has its corners swapped. Sorted by
-// left edge and swept, a frame's list is settled in far fewer comparisons
-// than a pass over all pairs; a list too long for the stack buffer just
-// says it may.
-bool may_need_a_pass(const DirtyRect *rects, int count) {
-  constexpr int kMax = 256;
-  if (count > kMax) return true;
-  int order[kMax];
-  for (int i = 0; i < count; ++i) {
-    const DirtyRect &r = rects[i];
-    if (r.x1 > r.x2 || r.y1 > r.y2) return true;
-    int p = i;
-    while (p > 0 && rects[order[p - 1]].x1 > r.x1) {
-      order[p] = order[p - 1];
-      --p;
-    }
-    order[p] = i;
-  }
-  for (int i = 0; i < count; ++i) {
-    const DirtyRect &a = rects[order[i]];
-    for (int k = i + 1; k < count && rects[order[k]].x1 <= a.x2; ++k) {
-      const DirtyRect &b = rects[order[k]];
-      if (b.y1 <= a.y2 && a.y1 <= b.y2) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 void DirtyRects::merge() {
@@ -105,9 +76,7 @@ void DirtyRects::merge() {
   for (int i = 0; i < previous_count && merged_count < capacity; ++i) merged[merged_count++] = previous[i];
   for (int i = 0; i < current_count && merged_count < capacity; ++i) merged[merged_count++] = current[i];
 
-  // The rules run pass after pass until one changes nothing; that last
-  // pass, and the only one for a list already apart, is known beforehand.
-  bool changed = may_need_a_pass(merged, merged_count);
+  bool changed = true;
   while (changed) {
     changed = false;
     for (int j = 0; j < merged_count; ++j) {
@@ -156,7 +125,6 @@ void DirtyRects::merge() {
         if (j >= merged_count) break;
       }
     }
-    if (changed) changed = may_need_a_pass(merged, merged_count);
   }
 }
 
