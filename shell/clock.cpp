@@ -5,4 +5,4 @@
 
 Clock::Clock() : base(timeGetTime()) {}
 
-uint32_t Clock::elapsed_ms() const { return timeGetTime() - base; }
+uint32_t Clock::elapsed_ms() const { return held ? held_at : timeGetTime() - base; }

@@ -91,7 +91,10 @@ struct HeldClock {
   Clock *saved = g_clock;
   HeldClock() { g_clock = &clock; }
   ~HeldClock() { g_clock = saved; }
-  void set(uint32_t ms) { clock.base = timeGetTime() - ms; }
+  void set(uint32_t ms) {
+    clock.held = true;
+    clock.held_at = ms;
+  }
 };
 
 // A copy hosting a game on a free loopback port, its discovery on another.
