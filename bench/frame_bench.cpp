@@ -66,8 +66,11 @@ void BM_TwoFullCopies(benchmark::State &state) {
 
 // The same frame on a screen that shows the picture enlarged (argument:
 // the factor): the drawing is the same, the copy writes factor squared as
-// many pixels.
-void BM_FrameScaled(benchmark::State &state) {
+// many pixels. With drawing_timed false, only the frame's last step is
+// timed, the enlarged copy of its dirty areas to the screen (merge, then
+// the scaler, area by area): set beside the same floor, it is what
+// enlarging costs over a plain copy of as many bytes.
+void run_scaled_frames(benchmark::State &state, bool drawing_timed) {
   if (!bench_assets()) {
     state.SkipWithError("data.dat missing or incomplete (build the data target)");
     return;
@@ -86,46 +89,20 @@ void BM_FrameScaled(benchmark::State &state) {
   }
   const long allocations = bench_allocations();
   for (auto _ : state) {
+    if (!drawing_timed) state.PauseTiming();
     bench_step(g, frame++);
     g->draw_frame(s.back, s.backdrop);
+    if (!drawing_timed) state.ResumeTiming();
     g->dirty->flush_to(s.back, target, view);
   }
-  if (allocations >= 0)
+  if (drawing_timed && allocations >= 0)
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(bench_allocations() - allocations) / double(state.iterations()));
   destroy_bitmap(target);
 }
 
-// Only the frame's last step, the enlarged copy of its dirty areas to the
-// screen (merge, then the scaler, area by area), with the drawing left out
-// of the timing: set beside the same floor, it is what enlarging costs
-// over a plain copy of as many bytes.
-void BM_FlushScaled(benchmark::State &state) {
-  if (!bench_assets()) {
-    state.SkipWithError("data.dat missing or incomplete (build the data target)");
-    return;
-  }
-  const int factor = static_cast<int>(state.range(0));
-  BusyScene &s = bench_busy_scene();
-  Game *g = s.game;
-  BITMAP *target = create_bitmap(PICTURE_W * factor, PICTURE_H * factor);
-  Viewport view;
-  view.place(factor, target->w, target->h);
-  int frame = 0;
-  for (; frame < 120; ++frame) {
-    bench_step(g, frame);
-    g->draw_frame(s.back, s.backdrop);
-    g->dirty->flush_to(s.back, target, view);
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    bench_step(g, frame++);
-    g->draw_frame(s.back, s.backdrop);
-    state.ResumeTiming();
-    g->dirty->flush_to(s.back, target, view);
-  }
-  destroy_bitmap(target);
-}
+void BM_FrameScaled(benchmark::State &state) { run_scaled_frames(state, true); }
+void BM_FlushScaled(benchmark::State &state) { run_scaled_frames(state, false); }
 
 // Its floor: only the copy of the same frames' dirty areas at their
 // enlarged size, as plain blits from a picture already enlarged. The areas

@@ -118,8 +118,7 @@ void Game::draw_frame(BITMAP *back, BITMAP *backdrop) {
     text.draw_chat(back);
     dirty->add_area(5, 500, back->w - 5, back->h - 500);
     draw_field_or_rankings(back);
-    text.draw_panel(back);
-    dirty->add_area(PANEL_AREA_X, PANEL_AREA_Y, back->w - PANEL_AREA_X, PANEL_AREA_H);
+    draw_status_panel(back);
     return;
   }
   // The texts are drawn again when they say something new, or when the
