@@ -8,21 +8,31 @@
 
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "tests/net/net_test_util.h"
 
+// Ports the kernel hands out to outgoing connections (32768 and up on
+// Linux) are avoided: a port that was free when looked at could be taken as
+// the source port of another test's connect before this one listened on
+// it. Below that range only another test picking the same port can collide,
+// and the start differs per process.
 uint16_t free_port(int type) {
-  int s = socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
+  constexpr int FIRST = 20000, COUNT = 12000;
+  static std::mt19937 pick(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+  for (int tries = 0; tries < 500; ++tries) {
+    const uint16_t port = static_cast<uint16_t>(FIRST + pick() % COUNT);
+    int s = socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const bool free = bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    close(s);
+    if (free) return port;
+  }
+  return 0;
 }
 
 bool wait_until(const std::function<bool()> &done, const std::function<void()> &step, int max_ms) {
