@@ -7,30 +7,61 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <thread>
 
 #include "tests/net/net_test_util.h"
 
-// Ports the kernel hands out to outgoing connections (32768 and up on
-// Linux) are avoided: a port that was free when looked at could be taken as
-// the source port of another test's connect before this one listened on
-// it. Below that range only another test picking the same port can collide,
-// and the start differs per process.
+namespace {
+
+// The ports the kernel hands out as source ports of outgoing connections.
+void outgoing_port_range(int &low, int &high) {
+  low = 32768;
+  high = 60999;
+  if (FILE *f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+    if (std::fscanf(f, "%d %d", &low, &high) != 2) {
+      low = 32768;
+      high = 60999;
+    }
+    std::fclose(f);
+  }
+}
+
+// Binds a loopback socket to port (0: any) and gives the port it got, or 0.
+uint16_t try_bind(int type, uint16_t port) {
+  int s = socket(AF_INET, type, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  socklen_t len = sizeof a;
+  const bool bound = bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+                     getsockname(s, reinterpret_cast<sockaddr *>(&a), &len) == 0;
+  close(s);
+  return bound ? ntohs(a.sin_port) : 0;
+}
+
+}  // namespace
+
+// A port found free inside the kernel's range for outgoing connections
+// could become another test's source port before this test listens on it;
+// outside that range only another test choosing the same port can
+// collide, and each process starts its choice elsewhere.
 uint16_t free_port(int type) {
-  constexpr int FIRST = 20000, COUNT = 12000;
+  int low, high;
+  outgoing_port_range(low, high);
+  int first = 10000, count = low - first;
+  if (count < 2000) {
+    first = high + 1;
+    count = 65536 - first;
+  }
+  if (count < 2000) return try_bind(type, 0);  // no room outside it
   static std::mt19937 pick(std::random_device{}() ^ static_cast<unsigned>(getpid()));
   for (int tries = 0; tries < 500; ++tries) {
-    const uint16_t port = static_cast<uint16_t>(FIRST + pick() % COUNT);
-    int s = socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    const bool free = bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    close(s);
-    if (free) return port;
+    const uint16_t port = try_bind(type, static_cast<uint16_t>(first + pick() % count));
+    if (port != 0) return port;
   }
   return 0;
 }
