@@ -63,19 +63,22 @@ read -r bx by <<<"$(red_tank "$shots/before1.png")"
 [ "$bx" != "none" ] || e2e_fail "copy 1 shows no red tank"
 
 # Copy 2 drives: try the directions until one has room, stop with Shift.
+drive_copy_2() {
+  local key
+  moved=""
+  for key in Right Left Down Up; do
+    rig_hold 2 "$key" 0.25
+    sleep 0.3
+    rig_hold 2 Shift_L 0.2
+    if e2e_poll 5 moved_on_1; then moved=$key; return 0; fi
+  done
+  return 1
+}
 moved_on_1() {
   rig_screenshot 1 "$shots/after1.png"
   read -r ax ay <<<"$(red_tank "$shots/after1.png")"
   [ "$ax" != "none" ] && [ $(( (ax - bx) * (ax - bx) + (ay - by) * (ay - by) )) -ge 16 ]
 }
-moved=""
-for key in Right Left Down Up; do
-  rig_hold 2 "$key" 0.25
-  sleep 0.3
-  rig_hold 2 Shift_L 0.2
-  if e2e_poll 5 moved_on_1; then moved=$key; break; fi
-done
-[ -n "$moved" ] || e2e_fail "copy 2's tank did not move on copy 1's screen"
 # Once it stands, the three screens show it at the same place.
 all_agree() {
   local i x y
@@ -88,7 +91,18 @@ all_agree() {
     [ $(( (x - ax) * (x - ax) + (y - ay) * (y - ay) )) -le 4 ] || return 1
   done
 }
-e2e_poll 10 all_agree || e2e_fail "the red tank does not stand at the same place on all three screens (copy 1: $ax,$ay)"
+# Tanks do not block each other, and each copy draws its own tank on top
+# of the others: where the red tank stops on another tank, the screens
+# show the same state with different red pixels. So when they still
+# disagree, copy 2 drives on a short way and they are compared again.
+agree=0
+for round in 1 2 3; do
+  drive_copy_2 || e2e_fail "copy 2's tank did not move on copy 1's screen"
+  if e2e_poll 6 all_agree; then agree=1; break; fi
+  e2e_log "round $round: the screens disagree on the red tank (copy 1: $ax,$ay); it drives on"
+  [ "$ax" = "none" ] || { bx=$ax; by=$ay; }
+done
+[ "$agree" = 1 ] || e2e_fail "the red tank does not stand at the same place on all three screens (copy 1: $ax,$ay)"
 e2e_log "copy 2 drove $moved from $bx,$by to $ax,$ay; all three screens agree"
 
 # Copy 3 says something; the line shows on every screen in green.
