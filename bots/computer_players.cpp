@@ -206,8 +206,9 @@ void ComputerPlayers::look(int slot, Brain &b, const Game &game, uint32_t now) {
   const int jitter = static_cast<int>(p.reaction_jitter_ms);
   const uint32_t reaction = p.reaction_ms + static_cast<uint32_t>(b.dice.range(-jitter, jitter));
   const Snapshot *s = ring->at(now - reaction);
-  if (s == nullptr) return;
+  if (s == nullptr || static_cast<int32_t>(s->time - b.alive_since) < 0) return;
   const Snapshot *before = ring->at(s->time - MOTION_BASE_MS);
+  if (before != nullptr && static_cast<int32_t>(before->time - b.alive_since) < 0) before = nullptr;
   const Tank &me = game.tank(slot);
 
   // What it saw of the others, and what it still remembers.
@@ -380,6 +381,9 @@ void ComputerPlayers::think(int slot, const Game &game, uint32_t now, TankInput 
   const int node = NavMap::nearest_node(me.x, me.y);
   if (!b.was_alive) {
     b.was_alive = true;
+    b.alive_since = now;
+    // Where the others were before its death is news five seconds old.
+    for (uint32_t &t : b.seen_at) t = 0;
     b.anchor_x = me.x;
     b.anchor_y = me.y;
     b.anchor_time = now;

@@ -46,6 +46,9 @@ class ComputerPlayers : public ComputerInput {
     BotLevel level = BotLevel::Easy;
     BotRandom dice;
     bool was_alive = false;
+    // Its eyes open when its tank comes into play: pictures from before (the
+    // rankings while it was dead) were never on its screen.
+    uint32_t alive_since = 0;
     uint32_t next_decision = 0;
     // What it remembers of the others.
     uint32_t seen_at[GAME_PLAYERS] = {};

@@ -2,10 +2,9 @@
 #include "bots/perception.h"
 
 void SnapshotRing::record(const Game &game, uint32_t now) {
-  if (count == 0 || static_cast<int32_t>(now - ring[newest].time) >= SPACING_MS) {
-    newest = (newest + 1) % SIZE;
-    if (count < SIZE) ++count;
-  }
+  if (count > 0 && static_cast<int32_t>(now - ring[newest].time) < SPACING_MS) return;
+  newest = (newest + 1) % SIZE;
+  if (count < SIZE) ++count;
   Snapshot &s = ring[newest];
   s.time = now;
   for (int slot = 0; slot < GAME_PLAYERS; ++slot) {
@@ -38,12 +37,11 @@ void SnapshotRing::record(const Game &game, uint32_t now) {
 }
 
 const Snapshot *SnapshotRing::at(uint32_t time) const {
-  if (count == 0) return nullptr;
   int index = newest;
   for (int k = 0; k < count; ++k) {
     const Snapshot &s = ring[index];
     if (static_cast<int32_t>(time - s.time) >= 0) return &s;
-    if (k + 1 < count) index = (index - 1 + SIZE) % SIZE;
+    index = (index - 1 + SIZE) % SIZE;
   }
-  return &ring[index];
+  return nullptr;
 }

@@ -35,14 +35,16 @@ struct Snapshot {
 class SnapshotRing {
  public:
   enum {
-    SIZE = 80,       // 800 ms of pictures at the spacing below
-    SPACING_MS = 10  // frames closer together than this share a picture
+    SIZE = 80,       // at least 800 ms of pictures at the spacing below
+    SPACING_MS = 10  // a frame this soon after the newest picture takes none
   };
-  // Takes this frame's picture (replacing the newest one when it is less
-  // than SPACING_MS old).
+  // Takes this frame's picture, unless the newest one is less than
+  // SPACING_MS old. A skipped frame leaves the newest picture as it was, time
+  // and all: moving it forward would let fast frames show the present as the
+  // past.
   void record(const Game &game, uint32_t now);
-  // The newest picture taken at or before time; the oldest kept when all are
-  // newer; null when none was taken.
+  // The newest picture taken at or before time; null when every kept
+  // picture is newer (nothing had been seen by then).
   const Snapshot *at(uint32_t time) const;
   void clear() { count = 0; }
 
