@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The match runner: plays computer tanks against each other (and against a
 // scripted drifting target and a perfect turret) offline, headless, with the
-// real pictures from data.dat, at a fixed 10 ms step as fast as the machine
-// goes, and prints the figures the levels are tuned by.
+// real pictures from data.dat, at a fixed step (10 ms unless given) as fast
+// as the machine goes, and prints the figures the levels are tuned by.
 //
-//   armorlink_bot_match [ladder|drift|turret|cost|prepare|replay|all] [minutes] [seeds]
+//   armorlink_bot_match [ladder|drift|turret|cost|prepare|replay|all] [minutes] [seeds] [step ms]
 #include <time.h>
 
 #include <chrono>
@@ -25,8 +25,10 @@
 
 namespace {
 
-constexpr uint32_t STEP_MS = 10;
-constexpr int FRAMES_PER_MINUTE = 60000 / STEP_MS;
+// A player's fps setting decides how far apart frames come; the levels must
+// hold at every pace.
+uint32_t step_ms = 10;
+int frames_per_minute = 60000 / 10;
 
 using Clock = std::chrono::steady_clock;
 
@@ -115,7 +117,8 @@ Result play_match(uint32_t seed, int tanks, const BotLevel *levels, int minutes)
   Mobility mobility;
   Result r;
   const Clock::time_point start = Clock::now();
-  const int frames = minutes * FRAMES_PER_MINUTE;
+  const int frames = minutes * frames_per_minute;
+  uint32_t next_sample = match.now + 100;
   for (int f = 1; f <= frames; ++f) {
     bool invisible[GAME_PLAYERS];
     for (int s = 0; s < tanks; ++s) {
@@ -123,10 +126,13 @@ Result play_match(uint32_t seed, int tanks, const BotLevel *levels, int minutes)
       invisible[s] = (t.flags & TANK_ALIVE) && (t.flags & TANK_INVISIBLE);
       counting.killed[s] = false;
     }
-    match.step(STEP_MS);
+    match.step(step_ms);
     for (int s = 0; s < tanks; ++s)
       if (invisible[s] && game->tank(s).flags == 0 && !counting.killed[s]) ++r.obstacle_deaths;
-    if (f % 10 == 0) mobility.sample(*game);
+    if (static_cast<int32_t>(match.now - next_sample) >= 0) {
+      mobility.sample(*game);
+      next_sample += 100;
+    }
   }
   r.seconds = seconds_since(start);
   r.frames = frames;
@@ -204,8 +210,8 @@ void drift(int minutes, int seeds) {
       const BotLevel levels[2] = {level, level};
       BotMatch match(*game, static_cast<uint32_t>(seed), 2, levels);
       Drifter drifter(static_cast<uint32_t>(seed));
-      for (int f = 0; f < minutes * FRAMES_PER_MINUTE; ++f) {
-        match.prepare_inputs(STEP_MS);
+      for (int f = 0; f < minutes * frames_per_minute; ++f) {
+        match.prepare_inputs(step_ms);
         drifter.drive(game->tank(1), match.now, match.inputs[1]);
         match.finish_step();
       }
@@ -245,8 +251,8 @@ int turret_trials(BotLevel level, int gap, int trials) {
     turret.facing = DIR_WEST;
     const uint32_t fire_at = match.now + static_cast<uint32_t>(dice.range(300, 1000));
     bool fired = false;
-    for (int f = 0; f < 600; ++f) {
-      match.prepare_inputs(STEP_MS);
+    for (uint32_t t = 0; t < 6000; t += step_ms) {
+      match.prepare_inputs(step_ms);
       game->powerup_kind = POWERUP_NONE;
       turret.flags = TANK_ALIVE | TANK_BULLETPROOF;
       turret.effect_time = match.now;
@@ -284,14 +290,14 @@ void cost(int minutes) {
   BotLevel levels[GAME_PLAYERS];
   for (BotLevel &l : levels) l = BotLevel::Hard;
   BotMatch match(*game, 3, GAME_PLAYERS, levels);
-  for (int f = 0; f < 1000; ++f) match.step(STEP_MS);
+  for (int f = 0; f < 1000; ++f) match.step(step_ms);
   const long allocations = bench_allocations();
   double total = 0, worst = 0;
-  const int frames = minutes * FRAMES_PER_MINUTE;
+  const int frames = minutes * frames_per_minute;
   for (int f = 0; f < frames; ++f) {
-    match.now += STEP_MS;
-    match.dt = STEP_MS;
-    g_sprites->advance_animations(STEP_MS);
+    match.now += step_ms;
+    match.dt = step_ms;
+    g_sprites->advance_animations(step_ms);
     game->begin_frame_rules(match.now);
     for (TankInput &in : match.inputs) in = TankInput{};
     // Thread CPU time: on a shared machine a preempted frame is not the
@@ -334,7 +340,7 @@ void replay() {
     BotLevel levels[4] = {BotLevel::Hard, BotLevel::Normal, BotLevel::Easy, BotLevel::Hard};
     BotMatch match(*game, 42, 4, levels);
     for (int f = 1; f <= 60000; ++f) {
-      match.step(STEP_MS);
+      match.step(step_ms);
       if (f % 100 == 0) hashes.push_back(match.state_hash());
     }
   }
@@ -348,6 +354,16 @@ int main(int argc, char **argv) {
   const char *what = argc > 1 ? argv[1] : "all";
   const int minutes = argc > 2 ? std::atoi(argv[2]) : 10;
   const int seeds = argc > 3 ? std::atoi(argv[3]) : 5;
+  if (argc > 4) {
+    const int step = std::atoi(argv[4]);
+    if (step < 1 || step > 100) {
+      std::fprintf(stderr, "armorlink_bot_match: the step is 1 to 100 ms\n");
+      return 2;
+    }
+    step_ms = static_cast<uint32_t>(step);
+    frames_per_minute = static_cast<int>(60000 / step_ms);
+  }
+  std::printf("frames %u ms apart\n", step_ms);
   if (!bench_assets()) return 1;
   const bool all = std::strcmp(what, "all") == 0;
   if (all || std::strcmp(what, "ladder") == 0) {
