@@ -125,9 +125,9 @@ void Game::draw_frame(BITMAP *back, BITMAP *backdrop) {
   // backdrop was just put back over part of them.
   const bool changed = !shown_text->drawn || !text.same_as(*shown_text);
   bool redraw = changed || dirty->touches(CHAT_AREA_X, CHAT_AREA_Y, CHAT_AREA_W, CHAT_AREA_H) ||
-                dirty->touches(PANEL_AREA_X, PANEL_AREA_Y, PANEL_AREA_W, PANEL_AREA_H);
+                dirty->touches(text.panel_x, PANEL_AREA_Y, text.panel_w, PANEL_AREA_H);
   if (redraw) {
-    clear_text_areas(backdrop, back);
+    clear_text_areas(backdrop, back, text);
     text.draw_chat(back);
   }
   const int first = dirty->current_count;
@@ -136,16 +136,17 @@ void Game::draw_frame(BITMAP *back, BITMAP *backdrop) {
   // it is (a tank far outside the arena, as a peer may report), the texts
   // go back on top, as in a picture drawn from scratch; drawing the field
   // again gives the same pixels.
-  if (!redraw && dirty->added_touches(first, PANEL_AREA_X, PANEL_AREA_Y, PANEL_AREA_W, PANEL_AREA_H)) {
+  if (!redraw &&
+      dirty->added_touches(first, text.panel_x, PANEL_AREA_Y, text.panel_w, PANEL_AREA_H)) {
     redraw = true;
-    clear_text_areas(backdrop, back);
+    clear_text_areas(backdrop, back, text);
     text.draw_chat(back);
     draw_field_or_rankings(back);
   }
   if (redraw) text.draw_panel(back);
   if (changed) {
     dirty->add_area(CHAT_AREA_X, CHAT_AREA_Y, CHAT_AREA_W, CHAT_AREA_H);
-    dirty->add_area(PANEL_AREA_X, PANEL_AREA_Y, PANEL_AREA_W, PANEL_AREA_H);
+    dirty->add_area(text.panel_x, PANEL_AREA_Y, text.panel_w, PANEL_AREA_H);
     *shown_text = text;
     shown_text->drawn = true;
   }
