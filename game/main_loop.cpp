@@ -200,6 +200,7 @@ bool Game::run(int fps) {
   SoundCues sound;
   sound.reset(*this, last);
   if (!headless) clear_keybuf();
+  g_key_presses.take();  // presses made on the screens before count for nothing here
   dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
   MonotonicClock monotonic;
   FramePacer pacer(fps, monotonic);
@@ -233,11 +234,12 @@ bool Game::run(int fps) {
     // rather than after drawing, so that no sleep lies between a key press
     // being read and the state update that carries it.
     pacer.wait();
+    const KeySet taps = g_key_presses.take();
     TankInput inputs[GAME_PLAYERS] = {};
     const int me = net->local_slot;
     if (!headless && me < GAME_PLAYERS && !computer[me]) {
-      inputs[me].move = read_move_input();
-      inputs[me].fire = read_fire_input();
+      inputs[me].move = read_move_input(taps);
+      inputs[me].fire = read_fire_input(taps);
     }
     if (computer_input != nullptr) computer_input->decide(*this, now, inputs);
     run_rules(now, dt, inputs);
@@ -260,8 +262,8 @@ bool Game::run(int fps) {
       draw_frame(back, backdrop);
       dirty->flush(back);
     }
-    if (!headless && key[KEY_PRTSCR]) take_screenshot(back);
-    if (!headless && key[KEY_ESC]) {
+    if (!headless && key_down(KEY_PRTSCR, taps)) take_screenshot(back);
+    if (!headless && key_down(KEY_ESC, taps)) {
       left = true;
       break;
     }
