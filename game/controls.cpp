@@ -19,7 +19,37 @@ bool joy_button(const JOYSTICK_INFO *j, int button) {
 
 }  // namespace
 
-MoveInput read_move_input() {
+KeyPresses g_key_presses;
+
+bool KeySet::has(int scancode) const {
+  if (scancode <= 0 || scancode >= 128) return false;
+  return (bits[scancode >> 6] >> (scancode & 63)) & 1;
+}
+
+void KeyPresses::key_event(int scancode) {
+  const int code = scancode & 0x7f;
+  if (code == 0) return;
+  const uint64_t bit = uint64_t(1) << (code & 63);
+  std::atomic<uint64_t> &held = down[code >> 6];
+  if (scancode & 0x80) {
+    held.fetch_and(~bit, std::memory_order_relaxed);
+    return;
+  }
+  if (held.fetch_or(bit, std::memory_order_relaxed) & bit) return;  // a repeat
+  pressed[code >> 6].fetch_or(bit, std::memory_order_release);
+}
+
+KeySet KeyPresses::take() {
+  KeySet taken;
+  for (int i = 0; i < 2; ++i) taken.bits[i] = pressed[i].exchange(0, std::memory_order_acquire);
+  return taken;
+}
+
+bool key_down(int scancode, const KeySet &taps) {
+  return key[scancode] || taps.has(scancode);
+}
+
+MoveInput read_move_input(const KeySet &taps) {
   poll_joystick();
   const JOYSTICK_INFO *j = joystick0();
   const JOYSTICK_AXIS_INFO *x_axis = nullptr;
@@ -29,18 +59,18 @@ MoveInput read_move_input() {
     if (j->stick[0].num_axis > 1) y_axis = &j->stick[0].axis[1];
   }
   MoveInput in;
-  in.stop = key[KEY_RSHIFT] || key[KEY_LSHIFT] || joy_button(j, 1);
-  in.up = key[KEY_UP] || (y_axis && y_axis->d1);
-  in.right = key[KEY_RIGHT] || (x_axis && x_axis->d2);
-  in.down = key[KEY_DOWN] || (y_axis && y_axis->d2);
-  in.left = key[KEY_LEFT] || (x_axis && x_axis->d1);
+  in.stop = key_down(KEY_RSHIFT, taps) || key_down(KEY_LSHIFT, taps) || joy_button(j, 1);
+  in.up = key_down(KEY_UP, taps) || (y_axis && y_axis->d1);
+  in.right = key_down(KEY_RIGHT, taps) || (x_axis && x_axis->d2);
+  in.down = key_down(KEY_DOWN, taps) || (y_axis && y_axis->d2);
+  in.left = key_down(KEY_LEFT, taps) || (x_axis && x_axis->d1);
   return in;
 }
 
-bool read_fire_input() {
+bool read_fire_input(const KeySet &taps) {
   poll_joystick();
   const JOYSTICK_INFO *j = joystick0();
-  return key[KEY_LCONTROL] || key[KEY_RCONTROL] || joy_button(j, 0);
+  return key_down(KEY_LCONTROL, taps) || key_down(KEY_RCONTROL, taps) || joy_button(j, 0);
 }
 
 void steer(Tank &tank, const MoveInput &input) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // What the player holds down in one frame, read from the keyboard and
@@ -21,9 +22,39 @@ struct TankInput {
   bool fire = false;
 };
 
+// A set of keys by Allegro scancode (KEY_A .. KEY_MAX - 1).
+struct KeySet {
+  uint64_t bits[2] = {0, 0};
+  bool has(int scancode) const;
+};
+
+// Presses seen on the keyboard's own thread, kept until a frame takes
+// them. The frame reads key[] once, so a key pressed and released between
+// two frames never shows there; through these it still counts, once, in
+// the next frame. A press is a key going down: the repeats the keyboard
+// sends while a key is held are not presses of their own.
+class KeyPresses {
+ public:
+  // From the keyboard's thread, for every event: the scancode, with 0x80
+  // added when the key is let go. Takes no lock.
+  void key_event(int scancode);
+  // The keys pressed since the last take; they are forgotten.
+  KeySet take();
+
+  std::atomic<uint64_t> down[2] = {{0}, {0}};     // written by key_event only
+  std::atomic<uint64_t> pressed[2] = {{0}, {0}};  // set by key_event, emptied by take
+};
+
+// The game's one keyboard, fed by the low-level keyboard callback.
+extern KeyPresses g_key_presses;
+
+// Whether a key counts as down in this frame: held now, or pressed since
+// the previous frame (taps, this frame's take of g_key_presses).
+bool key_down(int scancode, const KeySet &taps);
+
 // Both poll the joystick first, so each reading sees its current state.
-MoveInput read_move_input();
-bool read_fire_input();
+MoveInput read_move_input(const KeySet &taps);
+bool read_fire_input(const KeySet &taps);
 
 struct Tank;
 

@@ -125,9 +125,9 @@ void Game::draw_frame(BITMAP *back, BITMAP *backdrop) {
   // backdrop was just put back over part of them.
   const bool changed = !shown_text->drawn || !text.same_as(*shown_text);
   bool redraw = changed || dirty->touches(CHAT_AREA_X, CHAT_AREA_Y, CHAT_AREA_W, CHAT_AREA_H) ||
-                dirty->touches(PANEL_AREA_X, PANEL_AREA_Y, PANEL_AREA_W, PANEL_AREA_H);
+                dirty->touches(text.panel_x, PANEL_AREA_Y, text.panel_w, PANEL_AREA_H);
   if (redraw) {
-    clear_text_areas(backdrop, back);
+    clear_text_areas(backdrop, back, text);
     text.draw_chat(back);
   }
   const int first = dirty->current_count;
@@ -136,16 +136,17 @@ void Game::draw_frame(BITMAP *back, BITMAP *backdrop) {
   // it is (a tank far outside the arena, as a peer may report), the texts
   // go back on top, as in a picture drawn from scratch; drawing the field
   // again gives the same pixels.
-  if (!redraw && dirty->added_touches(first, PANEL_AREA_X, PANEL_AREA_Y, PANEL_AREA_W, PANEL_AREA_H)) {
+  if (!redraw &&
+      dirty->added_touches(first, text.panel_x, PANEL_AREA_Y, text.panel_w, PANEL_AREA_H)) {
     redraw = true;
-    clear_text_areas(backdrop, back);
+    clear_text_areas(backdrop, back, text);
     text.draw_chat(back);
     draw_field_or_rankings(back);
   }
   if (redraw) text.draw_panel(back);
   if (changed) {
     dirty->add_area(CHAT_AREA_X, CHAT_AREA_Y, CHAT_AREA_W, CHAT_AREA_H);
-    dirty->add_area(PANEL_AREA_X, PANEL_AREA_Y, PANEL_AREA_W, PANEL_AREA_H);
+    dirty->add_area(text.panel_x, PANEL_AREA_Y, text.panel_w, PANEL_AREA_H);
     *shown_text = text;
     shown_text->drawn = true;
   }
@@ -199,6 +200,7 @@ bool Game::run(int fps) {
   SoundCues sound;
   sound.reset(*this, last);
   if (!headless) clear_keybuf();
+  g_key_presses.take();  // presses made on the screens before count for nothing here
   dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
   MonotonicClock monotonic;
   FramePacer pacer(fps, monotonic);
@@ -232,11 +234,12 @@ bool Game::run(int fps) {
     // rather than after drawing, so that no sleep lies between a key press
     // being read and the state update that carries it.
     pacer.wait();
+    const KeySet taps = g_key_presses.take();
     TankInput inputs[GAME_PLAYERS] = {};
     const int me = net->local_slot;
     if (!headless && me < GAME_PLAYERS && !computer[me]) {
-      inputs[me].move = read_move_input();
-      inputs[me].fire = read_fire_input();
+      inputs[me].move = read_move_input(taps);
+      inputs[me].fire = read_fire_input(taps);
     }
     if (computer_input != nullptr) computer_input->decide(*this, now, inputs);
     run_rules(now, dt, inputs);
@@ -259,8 +262,8 @@ bool Game::run(int fps) {
       draw_frame(back, backdrop);
       dirty->flush(back);
     }
-    if (!headless && key[KEY_PRTSCR]) take_screenshot(back);
-    if (!headless && key[KEY_ESC]) {
+    if (!headless && key_down(KEY_PRTSCR, taps)) take_screenshot(back);
+    if (!headless && key_down(KEY_ESC, taps)) {
       left = true;
       break;
     }

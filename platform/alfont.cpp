@@ -50,6 +50,9 @@ struct SizeCache {
   long em = 0;     // the face's scale for this size, 26.6 pixels
   int ascent = 0;  // baseline distance from the top of the line
   bool fitted = false;  // em and ascent are final (see fit_line)
+  bool reach_known = false;  // reach_left and reach_right are measured
+  int reach_left = 0;
+  int reach_right = 0;
   Glyph glyphs[GLYPH_COUNT];
   unsigned glyph_index[GLYPH_COUNT] = {};
   std::vector<uint8_t> coverage;
@@ -142,6 +145,32 @@ struct ALFONT_FONT {
       forget_glyphs(cache);
     }
     cache.ascent = std::max(-top, std::min(design, size - 1 - bottom));
+  }
+
+  // Ink columns beyond the pen's path, over every glyph but NUL, which
+  // ends a string. Panels clear a fixed area before drawing again, and a
+  // name from another player may hold any byte.
+  void measure_reach(SizeCache &cache) {
+    int left = 0, right = 0;
+    for (int c = 1; c < GLYPH_COUNT; ++c) {
+      const Glyph &g = glyph(cache, static_cast<unsigned char>(c));
+      const uint8_t *cov = cache.coverage.data() + g.offset;
+      int first = g.w, last = -1;
+      for (int row = 0; row < g.h; ++row) {
+        const uint8_t *line = cov + static_cast<size_t>(row) * g.w;
+        for (int col = 0; col < g.w; ++col) {
+          if (line[col] == 0) continue;
+          first = std::min(first, col);
+          last = std::max(last, col);
+        }
+      }
+      if (last < 0) continue;
+      left = std::max(left, -(g.left + first));
+      right = std::max(right, g.left + last + 1 - g.advance);
+    }
+    cache.reach_left = left;
+    cache.reach_right = right;
+    cache.reach_known = true;
   }
 
   // The size selected last, fitted to its line on first use: fitting
@@ -420,6 +449,19 @@ int alfont_text_length(ALFONT_FONT *f, const char *str) {
   if (!f || !f->ready_size() || !str) return 0;
   const long long width = f->measure(*f->current, reinterpret_cast<const unsigned char *>(str));
   return width > INT_MAX ? INT_MAX : width < INT_MIN ? INT_MIN : static_cast<int>(width);
+}
+
+int alfont_ink_reach(ALFONT_FONT *f, int *left, int *right) {
+  int l = 0, r = 0;
+  const bool ok = f && f->ready_size();
+  if (ok) {
+    if (!f->current->reach_known) f->measure_reach(*f->current);
+    l = f->current->reach_left;
+    r = f->current->reach_right;
+  }
+  if (left) *left = l;
+  if (right) *right = r;
+  return ok ? ALFONT_OK : ALFONT_ERROR;
 }
 
 void alfont_textprintf_aa_ex(BITMAP *bmp, ALFONT_FONT *f, int x, int y, int color, int backg,

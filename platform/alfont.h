@@ -60,6 +60,14 @@ int alfont_text_height(ALFONT_FONT *f);
 // 0 for a null font or string.
 int alfont_text_length(ALFONT_FONT *f, const char *str);
 
+// How far ink can reach sideways at the current size, over every glyph a
+// byte string can hold: *left is the most columns any glyph inks left of
+// its pen position, *right the most it inks right of where its advance
+// ends (each 0 when none does). A text drawn with its left edge at x sets
+// no pixel left of x - *left. ALFONT_OK, or ALFONT_ERROR (both 0) for a
+// null font.
+int alfont_ink_reach(ALFONT_FONT *f, int *left, int *right);
+
 // Formatted text with its left edge, centre or right edge at x and the top
 // of the line at y. A null bitmap, font or format draws nothing.
 void alfont_textprintf_aa_ex(BITMAP *bmp, ALFONT_FONT *f, int x, int y, int color, int backg,

@@ -18,6 +18,7 @@
 #include "bots/computer_players.h"
 #include "bots/headless_bot.h"
 #include "bots/practice.h"
+#include "game/controls.h"
 #include "game/game.h"
 #include "net/net_state.h"
 #include "net/socket_layer.h"
@@ -61,8 +62,12 @@ bool open_screen(const Settings &settings) {
 }
 
 // Called on the keyboard's own thread for every press and release: the
-// frame waiting for its deadline reads the key at once.
-void on_key_event(int) { MonotonicClock::input_arrived(); }
+// press is kept for the next frame, however soon the key is let go, and
+// the frame waiting for its deadline reads it at once.
+void on_key_event(int scancode) {
+  g_key_presses.key_event(scancode);
+  MonotonicClock::input_arrived();
+}
 
 // The graphics library, the input devices and the screen for the 800x600
 // picture: false when the game cannot show its screen.

@@ -15,6 +15,18 @@
 
 namespace {
 
+// The panel's columns of left-aligned text. panel_area_left measures these
+// same ones, so a column added here is covered there too.
+struct PanelColumn {
+  int x;
+  const char *font_name;
+};
+const PanelColumn kHeading{660, "kelmor32"};
+const PanelColumn kName{615, "kelmor26"};
+const PanelColumn kCounts{620, "kelmor20"};
+const PanelColumn kShots{700, "kelmor20"};
+const PanelColumn *const kColumns[] = {&kHeading, &kName, &kCounts, &kShots};
+
 PanelText *add_text(PanelText *out, int *count, int x, int y, const char *font_name, int colour,
                     TextAlign align, const char *format, ...) __attribute__((format(printf, 8, 9)));
 
@@ -83,18 +95,32 @@ void ranking_order(const Game &game, int order[8]) {
 int status_panel_texts(const Game &game, PanelText *out) {
   int count = 0;
   const int white = makecol(255, 255, 255);
-  add_text(out, &count, 660, 5, "kelmor32", white, TEXT_LEFT, "Scores");
+  add_text(out, &count, kHeading.x, PANEL_AREA_Y, kHeading.font_name, white, TEXT_LEFT, "Scores");
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     if (!slot_listed(game, i)) continue;
     const int y = 65 + 55 * i;
     const int colour = game.players[i].colour;
     const Tank &t = i == game.net->local_slot ? game.local : game.players[i];
-    add_text(out, &count, 615, y - 25, "kelmor26", colour, TEXT_LEFT, "%s", slot_name(game, i));
-    add_text(out, &count, 620, y, "kelmor20", colour, TEXT_LEFT, "Hits: %i", t.hits);
-    add_text(out, &count, 700, y, "kelmor20", colour, TEXT_LEFT, "Shots: %i", t.shots);
-    add_text(out, &count, 620, y + 15, "kelmor20", colour, TEXT_LEFT, "%s", status_text(t.flags));
+    add_text(out, &count, kName.x, y - 25, kName.font_name, colour, TEXT_LEFT, "%s",
+             slot_name(game, i));
+    add_text(out, &count, kCounts.x, y, kCounts.font_name, colour, TEXT_LEFT, "Hits: %i", t.hits);
+    add_text(out, &count, kShots.x, y, kShots.font_name, colour, TEXT_LEFT, "Shots: %i", t.shots);
+    add_text(out, &count, kCounts.x, y + 15, kCounts.font_name, colour, TEXT_LEFT, "%s",
+             status_text(t.flags));
   }
   return count;
+}
+
+int panel_area_left() {
+  int left = kName.x;
+  for (const PanelColumn *c : kColumns) {
+    left = c->x < left ? c->x : left;
+    ALFONT_FONT *f = g_fonts != nullptr ? g_fonts->find_font(c->font_name) : nullptr;
+    int reach = 0;
+    if (f != nullptr && alfont_ink_reach(f, &reach, nullptr) == ALFONT_OK && c->x - reach < left)
+      left = c->x - reach;
+  }
+  return left;
 }
 
 int rankings_texts(const Game &game, PanelText *out) {
@@ -135,7 +161,8 @@ void draw_panel_texts(BITMAP *back, const PanelText *texts, int count) {
 }
 
 void Game::draw_status_panel(BITMAP *back) {
-  dirty->add_area(615, 5, back->w - 615, 540);
+  const int left = panel_area_left();
+  dirty->add_area(left, PANEL_AREA_Y, back->w - left, PANEL_AREA_H);
   PanelText texts[PANEL_TEXTS_MAX];
   draw_panel_texts(back, texts, status_panel_texts(*this, texts));
 }

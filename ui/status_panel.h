@@ -32,6 +32,19 @@ bool slot_listed(const Game &game, int slot);
 // The listed slots by hits, most first, ties in slot order; -1 fills the rest.
 void ranking_order(const Game &game, int order[8]);
 
+// The panel's texts lie within rows 5 .. 544 and reach the picture's right
+// edge; leftward each column's font decides.
+enum {
+  PANEL_AREA_Y = 5,
+  PANEL_AREA_H = 540,
+  PANEL_AREA_RIGHT = 800,
+};
+
+// The left edge of every pixel the panel's texts can set, whatever they
+// say, with the fonts loaded now: glyphs such as J reach left of where
+// their text starts. The leftmost column's x when no font is loaded.
+int panel_area_left();
+
 int status_panel_texts(const Game &game, PanelText *out);
 void draw_panel_texts(BITMAP *back, const PanelText *texts, int count);
 int rankings_texts(const Game &game, PanelText *out);

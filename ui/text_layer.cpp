@@ -29,6 +29,8 @@ void TextLayer::lay_out(const Game &game) {
   typed.colour = makecol(255, 255, 255);
   std::snprintf(typed.text, sizeof typed.text, "%s", game.chat_line);
   panel_count = status_panel_texts(game, panel);
+  panel_x = panel_area_left();
+  panel_w = PANEL_AREA_RIGHT - panel_x;
 }
 
 bool TextLayer::same_as(const TextLayer &other) const {
@@ -54,8 +56,8 @@ void TextLayer::draw_chat(BITMAP *back) const {
 
 void TextLayer::draw_panel(BITMAP *back) const { draw_panel_texts(back, panel, panel_count); }
 
-void clear_text_areas(BITMAP *backdrop, BITMAP *back) {
+void clear_text_areas(BITMAP *backdrop, BITMAP *back, const TextLayer &text) {
   blit(backdrop, back, CHAT_AREA_X, CHAT_AREA_Y, CHAT_AREA_X, CHAT_AREA_Y, CHAT_AREA_W, CHAT_AREA_H);
-  blit(backdrop, back, PANEL_AREA_X, PANEL_AREA_Y, PANEL_AREA_X, PANEL_AREA_Y, PANEL_AREA_W,
+  blit(backdrop, back, text.panel_x, PANEL_AREA_Y, text.panel_x, PANEL_AREA_Y, text.panel_w,
        PANEL_AREA_H);
 }

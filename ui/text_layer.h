@@ -13,17 +13,13 @@ class Game;
 struct BITMAP;
 
 // Every pixel the chat texts may set (8-pixel lines from y 513 down to the
-// typed line at 587), and the status panel's area. The two overlap right of
-// x 615, which is why they are always drawn together.
+// typed line at 587). The status panel's area (see panel_area_left) overlaps
+// it on the right, which is why the two are always drawn together.
 enum {
   CHAT_AREA_X = 5,
   CHAT_AREA_Y = 510,
   CHAT_AREA_W = 795,
   CHAT_AREA_H = 90,
-  PANEL_AREA_X = 615,
-  PANEL_AREA_Y = 5,
-  PANEL_AREA_W = 185,
-  PANEL_AREA_H = 540,
   CHAT_TEXTS_MAX = 8,  // seven lines of history and the typed line
 };
 
@@ -39,6 +35,8 @@ class TextLayer {
   int chat_count = 0;
   PanelText panel[PANEL_TEXTS_MAX];
   int panel_count = 0;
+  int panel_x = 0;  // the panel's area, from x to PANEL_AREA_RIGHT
+  int panel_w = 0;
   // False until the texts have been drawn once from it.
   bool drawn = false;
 
@@ -50,5 +48,5 @@ class TextLayer {
   void draw_panel(BITMAP *back) const;
 };
 
-// Puts the backdrop back over the chat and panel areas.
-void clear_text_areas(BITMAP *backdrop, BITMAP *back);
+// Puts the backdrop back over the chat area and the panel's area of text.
+void clear_text_areas(BITMAP *backdrop, BITMAP *back, const TextLayer &text);

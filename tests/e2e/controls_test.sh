@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Driving as a player does: an arrow key sets the tank going and it keeps
 # going; Shift stops it where it is, facing the same way; Ctrl fires and
-# the panel counts the shot.
+# the panel counts the shot. A key tapped more briefly than a frame counts.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -79,5 +79,24 @@ fired() {
 }
 e2e_poll 10 fired || e2e_fail "the panel's shot count did not change"
 
-e2e_quit
+# A tap of two milliseconds, pressed and let go between two frames, counts
+# as well: Ctrl fires again once the first shot has left the arena, Print
+# Screen saves the picture and Escape leaves the game.
+tapper=${ARMORLINK_KEY_TAP:-$E2E_BUILD/tests/key_tap}
+[ -x "$tapper" ] || e2e_fail "no key tapper at $tapper"
+tap() { "$tapper" /dev/null "$1" 2 >/dev/null || e2e_fail "key_tap could not tap $1"; }
+sleep 3
+e2e_screenshot "$shots/fired_once.png"
+tap Control_L
+fired_again() {
+  e2e_screenshot "$shots/fired_again.png"
+  e2e_differs "$shots/fired_once.png" "$shots/fired_again.png" 80x24+710+62
+}
+e2e_poll 10 fired_again || e2e_fail "a tap of Ctrl did not fire"
+tap Print
+saved() { [ -s "$E2E_DIR/screen00000.bmp" ]; }
+e2e_poll 10 saved || e2e_fail "a tap of Print Screen saved no picture"
+tap Escape
+e2e_wait_exit 30 >"$E2E_DIR/exit_code"
+[ "$(cat "$E2E_DIR/exit_code")" -eq 0 ] || e2e_fail "a tap of Escape ended the game with code $(cat "$E2E_DIR/exit_code")"
 e2e_log "controls test passed"

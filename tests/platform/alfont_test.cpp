@@ -40,15 +40,16 @@ Box ink_box(BITMAP *bmp, int background) {
   return b;
 }
 
-// Only the rows of a 32-bit bitmap's ink (x0 and x1 are not filled);
-// read through the line pointers, since every glyph is measured.
-Box ink_rows(BITMAP *bmp) {
+// The box of a 32-bit bitmap's ink on black, read through the line
+// pointers, since every glyph is measured.
+Box ink_of(BITMAP *bmp) {
   Box b;
   for (int y = 0; y < bmp->h; ++y) {
     const uint32_t *row = reinterpret_cast<const uint32_t *>(bmp->line[y]);
-    if (std::any_of(row, row + bmp->w, [](uint32_t p) { return p != 0; })) {
-      b.y0 = std::min(b.y0, y);
-      b.y1 = std::max(b.y1, y);
+    for (int x = 0; x < bmp->w; ++x) {
+      if (row[x] == 0) continue;
+      b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+      b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
     }
   }
   return b;
@@ -245,8 +246,9 @@ TEST(AlfontLoad, RefusesWhatIsNotAFont) {
 
 // The game's two fonts at the sizes it registers. A line of text drawn at
 // y must keep its ink within rows y .. y + size - 1, which is all that the
-// dirty rectangles repaint: every printable glyph is drawn alone and its
-// ink rows measured.
+// dirty rectangles repaint, and sideways within the reach the font reports,
+// which the panels' areas are made of: every printable glyph is drawn
+// alone and its ink measured.
 struct LineCase {
   const char *file;
   int size;
@@ -268,22 +270,33 @@ TEST_P(AlfontLine, EveryGlyphStaysWithinItsLine) {
   const int y = c.size;  // a line's height of room above and below
   BITMAP *bmp = create_bitmap_ex(32, 3 * c.size + 16, 3 * c.size);
   ASSERT_NE(bmp, nullptr);
-  std::string outside;
-  int ascii_top = bmp->h, ascii_bottom = -1;
+  int reach_left = -1, reach_right = -1;
+  ASSERT_EQ(alfont_ink_reach(f, &reach_left, &reach_right), ALFONT_OK);
+  std::string outside, beside;
+  int ascii_top = bmp->h, ascii_bottom = -1, widest_left = 0;
   for (int ch = 33; ch <= 255; ++ch) {
     if (ch > 126 && ch < 160) continue;
     clear_to_color(bmp, 0);
-    alfont_textprintf_aa_ex(bmp, f, c.size, y, white_of(bmp), -1, "%c", ch);
-    const Box box = ink_rows(bmp);
+    const char text[2] = {static_cast<char>(ch), '\0'};
+    alfont_textprintf_aa_ex(bmp, f, c.size, y, white_of(bmp), -1, "%s", text);
+    const Box box = ink_of(bmp);
     if (box.y1 < 0) continue;
     if (box.y0 < y || box.y1 > y + c.size - 1)
       outside += " " + std::to_string(ch) + "(rows " + std::to_string(box.y0 - y) + ".." + std::to_string(box.y1 - y) + ")";
+    const int end = c.size + alfont_text_length(f, text);  // where the advance ends
+    if (box.x0 < c.size - reach_left || box.x1 >= end + reach_right)
+      beside += " " + std::to_string(ch) + "(columns " + std::to_string(box.x0 - c.size) + ".." +
+                std::to_string(box.x1 - end) + ")";
+    widest_left = std::max(widest_left, c.size - box.x0);
     if (ch <= 126) {
       ascii_top = std::min(ascii_top, box.y0);
       ascii_bottom = std::max(ascii_bottom, box.y1);
     }
   }
   EXPECT_EQ(outside, "") << "glyphs with ink outside rows 0.." << c.size - 1 << " of the line";
+  EXPECT_EQ(beside, "") << "glyphs with ink beyond the reach " << reach_left << ", " << reach_right;
+  // Measured, not a margin to be safe: some glyph does reach that far.
+  EXPECT_EQ(widest_left, reach_left);
   // Fitting must not shrink the text far below its size.
   EXPECT_GE(ascii_bottom - ascii_top + 1, c.size * 9 / 10);
   destroy_bitmap(bmp);

@@ -292,6 +292,13 @@ TEST_P(ScaledSteadyFrame, ScreenStaysThePictureEnlarged) {
 // lines arriving and being typed, and a stretch where only the tanks move
 // (the texts then left as they are), at 1x and enlarged.
 TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
+  // Names whose first glyph reaches left of where the text starts (J, j,
+  // Y), that hang below the line or fill it wide, and one as long as a
+  // name can be.
+  const char *const names[GAME_PLAYERS] = {"Jack",   "joy",             "Yuri", "greg",
+                                           "Walter", "WWWWWWWWWWWWWWW", "jjj",  "Yggdrasil"};
+  for (int i = 0; i < GAME_PLAYERS; ++i)
+    std::snprintf(game->net->slots[i].name, sizeof game->net->slots[i].name, "%s", names[i]);
   BITMAP *full_back = create_bitmap(800, 600);
   BITMAP *full_target = create_bitmap(target->w, target->h);
   DirtyRects full_dirty;
@@ -302,6 +309,7 @@ TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
   full_dirty.add_area(0, 0, 800, 600);
   long back_rows_differing = 0, screen_rows_differing = 0;
   int first_bad = -1, rankings_frames = 0, left_alone = 0;
+  std::string first_pixel;  // of the back buffer
   for (int n = 0; n < 160; ++n) {
     for (int i = 0; i < GAME_PLAYERS; ++i) {
       Tank &t = i == 0 ? game->local : game->players[i];
@@ -353,11 +361,17 @@ TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
     long b = 0, t = 0;
     for (int y = 0; y < 600; ++y) b += std::memcmp(back->line[y], full_back->line[y], row) != 0;
     for (int y = 0; y < target->h; ++y) t += std::memcmp(target->line[y], full_target->line[y], wide) != 0;
-    if ((b || t) && first_bad < 0) first_bad = n;
+    if ((b || t) && first_bad < 0) {
+      first_bad = n;
+      for (int y = 0; y < 600 && first_pixel.empty(); ++y)
+        for (int x = 0; x < 800 && first_pixel.empty(); ++x)
+          if (getpixel(back, x, y) != getpixel(full_back, x, y))
+            first_pixel = " at " + std::to_string(x) + "," + std::to_string(y);
+    }
     back_rows_differing += b;
     screen_rows_differing += t;
   }
-  EXPECT_EQ(0, back_rows_differing) << "first differing frame " << first_bad;
+  EXPECT_EQ(0, back_rows_differing) << "first differing frame " << first_bad << first_pixel;
   EXPECT_EQ(0, screen_rows_differing) << "first differing frame " << first_bad;
   EXPECT_EQ(30, rankings_frames);
   EXPECT_GT(left_alone, 25);
