@@ -11,10 +11,12 @@
 #include "assets/catalogue.h"
 #include "assets/font_registry.h"
 #include "assets/sprite_registry.h"
+#include "app/net_link.h"
 #include "game/game.h"
 #include "net/net_state.h"
 #include "shell/clock.h"
 #include "shell/services.h"
+#include "ui/game_screen.h"
 
 namespace {
 volatile long g_allocations = 0;
@@ -89,9 +91,14 @@ BusyScene &bench_busy_scene() {
   std::srand(1);
   Game *g = new Game();
   s.game = g;
-  g->net->host_new_game(0);
+  s.screen = new GameScreen();
+  // The names and the chat reach the game record as in play: through the
+  // network state, read in once.
+  static NetState net(GAME_PLAYERS);
+  static NetLink link(*g, net);
+  net.host_new_game(0);
   std::snprintf(g->local.name, sizeof g->local.name, "Bencher");
-  std::snprintf(g->net->slots[0].name, sizeof g->net->slots[0].name, "Bencher");
+  std::snprintf(net.slots[0].name, sizeof net.slots[0].name, "Bencher");
   for (int i = 0; i < GAME_OBSTACLES; ++i) {
     g->obstacles[i] = Obstacle{1, static_cast<uint8_t>(i % 9 + 1), static_cast<uint16_t>(40 + (i % 5) * 120),
                                static_cast<uint16_t>(60 + (i / 5) * 160)};
@@ -102,8 +109,8 @@ BusyScene &bench_busy_scene() {
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     Tank &t = i == 0 ? g->local : g->players[i];
     if (i != 0) {
-      g->net->slots[i].state = SlotState::Remote;
-      std::snprintf(g->net->slots[i].name, sizeof g->net->slots[i].name, "Player %d", i);
+      net.slots[i].state = SlotState::Remote;
+      std::snprintf(net.slots[i].name, sizeof net.slots[i].name, "Player %d", i);
     }
     t.flags = TANK_ALIVE | (i == 3 ? TANK_BULLETPROOF : 0) | (i == 5 ? TANK_REVERSE_CONTROLS : 0);
     t.move_dir = static_cast<int8_t>(i % 4 + 1);
@@ -115,10 +122,11 @@ BusyScene &bench_busy_scene() {
   }
   bench_step(g, 0);
   for (int i = 0; i < 7; ++i) {
-    g->net->push_chat_line("the quick brown fox jumps over the lazy dog", static_cast<uint16_t>(i));
+    net.push_chat_line("the quick brown fox jumps over the lazy dog", static_cast<uint16_t>(i));
   }
+  link.read_news();
   std::snprintf(g->chat_line, sizeof g->chat_line, "typing a line");
-  s.backdrop = Game::create_backdrop(800, 600);
+  s.backdrop = GameScreen::create_backdrop(800, 600);
   s.back = create_bitmap(800, 600);
   return s;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class Game;
+class GameScreen;
 struct BITMAP;
 
 // Idempotent. SYSTEM_NONE, depth 32, full colour conversion, and `screen`
@@ -23,6 +24,7 @@ const char *bench_data_path();
 // Made once, with the assets loaded.
 struct BusyScene {
   Game *game = nullptr;
+  GameScreen *screen = nullptr;
   BITMAP *backdrop = nullptr;
   BITMAP *back = nullptr;
 };

@@ -16,7 +16,6 @@
 #include "assets/sprite_registry.h"
 #include "bench/bench_support.h"
 #include "game/game.h"
-#include "net/net_state.h"
 #include "shell/services.h"
 
 namespace {
@@ -61,7 +60,9 @@ Arena &arena() {
   std::srand(1);
   Game *g = new Game();
   a.game = g;
-  g->net->host_new_game(0);
+  // This copy hosts, in slot 0.
+  g->local_slot = 0;
+  g->host_slot = 0;
   for (int i = 0; i < GAME_OBSTACLES; ++i) {
     g->obstacles[i] = Obstacle{1, static_cast<uint8_t>(i % 9 + 1),
                                static_cast<uint16_t>(60 + (i % 5) * 120),
@@ -71,7 +72,7 @@ Arena &arena() {
   g->powerup_x = 540;
   g->powerup_y = 470;
   for (int i = 1; i < GAME_PLAYERS; ++i) {
-    g->net->slots[i].state = SlotState::Remote;
+    g->remote[i] = true;
     Tank &t = g->players[i];
     t.flags = TANK_ALIVE;
     t.x = 60 + 70 * (i - 1);

@@ -13,6 +13,7 @@
 #include "bench/bench_support.h"
 #include "game/game.h"
 #include "ui/dirty_rects.h"
+#include "ui/game_screen.h"
 #include "ui/viewport.h"
 
 namespace {
@@ -31,19 +32,19 @@ void run_frames(benchmark::State &state, bool alive) {
   // to what a steady frame needs.
   for (; frame < 120; ++frame) {
     bench_step(g, frame);
-    g->draw_frame(s.back, s.backdrop);
-    g->dirty->flush(s.back);
+    s.screen->draw_frame(*g, s.back, s.backdrop);
+    s.screen->dirty->flush(s.back);
   }
   const long allocations = bench_allocations();
   for (auto _ : state) {
     bench_step(g, frame++);
-    g->draw_frame(s.back, s.backdrop);
-    g->dirty->flush(s.back);
+    s.screen->draw_frame(*g, s.back, s.backdrop);
+    s.screen->dirty->flush(s.back);
   }
   if (allocations >= 0)
     state.counters["allocs_per_frame"] =
         benchmark::Counter(double(bench_allocations() - allocations) / double(state.iterations()));
-  state.counters["rects_flushed"] = g->dirty->previous_count;
+  state.counters["rects_flushed"] = s.screen->dirty->previous_count;
   g->local.flags = flags;
 }
 
@@ -84,16 +85,16 @@ void run_scaled_frames(benchmark::State &state, bool drawing_timed) {
   int frame = 0;
   for (; frame < 120; ++frame) {
     bench_step(g, frame);
-    g->draw_frame(s.back, s.backdrop);
-    g->dirty->flush_to(s.back, target, view);
+    s.screen->draw_frame(*g, s.back, s.backdrop);
+    s.screen->dirty->flush_to(s.back, target, view);
   }
   const long allocations = bench_allocations();
   for (auto _ : state) {
     if (!drawing_timed) state.PauseTiming();
     bench_step(g, frame++);
-    g->draw_frame(s.back, s.backdrop);
+    s.screen->draw_frame(*g, s.back, s.backdrop);
     if (!drawing_timed) state.ResumeTiming();
-    g->dirty->flush_to(s.back, target, view);
+    s.screen->dirty->flush_to(s.back, target, view);
   }
   if (drawing_timed && allocations >= 0)
     state.counters["allocs_per_frame"] =
@@ -119,11 +120,11 @@ void BM_ScaledDirtyCopyFloor(benchmark::State &state) {
   std::vector<std::vector<DirtyRect>> areas(kCycle);
   for (int frame = 0; frame < 2 * kCycle; ++frame) {
     bench_step(g, frame);
-    g->draw_frame(s.back, s.backdrop);
-    g->dirty->merge();
+    s.screen->draw_frame(*g, s.back, s.backdrop);
+    s.screen->dirty->merge();
     if (frame >= kCycle)
-      areas[frame % kCycle].assign(g->dirty->merged, g->dirty->merged + g->dirty->merged_count);
-    g->dirty->flush_to(s.back, screen);
+      areas[frame % kCycle].assign(s.screen->dirty->merged, s.screen->dirty->merged + s.screen->dirty->merged_count);
+    s.screen->dirty->flush_to(s.back, screen);
   }
   BITMAP *enlarged = create_bitmap(PICTURE_W * k, PICTURE_H * k);
   BITMAP *target = create_bitmap(PICTURE_W * k, PICTURE_H * k);

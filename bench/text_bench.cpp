@@ -16,6 +16,7 @@
 #include "platform/alfont.h"
 #include "shell/services.h"
 #include "ui/dirty_rects.h"
+#include "ui/game_screen.h"
 #include "ui/status_panel.h"
 
 namespace {
@@ -164,10 +165,11 @@ void BM_StatusPanel(benchmark::State &state) {
     return;
   }
   Game *g = bench_busy_scene().game;
-  g->draw_status_panel(s.back);  // warms the cache
+  GameScreen *screen = bench_busy_scene().screen;
+  screen->draw_status_panel(*g, s.back);  // warms the cache
   for (auto _ : state) {
-    g->draw_status_panel(s.back);
-    g->dirty->end_frame();  // keeps the dirty list from growing
+    screen->draw_status_panel(*g, s.back);
+    screen->dirty->end_frame();  // keeps the dirty list from growing
     benchmark::ClobberMemory();
   }
   state.counters["pixels"] = covered_pixels(s.panel_coverage);

@@ -4,16 +4,12 @@
 
 #include <allegro.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "net/net_state.h"
 #include "shell/clock.h"
 #include "shell/services.h"
-#include "ui/dirty_rects.h"
-#include "ui/text_layer.h"
 
 namespace {
 
@@ -23,13 +19,9 @@ const int kPlayerRgb[GAME_PLAYERS][3] = {
     {255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {128, 128, 128},
 };
 
-std::atomic<bool> g_close_requested{false};
-
-void on_close_button() { g_close_requested = true; }
-
-std::atomic<bool> g_repaint_requested{false};
-
-void on_switch_in() { g_repaint_requested = true; }
+// No slot yet: one past the table, as the network state says before it
+// knows.
+constexpr uint16_t NO_SLOT = GAME_PLAYERS + 1;
 
 }  // namespace
 
@@ -42,10 +34,15 @@ Game::Game()
       powerup_y(0),
       server_address(),
       server_port(0),
-      net(nullptr),
-      dirty(nullptr),
-      shown_text(nullptr),
-      next_text(nullptr),
+      local_slot(NO_SLOT),
+      host_slot(NO_SLOT),
+      remote(),
+      roster(),
+      chat(),
+      hit_received(0),
+      powerup_taken(0),
+      shared_powerup{POWERUP_NONE, 0, 0, 0},
+      chat_sent(),
       fire_latch(),
       computer(),
       outcomes(nullptr),
@@ -54,15 +51,12 @@ Game::Game()
       headless(false),
       rules_time(0),
       chat_line() {
-  outcomes = &network_outcomes();
+  outcomes = &unsent_outcomes();
+  for (uint16_t &sender : chat.senders) sender = NO_SLOT;
   std::snprintf(server_address, sizeof server_address, "%s", "0.0.0.0");
   server_port = 0;
   // The order of the rand() calls fixes the layout a seed gives.
   int count = std::rand() % GAME_OBSTACLES;
-  dirty = new DirtyRects();
-  shown_text = new TextLayer();
-  next_text = new TextLayer();
-  net = new NetState(GAME_PLAYERS);
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     players[i].colour = makecol(kPlayerRgb[i][0], kPlayerRgb[i][1], kPlayerRgb[i][2]);
   }
@@ -77,35 +71,25 @@ Game::Game()
       o.present = 0;
       o.sprite = 0;
     }
-    net->set_obstacle(i, o.present, o.sprite, o.x, o.y);
   }
   powerup_kind = POWERUP_NONE;
 }
 
-Game::~Game() {
-  delete net;
-  net = nullptr;
-  delete dirty;
-  dirty = nullptr;
-  delete shown_text;
-  shown_text = nullptr;
-  delete next_text;
-  next_text = nullptr;
-}
+Game::~Game() = default;
 
 Tank &Game::tank(int slot) {
-  if (slot < 0 || slot >= GAME_PLAYERS || slot == net->local_slot) return local;
+  if (slot < 0 || slot >= GAME_PLAYERS || slot == local_slot) return local;
   return players[slot];
 }
 
 const Tank &Game::tank(int slot) const {
-  if (slot < 0 || slot >= GAME_PLAYERS || slot == net->local_slot) return local;
+  if (slot < 0 || slot >= GAME_PLAYERS || slot == local_slot) return local;
   return players[slot];
 }
 
 bool Game::slot_in_play(int slot) const {
   if (slot < 0 || slot >= GAME_PLAYERS) return false;
-  return slot == net->local_slot || computer[slot] || net->is_remote_slot(slot);
+  return slot == local_slot || computer[slot] || remote[slot];
 }
 
 void Game::reset_tank(int slot, uint32_t now) {
@@ -126,7 +110,9 @@ void Game::reset_tank(int slot, uint32_t now) {
 void Game::start_practice(int computers, uint32_t now) {
   offline = true;
   outcomes = &offline_outcomes();
-  net->host_new_game(0);
+  // This copy hosts its own game.
+  local_slot = 0;
+  host_slot = 0;
   if (computers < 0) computers = 0;
   if (computers > GAME_PLAYERS - 1) computers = GAME_PLAYERS - 1;
   for (int s = 1; s < GAME_PLAYERS; ++s) {
@@ -139,20 +125,38 @@ void Game::start_practice(int computers, uint32_t now) {
 
 uint32_t Game::game_time() const { return g_clock->elapsed_ms() + 20000u; }
 
-void Game::take_connection(const char *player_name) {
+void Game::take_name(const char *player_name) {
   std::snprintf(local.name, sizeof local.name, "%s", player_name ? player_name : "");
-  for (int i = 0; i < GAME_OBSTACLES; ++i) {
-    Obstacle &o = obstacles[i];
-    net->get_obstacle(i, o.present, o.sprite, o.x, o.y);
-  }
 }
 
-void install_close_button() { set_close_button_callback(on_close_button); }
+void Game::start_play(uint32_t now) {
+  chat_line[0] = '\0';
+  for (bool &latch : fire_latch) latch = false;
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    if (runs_slot(s)) reset_tank(s, now);
+  }
+  if (!runs_slot(local_slot)) reset_tank(local_slot, now);
+  powerup_kind = POWERUP_NONE;
+}
 
-bool close_requested() { return g_close_requested; }
-
-void request_close() { g_close_requested = true; }
-
-void install_switch_in_repaint() { set_display_switch_callback(SWITCH_IN, on_switch_in); }
-
-bool take_repaint_request() { return g_repaint_requested.exchange(false); }
+bool Game::edit_chat_line(int key) {
+  const int c = key & 0xff;
+  size_t length = std::strlen(chat_line);
+  if (c == 8 && length > 0) chat_line[--length] = '\0';
+  if ((key & ~0xff) == (KEY_DEL << 8)) {
+    chat_line[0] = '\0';
+    length = 0;
+  }
+  bool sent = false;
+  if (c == 13 && length > 0) {
+    std::memcpy(chat_sent, chat_line, sizeof chat_sent);
+    chat_line[0] = '\0';
+    length = 0;
+    sent = true;
+  }
+  if (c >= 32 && c <= 126 && length < CHAT_LINE_MAX) {
+    chat_line[length] = static_cast<char>(c);
+    chat_line[length + 1] = '\0';
+  }
+  return sent;
+}

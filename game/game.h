@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// The game record: everything this copy knows about the running game, the
-// frame loop that plays it and the drawing entry points that show it.
+// The game record: everything this copy knows about the running game, and
+// the rules that play it. It neither draws nor sends: the frame loop reads
+// the network into it and publishes it back, and the screen draws from it.
 #include <cstdint>
 
-struct BITMAP;
-class NetState;
-class DirtyRects;
-class TextLayer;
 class RuleOutcomes;
 class ComputerInput;
 struct TankInput;
@@ -68,9 +65,29 @@ struct Tank {
   int colour;  // players table only; the local tank uses its slot's entry
 };
 
-// A position as the network carries it: truncated toward zero to whole
-// pixels, and wrapped to 16 bits when off the field (-3.7 goes as 65533).
-uint16_t wire_coordinate(double v);
+// A slot's name as the network shows it; a slot nobody uses has none.
+struct SlotName {
+  bool used;
+  char name[16];
+};
+
+// The chat history, newest line first, and how many lines came from other
+// players so far (it wraps): what is new is told by that count.
+struct ChatHistory {
+  enum { LINES = 10, WIDTH = 100 };
+  char lines[LINES][WIDTH + 1];
+  uint16_t senders[LINES];  // a sender outside 0..7 marks an empty line
+  uint32_t heard;
+};
+
+// The power-up as this copy shares it with the others: the host's rules
+// store theirs here, everyone else's read the host's from here. changed
+// says the host's rules stored a different one since it was read in.
+struct SharedPowerup {
+  int16_t kind;
+  uint16_t x, y;
+  uint8_t changed;
+};
 
 struct Obstacle {
   uint8_t present;  // bit 0: the entry holds an obstacle
@@ -81,9 +98,8 @@ struct Obstacle {
 class Game {
  public:
   // Needs the colour depth set (makecol) and rand() seeded; consumes rand()
-  // for the obstacle layout. Creates the dirty list and an 8-slot NetState.
+  // for the obstacle layout.
   Game();
-  // Destroys the network state (closing its sockets) first.
   ~Game();
   Game(const Game &) = delete;
   Game &operator=(const Game &) = delete;
@@ -95,13 +111,21 @@ class Game {
   uint16_t powerup_x, powerup_y;
   char server_address[1024];
   int16_t server_port;
-  NetState *net;      // owned
-  DirtyRects *dirty;  // owned
-  // The chat and panel texts the back buffer shows, so that a frame in which
-  // they say the same leaves them alone; owned. Null: every frame draws
-  // them afresh (the plain rebuild the tests compare against).
-  TextLayer *shown_text;
-  TextLayer *next_text;  // owned; this frame's, laid out before drawing
+  // This copy's slot and the host's: none (GAME_PLAYERS + 1) until the
+  // connection step, both 0 for a copy that hosts.
+  uint16_t local_slot;
+  uint16_t host_slot;
+  // Slots of the players connected from elsewhere.
+  bool remote[GAME_PLAYERS];
+  SlotName roster[GAME_PLAYERS];
+  ChatHistory chat;
+  // This frame's news: the own tank was hit elsewhere; someone took the
+  // power-up (on the host).
+  uint8_t hit_received;
+  uint8_t powerup_taken;
+  SharedPowerup shared_powerup;
+  // The last line edit_chat_line() handed out to be sent.
+  char chat_sent[CHAT_LINE_MAX + 1];
 
   // Kept across frames, one per slot: fire() sets a slot's latch when it
   // fires and clears it in the first frame without fire input. The local
@@ -137,39 +161,20 @@ class Game {
   uint32_t rules_time;
   char chat_line[CHAT_LINE_MAX + 1];
 
-  // The connection step's share of the record: the player's name into the
-  // local tank, and the arena of the game joined (or hosted) from the
-  // network state's obstacle table.
-  void take_connection(const char *player_name);
-
-  // The main loop, paced to fps frames a second (0: as fast as it can).
-  // Returns true when the player left with Escape, false when the window's
-  // close button ended it (start-up tears down either way).
-  bool run(int fps);
+  // The player's name into the local tank, at the connection step.
+  void take_name(const char *player_name);
+  // The slot of the local tank and the host's, as set by a practice game
+  // or read in from the network.
+  bool hosting() const { return local_slot == host_slot; }
+  // Before the first frame: every tank this copy runs, and the local tank
+  // even before a slot is known (a copy that never joined), takes the
+  // field; no power-up is out and no fire input is held.
+  void start_play(uint32_t now);
   // Clock milliseconds plus 20000; every rule timestamp is in this time.
   uint32_t game_time() const;
-  // Saves the picture on the screen to the first free "screen%05d.bmp",
-  // taken from the 800x600 back buffer it is copied from: the screen may
-  // show it enlarged.
-  void take_screenshot(BITMAP *picture);
-
-  // Drawing: read-only on the record, into the back buffer, reporting every
-  // drawn area to the dirty list.
-  void draw_playfield(BITMAP *back);
-  void draw_status_panel(BITMAP *back);
-  void draw_rankings(BITMAP *back);
-  // One frame's whole picture: backdrop, chat lines and chat line, the
-  // playfield or the rankings, the status panel. Does not flush. The
-  // backdrop is put back only where the frames before drew (see
-  // DirtyRects::restore), and the texts are left as they are while they
-  // say the same (see TextLayer); the picture is the same as from scratch.
-  void draw_frame(BITMAP *back, BITMAP *backdrop);
-  void draw_field_or_rankings(BITMAP *back);
-  // Builds the game screen's unchanging background; null when out of memory.
-  static BITMAP *create_backdrop(int w, int h);
 
   // Chat line editing for one key from readkey(); true when Enter asks to
-  // send the line (the caller sends it, then empties the line).
+  // send the line: it is then in chat_sent, and the chat line is empty.
   bool edit_chat_line(int key);
 
   // ---- BEGIN rules block (movement, collisions, weapons, power-ups,
@@ -187,7 +192,16 @@ class Game {
   void move_tank(int slot, uint32_t dt, uint32_t now);
   void keep_in_arena(int slot);
   void move_shot(int slot, uint32_t dt);
-  void update_remote(int i, uint32_t dt);
+  // What the network last said of a remote player's tank and shot.
+  struct RemoteReport {
+    int8_t move_dir, facing;
+    uint16_t flags;
+    uint16_t x, y;
+    uint16_t shot_x, shot_y;
+    int8_t shot_dir;
+    uint8_t shot_kind;
+  };
+  void update_remote(int i, uint32_t dt, const RemoteReport &report);
   bool tank_hits_obstacle(int slot) const;
   bool tank_hits_powerup(int slot) const;
   bool shot_hits_obstacle(int slot) const;
@@ -205,6 +219,8 @@ class Game {
   // Alive and Bulletproof for the first 3000 ms after now.
   void start_spawn_protection(int slot, uint32_t now);
   void exchange_powerup();
+  // On the host: stores the power-up to be shared (elsewhere nothing).
+  void share_powerup(int16_t kind, uint16_t x, uint16_t y);
   void pick_up_powerup(int slot, uint32_t now);
   void end_effects(int slot, uint32_t now);
 
@@ -237,17 +253,3 @@ class Game {
   // --- end rules ---
   // ---- END rules block ----
 };
-
-// The window's close button. Allegro calls its callback from its own
-// thread; every screen's loop polls close_requested() and returns.
-// install_close_button() may be called any number of times.
-void install_close_button();
-bool close_requested();
-// Asks every screen's loop to end as the close button does; safe to call
-// from a signal handler.
-void request_close();
-// A full screen that comes back from another program has lost its
-// picture, and the frames copy only what changes; so coming back asks the
-// game loop to draw and copy the whole picture once.
-void install_switch_in_repaint();
-bool take_repaint_request();

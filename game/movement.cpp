@@ -9,7 +9,6 @@
 #include "assets/sprite_registry.h"
 #include "game/arena.h"
 #include "game/game.h"
-#include "net/net_state.h"
 #include "shell/services.h"
 
 namespace {
@@ -154,29 +153,30 @@ void Game::move_shot(int slot, uint32_t dt) {
   if (shot_hits_obstacle(slot)) t.shot_kind = SHOT_NONE;
 }
 
-void Game::move_local_tank(uint32_t dt, uint32_t now) { move_tank(net->local_slot, dt, now); }
-void Game::keep_tank_in_arena() { keep_in_arena(net->local_slot); }
-void Game::move_local_shot(uint32_t dt) { move_shot(net->local_slot, dt); }
+void Game::move_local_tank(uint32_t dt, uint32_t now) { move_tank(local_slot, dt, now); }
+void Game::keep_tank_in_arena() { keep_in_arena(local_slot); }
+void Game::move_local_shot(uint32_t dt) { move_shot(local_slot, dt); }
 
-void Game::update_remote(int i, uint32_t dt) {
+void Game::update_remote(int i, uint32_t dt, const RemoteReport &r) {
   if (i < 0 || i >= GAME_PLAYERS) return;
   Tank &t = players[i];
-  net->get_tank_info(i, t.move_dir, t.facing, t.flags);
+  t.move_dir = r.move_dir;
+  t.facing = r.facing;
+  t.flags = r.flags;
 
-  uint16_t px = t.net_x;
-  uint16_t py = t.net_y;
-  if (net->get_tank_position(i, px, py)) {
-    // No news means the owner has stopped, whatever direction it reports.
-    if (px == t.net_x && py == t.net_y) t.move_dir = DIR_NONE;
-    t.x = px;
-    t.y = py;
-    t.net_x = px;
-    t.net_y = py;
-  }
+  const uint16_t px = r.x;
+  const uint16_t py = r.y;
+  // No news means the owner has stopped, whatever direction it reports.
+  if (px == t.net_x && py == t.net_y) t.move_dir = DIR_NONE;
+  t.x = px;
+  t.y = py;
+  t.net_x = px;
+  t.net_y = py;
 
-  uint16_t qx = t.shot_net_x;
-  uint16_t qy = t.shot_net_y;
-  if (!net->get_projectile(i, qx, qy, t.shot_dir, t.shot_kind)) return;
+  const uint16_t qx = r.shot_x;
+  const uint16_t qy = r.shot_y;
+  t.shot_dir = r.shot_dir;
+  t.shot_kind = r.shot_kind;
   if (qx == t.shot_net_x && qy == t.shot_net_y) {
     advance(t.shot_x, t.shot_y, t.shot_dir, static_cast<double>(dt) / shot_divisor(t.shot_kind));
   } else {
@@ -220,10 +220,10 @@ int Game::shot_hits_tank(int slot) const {
   return -1;
 }
 
-bool Game::tank_hits_obstacle() const { return tank_hits_obstacle(net->local_slot); }
-bool Game::tank_hits_powerup() const { return tank_hits_powerup(net->local_slot); }
-bool Game::shot_hits_obstacle() const { return shot_hits_obstacle(net->local_slot); }
-int Game::shot_hits_tank() const { return shot_hits_tank(net->local_slot); }
+bool Game::tank_hits_obstacle() const { return tank_hits_obstacle(local_slot); }
+bool Game::tank_hits_powerup() const { return tank_hits_powerup(local_slot); }
+bool Game::shot_hits_obstacle() const { return shot_hits_obstacle(local_slot); }
+int Game::shot_hits_tank() const { return shot_hits_tank(local_slot); }
 
 Game::SpawnPoint Game::choose_spawn_point() const {
   // Every obstacle rules out at most 127 x 127 candidate centres; covering

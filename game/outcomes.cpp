@@ -2,19 +2,18 @@
 #include "game/outcomes.h"
 
 #include "game/game.h"
-#include "net/net_state.h"
 
-void NetworkOutcomes::hit(Game &game, int, int victim, uint32_t) { game.net->send_hit(victim); }
+void UnsentOutcomes::hit(Game &, int, int, uint32_t) {}
 
-void NetworkOutcomes::powerup_taken(Game &game, int, uint32_t) { game.net->send_powerup_taken(); }
+void UnsentOutcomes::powerup_taken(Game &, int, uint32_t) {}
 
 void OfflineOutcomes::hit(Game &game, int, int victim, uint32_t now) { game.take_hit(victim, now); }
 
 // The power-up belongs to this copy, which takes it off the field itself.
 void OfflineOutcomes::powerup_taken(Game &, int, uint32_t) {}
 
-RuleOutcomes &network_outcomes() {
-  static NetworkOutcomes outcomes;
+RuleOutcomes &unsent_outcomes() {
+  static UnsentOutcomes outcomes;
   return outcomes;
 }
 

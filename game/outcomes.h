@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// Where the consequences of the rules go. On the network a hit is told to
+// Where the consequences of the rules go (the network's share is told by
+// the frame loop's link to it). On the network a hit is told to
 // the victim's copy, which takes it without question, and a pick-up is told
 // to the host, which owns the power-up; in a game without network the
 // victim is here, so the hit lands on its tank at once.
@@ -17,7 +18,8 @@ class RuleOutcomes {
   virtual void powerup_taken(Game &game, int slot, uint32_t now) = 0;
 };
 
-class NetworkOutcomes : public RuleOutcomes {
+// A game record's outcomes before its session says where they go: nowhere.
+class UnsentOutcomes : public RuleOutcomes {
  public:
   void hit(Game &game, int shooter, int victim, uint32_t now) override;
   void powerup_taken(Game &game, int slot, uint32_t now) override;
@@ -30,5 +32,5 @@ class OfflineOutcomes : public RuleOutcomes {
 };
 
 // Shared, stateless instances.
-RuleOutcomes &network_outcomes();
+RuleOutcomes &unsent_outcomes();
 RuleOutcomes &offline_outcomes();

@@ -8,7 +8,6 @@
 #include "game/controls.h"
 #include "game/game.h"
 #include "game/outcomes.h"
-#include "net/net_state.h"
 
 namespace {
 
@@ -90,27 +89,29 @@ void Game::respawn_if_due(int slot, uint32_t now) {
   start_spawn_protection(slot, now);
 }
 
-void Game::fire(bool pressed) { fire(net->local_slot, pressed); }
+void Game::fire(bool pressed) { fire(local_slot, pressed); }
 
 void Game::score_shot() {
-  const int victim = score_shot(net->local_slot);
-  if (victim >= 0) outcomes->hit(*this, net->local_slot, victim, rules_time);
+  const int victim = score_shot(local_slot);
+  if (victim >= 0) outcomes->hit(*this, local_slot, victim, rules_time);
 }
 
-void Game::take_hit(uint32_t now) { take_hit(net->local_slot, now); }
-void Game::start_spawn_protection(uint32_t now) { start_spawn_protection(net->local_slot, now); }
-void Game::respawn_if_due(uint32_t now) { respawn_if_due(net->local_slot, now); }
+void Game::take_hit(uint32_t now) { take_hit(local_slot, now); }
+void Game::start_spawn_protection(uint32_t now) { start_spawn_protection(local_slot, now); }
+void Game::respawn_if_due(uint32_t now) { respawn_if_due(local_slot, now); }
 
 void Game::exchange_powerup() {
-  if (net->local_slot != net->host_slot) {
-    net->get_powerup(powerup_kind, powerup_x, powerup_y);
+  if (!hosting()) {
+    powerup_kind = shared_powerup.kind;
+    powerup_x = shared_powerup.x;
+    powerup_y = shared_powerup.y;
     // A picked-up kind becomes the tank's flags: from a faulty or hostile
     // host, anything but a known power-up shows as none.
     if (!known_powerup(powerup_kind)) powerup_kind = POWERUP_NONE;
     return;
   }
-  if (net->powerup_taken) powerup_kind = POWERUP_NONE;
-  net->set_powerup(powerup_kind, powerup_x, powerup_y);
+  if (powerup_taken) powerup_kind = POWERUP_NONE;
+  share_powerup(powerup_kind, powerup_x, powerup_y);
   if (powerup_kind != POWERUP_NONE || std::rand() % POWERUP_ROLL_RANGE != POWERUP_ROLL_HIT) return;
   if (std::rand() % 100 < POWERUP_COMMON_PERCENT) {
     powerup_kind = static_cast<int16_t>(COMMON_KINDS[std::rand() % 4]);
@@ -120,7 +121,16 @@ void Game::exchange_powerup() {
   const SpawnPoint p = choose_spawn_point();
   powerup_x = p.x;
   powerup_y = p.y;
-  net->set_powerup(powerup_kind, powerup_x, powerup_y);
+  share_powerup(powerup_kind, powerup_x, powerup_y);
+}
+
+void Game::share_powerup(int16_t kind, uint16_t x, uint16_t y) {
+  if (!hosting()) return;
+  SharedPowerup &p = shared_powerup;
+  if (kind != p.kind || x != p.x || y != p.y) p.changed = 1;
+  p.kind = kind;
+  p.x = x;
+  p.y = y;
 }
 
 void Game::pick_up_powerup(int slot, uint32_t now) {
@@ -130,13 +140,12 @@ void Game::pick_up_powerup(int slot, uint32_t now) {
   // The new effect replaces the old one, spawn protection included.
   t.flags = static_cast<uint16_t>(powerup_kind) | TANK_ALIVE;
   t.effect_time = now;
-  if (slot == net->local_slot) net->set_local_tank_info(t.move_dir, t.facing, t.flags);
   // Elsewhere the power-up stays until the host's next update removes it.
-  if (net->local_slot != net->host_slot) return;
+  if (!hosting()) return;
   powerup_kind = POWERUP_NONE;
   powerup_x = 0;
   powerup_y = 0;
-  net->set_powerup(POWERUP_NONE, 0, 0);
+  share_powerup(POWERUP_NONE, 0, 0);
 }
 
 void Game::end_effects(int slot, uint32_t now) {
@@ -144,17 +153,17 @@ void Game::end_effects(int slot, uint32_t now) {
   if ((t.flags & TANK_ALIVE) && now > t.effect_time + EFFECT_DURATION_MS) t.flags = TANK_ALIVE;
 }
 
-void Game::pick_up_powerup(uint32_t now) { pick_up_powerup(net->local_slot, now); }
-void Game::end_effects(uint32_t now) { end_effects(net->local_slot, now); }
+void Game::pick_up_powerup(uint32_t now) { pick_up_powerup(local_slot, now); }
+void Game::end_effects(uint32_t now) { end_effects(local_slot, now); }
 
 bool Game::runs_slot(int slot) const {
   if (slot < 0 || slot >= GAME_PLAYERS) return false;
-  return slot == net->local_slot || computer[slot];
+  return slot == local_slot || computer[slot];
 }
 
 void Game::begin_frame_rules(uint32_t now) {
   rules_time = now;
-  if (net->hit_received) take_hit(now);
+  if (hit_received) take_hit(now);
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     if (runs_slot(s)) respawn_if_due(s, now);
   }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "game/sound_cues.h"
 
-#include "net/net_state.h"
 
 namespace {
 
@@ -39,10 +38,9 @@ void SoundCues::remember(const Game &game) {
   local_.flags = game.local.flags;
   local_.shots = game.local.shots;
   local_.effect_time = game.local.effect_time;
-  const NetState &net = *game.net;
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     Seen &seen = remote_[i];
-    seen.present = i < net.max_players && i != net.local_slot && game.slot_in_play(i) ? 1 : 0;
+    seen.present = i != game.local_slot && game.slot_in_play(i) ? 1 : 0;
     seen.flags = game.players[i].flags;
     seen.shots = game.players[i].shots;
   }
@@ -51,7 +49,7 @@ void SoundCues::remember(const Game &game) {
     powerup_y_ = game.powerup_y;
   }
   powerup_kind_ = game.powerup_kind;
-  chat_heard_ = net.chat_heard;
+  chat_heard_ = game.chat.heard;
 }
 
 void SoundCues::reset(const Game &game, uint32_t now) {
@@ -64,7 +62,6 @@ void SoundCues::reset(const Game &game, uint32_t now) {
 }
 
 void SoundCues::listen(const Game &game, uint32_t now) {
-  const NetState &net = *game.net;
   const Tank &me = game.local;
 
   // A new power-up on the field, or the one there moved (checked first: a
@@ -88,11 +85,11 @@ void SoundCues::listen(const Game &game, uint32_t now) {
     pickup_noted_ = true;
   }
 
-  // The other players, as the network state last had them.
+  // The other players, as the network last told of them.
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     Seen &seen = remote_[i];
     const Tank &t = game.players[i];
-    const bool present = i < net.max_players && i != net.local_slot && game.slot_in_play(i);
+    const bool present = i != game.local_slot && game.slot_in_play(i);
     if (present && !seen.present) {
       note(SFX_JOIN, AMBIENT, SOUND_CUE_CENTRE, now);
       seen.settled_at = now + SETTLE_MS;
@@ -111,13 +108,13 @@ void SoundCues::listen(const Game &game, uint32_t now) {
     note(SFX_POWERUP, AMBIENT, game.powerup_x, now);
     powerup_taken_noted_ = false;
   }
-  if (net.powerup_taken && powerup_kind_ != POWERUP_NONE && !powerup_taken_noted_ && !picked_up) {
+  if (game.powerup_taken && powerup_kind_ != POWERUP_NONE && !powerup_taken_noted_ && !picked_up) {
     note(SFX_PICKUP_OTHER, LOUD, powerup_x_, now);
     powerup_taken_noted_ = true;
   }
 
   // New lines from someone else, however many and whatever came after.
-  if (net.chat_heard != chat_heard_)
+  if (game.chat.heard != chat_heard_)
     note(SFX_CHAT, AMBIENT, SOUND_CUE_CENTRE, now);
 
   remember(game);

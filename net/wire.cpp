@@ -154,3 +154,11 @@ int wire_build_pm(uint8_t *out, uint16_t slot, const char *text) {
   wire_put_text(out + WIRE_PM_TEXT, text, WIRE_TEXT_WIDTH);
   return WIRE_PM.length;
 }
+
+// A shot that has ended keeps flying off the field, so values outside
+// 0..65535 wrap like the 16-bit field they go into instead of being
+// undefined.
+uint16_t wire_coordinate(double v) {
+  if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
+  return static_cast<uint16_t>(static_cast<int32_t>(v));
+}

@@ -129,3 +129,7 @@ int wire_build_tiu(uint8_t *out, int8_t dir, int8_t facing, uint16_t flags);
 int wire_build_tpu(uint8_t *out, uint16_t x, uint16_t y);
 int wire_build_puu(uint8_t *out, int16_t kind, uint16_t x, uint16_t y);
 int wire_build_pm(uint8_t *out, uint16_t slot, const char *text);
+
+// A position as the network carries it: truncated toward zero to whole
+// pixels, and wrapped to 16 bits when off the field (-3.7 goes as 65533).
+uint16_t wire_coordinate(double v);

@@ -10,14 +10,16 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/frame_loop.h"
+#include "app/headless_bot.h"
+#include "app/net_link.h"
+#include "app/practice.h"
 #include "assets/archive.h"
 #include "assets/catalogue.h"
 #include "assets/font_registry.h"
 #include "assets/sound_bank.h"
 #include "assets/sprite_registry.h"
 #include "bots/computer_players.h"
-#include "bots/headless_bot.h"
-#include "bots/practice.h"
 #include "game/controls.h"
 #include "game/game.h"
 #include "net/net_state.h"
@@ -25,6 +27,7 @@
 #include "platform/alfont.h"
 #include "platform/sound_quiet.h"
 #include "platform/timer.h"
+#include "platform/window_hooks.h"
 #include "shell/clock.h"
 #include "shell/command_line.h"
 #include "shell/frame_pacer.h"
@@ -129,6 +132,7 @@ void report_archive_problem() {
 // the connection and the game itself.
 void play(const CommandLine &command_line, const Settings &settings) {
   Game *game = new Game();
+  NetState *net = new NetState(GAME_PLAYERS);
 
   char player_name[20] = "";
   bool practice = command_line.practice;
@@ -136,21 +140,24 @@ void play(const CommandLine &command_line, const Settings &settings) {
     // The command line's choice, else the settings'.
     const int bots = command_line.practice_bots > 0 ? command_line.practice_bots : settings.bots;
     const int level = command_line.bot_level >= 0 ? command_line.bot_level : settings.bot_level;
-    play_practice(*game, player_name, bots, static_cast<BotLevel>(level), settings.fps);
+    play_practice(*game, *net, player_name, bots, static_cast<BotLevel>(level), settings.fps);
   } else if (!close_requested()) {
     if (command_line.broadcast)
-      search_for_server(game, settings.broadcast_port);
+      search_for_server(game, *net, settings.broadcast_port);
     else
-      search_for_server_at(game, command_line.server_address, settings.broadcast_port);
+      search_for_server_at(game, *net, command_line.server_address, settings.broadcast_port);
 
     timeBeginPeriod(1);
     if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
-    game->net->start_listening(uint16_t(settings.server_port));
-    game->net->join(game->server_address, uint16_t(game->server_port), player_name);
-    game->take_connection(player_name);
-    game->run(settings.fps);
+    NetLink link(*game, *net);
+    net->start_listening(uint16_t(settings.server_port));
+    net->join(game->server_address, uint16_t(game->server_port), player_name);
+    link.take_connection(player_name);
+    run_frames(*game, *net, link, settings.fps);
     timeEndPeriod(1);
   }
+  // The network first, closing every connection.
+  delete net;
   delete game;
 }
 

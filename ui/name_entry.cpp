@@ -7,8 +7,8 @@
 
 #include "assets/font_registry.h"
 #include "assets/sprite_registry.h"
-#include "game/game.h"
 #include "platform/alfont.h"
+#include "platform/window_hooks.h"
 #include "shell/frame_pacer.h"
 #include "shell/services.h"
 #include "ui/viewport.h"

@@ -7,9 +7,9 @@
 
 #include "assets/sprite_registry.h"
 #include "game/game.h"
-#include "net/net_state.h"
 #include "shell/services.h"
 #include "ui/dirty_rects.h"
+#include "ui/game_screen.h"
 
 char direction_letter(int dir) {
   switch (dir) {
@@ -83,28 +83,28 @@ void draw_tank(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot, int cir
 
 }  // namespace
 
-void Game::draw_playfield(BITMAP *back) {
+void GameScreen::draw_playfield(const Game &game, BITMAP *back) {
   char name[32];
   for (int i = 0; i < GAME_OBSTACLES; ++i) {
-    const Obstacle &o = obstacles[i];
+    const Obstacle &o = game.obstacles[i];
     if ((o.present & 1) == 0) continue;
     std::snprintf(name, sizeof name, "obstacle%i", o.sprite);
     place_at(dirty, back, name, o.x, o.y);
   }
-  if (powerup_kind != POWERUP_NONE) place_at(dirty, back, "powerup", powerup_x, powerup_y);
+  if (game.powerup_kind != POWERUP_NONE) place_at(dirty, back, "powerup", game.powerup_x, game.powerup_y);
 
-  const int me = net->local_slot;
+  const int me = game.local_slot;
   const bool joined = me >= 0 && me < GAME_PLAYERS;
   for (int i = 0; i < GAME_PLAYERS; ++i) {
-    if (i != me && slot_in_play(i)) draw_shot(dirty, back, players[i], i);
+    if (i != me && game.slot_in_play(i)) draw_shot(dirty, back, game.players[i], i);
   }
-  if (joined) draw_shot(dirty, back, local, me);
+  if (joined) draw_shot(dirty, back, game.local, me);
   for (int i = 0; i < GAME_PLAYERS; ++i) {
-    const Tank &t = players[i];
-    if ((t.flags & TANK_ALIVE) && i != me && slot_in_play(i) && !(t.flags & TANK_INVISIBLE)) {
+    const Tank &t = game.players[i];
+    if ((t.flags & TANK_ALIVE) && i != me && game.slot_in_play(i) && !(t.flags & TANK_INVISIBLE)) {
       draw_tank(dirty, back, t, i, t.colour);
     }
   }
   // A player always sees its own tank, invisible or not.
-  if (joined && (local.flags & TANK_ALIVE)) draw_tank(dirty, back, local, me, players[me].colour);
+  if (joined && (game.local.flags & TANK_ALIVE)) draw_tank(dirty, back, game.local, me, game.players[me].colour);
 }

@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "net/net_state.h"
 #include "platform/alfont.h"
+#include "platform/window_hooks.h"
 #include "shell/services.h"
 #include "ui/viewport.h"
 
@@ -19,7 +20,7 @@ namespace {
 // One pass every 250 ms until a reply arrives or the time is up. The
 // directed search's 3 ms deadline means exactly one pass: one query, one
 // look for its answer.
-bool search(Game *game, bool directed, uint32_t deadline_ms) {
+bool search(Game *game, NetState &net, bool directed, uint32_t deadline_ms) {
   // Without a display (a computer player on the network) it only searches.
   BITMAP *buffer = screen != nullptr ? create_bitmap(PICTURE_W, PICTURE_H) : nullptr;
   ALFONT_FONT *font = g_fonts->find_font("kelmor32");
@@ -37,22 +38,22 @@ bool search(Game *game, bool directed, uint32_t deadline_ms) {
     // A plain sleep rather than Allegro's rest(): a copy without a display
     // has no Allegro timer to wait on.
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    found = directed ? game->net->poll_directed_search(game->server_address, 1023, game->server_port)
-                     : game->net->poll_broadcast_search(game->server_address, 1023, game->server_port);
+    found = directed ? net.poll_directed_search(game->server_address, 1023, game->server_port)
+                     : net.poll_broadcast_search(game->server_address, 1023, game->server_port);
   } while (!found && game->game_time() - start <= deadline_ms && !close_requested());
   if (buffer) destroy_bitmap(buffer);
-  game->net->stop_search();
+  net.stop_search();
   return found;
 }
 
 }  // namespace
 
-bool search_for_server(Game *game, int broadcast_port) {
-  game->net->start_broadcast_search(uint16_t(broadcast_port));
-  return search(game, false, 3000);
+bool search_for_server(Game *game, NetState &net, int broadcast_port) {
+  net.start_broadcast_search(uint16_t(broadcast_port));
+  return search(game, net, false, 3000);
 }
 
-bool search_for_server_at(Game *game, const char *address, int broadcast_port) {
-  game->net->start_directed_search(address, uint16_t(broadcast_port));
-  return search(game, true, 3);
+bool search_for_server_at(Game *game, NetState &net, const char *address, int broadcast_port) {
+  net.start_directed_search(address, uint16_t(broadcast_port));
+  return search(game, net, true, 3);
 }

@@ -8,10 +8,10 @@
 
 #include "assets/font_registry.h"
 #include "game/game.h"
-#include "net/net_state.h"
 #include "platform/alfont.h"
 #include "shell/services.h"
 #include "ui/dirty_rects.h"
+#include "ui/game_screen.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ PanelText *add_text(PanelText *out, int *count, int x, int y, const char *font_n
 
 const char *slot_name(const Game &game, int slot) {
   if (slot >= 0 && slot < GAME_PLAYERS && game.computer[slot]) return game.players[slot].name;
-  const PlayerSlot *p = game.net->player_slot(slot);
-  return p != nullptr ? p->name : "";
+  if (slot < 0 || slot >= GAME_PLAYERS || !game.roster[slot].used) return "";
+  return game.roster[slot].name;
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ int status_panel_texts(const Game &game, PanelText *out) {
     if (!slot_listed(game, i)) continue;
     const int y = 65 + 55 * i;
     const int colour = game.players[i].colour;
-    const Tank &t = i == game.net->local_slot ? game.local : game.players[i];
+    const Tank &t = i == game.local_slot ? game.local : game.players[i];
     add_text(out, &count, kName.x, y - 25, kName.font_name, colour, TEXT_LEFT, "%s",
              slot_name(game, i));
     add_text(out, &count, kCounts.x, y, kCounts.font_name, colour, TEXT_LEFT, "Hits: %i", t.hits);
@@ -160,16 +160,16 @@ void draw_panel_texts(BITMAP *back, const PanelText *texts, int count) {
   }
 }
 
-void Game::draw_status_panel(BITMAP *back) {
+void GameScreen::draw_status_panel(const Game &game, BITMAP *back) {
   const int left = panel_area_left();
   dirty->add_area(left, PANEL_AREA_Y, back->w - left, PANEL_AREA_H);
   PanelText texts[PANEL_TEXTS_MAX];
-  draw_panel_texts(back, texts, status_panel_texts(*this, texts));
+  draw_panel_texts(back, texts, status_panel_texts(game, texts));
 }
 
-void Game::draw_rankings(BITMAP *back) {
+void GameScreen::draw_rankings(const Game &game, BITMAP *back) {
   dirty->add_area(5, 5, 600, 500);
   rectfill(back, 5, 5, 604, 504, makecol(0, 0, 0));
   PanelText texts[RANKINGS_TEXTS_MAX];
-  draw_panel_texts(back, texts, rankings_texts(*this, texts));
+  draw_panel_texts(back, texts, rankings_texts(game, texts));
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The status panel right of the arena and the rankings shown over it while
-// the local tank is dead (Game::draw_status_panel / draw_rankings). Both are
+// the local tank is dead (GameScreen::draw_status_panel / draw_rankings). Both are
 // laid out as a list of texts first, so what goes where can be checked
 // without fonts, then drawn through the font registry.
 #include <cstdint>

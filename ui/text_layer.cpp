@@ -7,18 +7,17 @@
 #include <cstring>
 
 #include "game/game.h"
-#include "net/net_state.h"
 
 void TextLayer::lay_out(const Game &game) {
   chat_count = 0;
   char line_name[16];
   char line_text[101];
   for (int j = 0; j < 7; ++j) {
-    uint16_t sender = 0;
-    game.net->get_chat_line(j, sender, line_text);
+    const uint16_t sender = game.chat.senders[j];
+    std::snprintf(line_text, sizeof line_text, "%s", game.chat.lines[j]);
     if (sender >= GAME_PLAYERS) continue;
-    const PlayerSlot *slot = game.net->player_slot(sender);
-    std::snprintf(line_name, sizeof line_name, "%s", slot != nullptr ? slot->name : "Unknown");
+    const SlotName &slot = game.roster[sender];
+    std::snprintf(line_name, sizeof line_name, "%s", slot.used ? slot.name : "Unknown");
     ChatText &t = chat[chat_count++];
     t.y = 573 - 10 * j;
     t.colour = game.players[sender].colour;

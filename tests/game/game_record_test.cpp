@@ -4,12 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "game/game.h"
-#include "net/net_state.h"
 #include "tests/test_support.h"
-#include "ui/dirty_rects.h"
 
 namespace {
 
@@ -55,13 +52,6 @@ TEST(GameRecord, ObstacleLayoutFollowsTheRandomSequence) {
       EXPECT_EQ(want.obstacles[i].sprite, o.sprite) << count << " " << i;
       EXPECT_EQ(want.obstacles[i].x, o.x) << count << " " << i;
       EXPECT_EQ(want.obstacles[i].y, o.y) << count << " " << i;
-      uint8_t present = 9, sprite = 99;
-      uint16_t x = 1, y = 1;
-      ASSERT_TRUE(game.net->get_obstacle(i, present, sprite, x, y));
-      EXPECT_EQ(o.present, present);
-      EXPECT_EQ(o.sprite, sprite);
-      EXPECT_EQ(o.x, x);
-      EXPECT_EQ(o.y, y);
     }
   }
 }
@@ -72,8 +62,10 @@ TEST(GameRecord, StartsEmptyWithPlayerColours) {
   EXPECT_STREQ("0.0.0.0", game.server_address);
   EXPECT_EQ(0, game.server_port);
   EXPECT_EQ(POWERUP_NONE, game.powerup_kind);
-  EXPECT_EQ(8, game.net->max_players);
-  EXPECT_EQ(0, game.dirty->capacity);
+  EXPECT_EQ(8, GAME_PLAYERS);
+  // No slot until the connection step, as the network state says.
+  EXPECT_EQ(GAME_PLAYERS + 1, game.local_slot);
+  EXPECT_EQ(GAME_PLAYERS + 1, game.host_slot);
   const int rgb[8][3] = {{0, 0, 255},     {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
                          {255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {128, 128, 128}};
   for (int i = 0; i < 8; ++i) {
@@ -82,32 +74,11 @@ TEST(GameRecord, StartsEmptyWithPlayerColours) {
   }
 }
 
-TEST(GameRecord, TakeConnectionCopiesNameAndTheHostsArena) {
+TEST(GameRecord, TakeNameKeepsFifteenCharacters) {
   ensure_headless_allegro(32);
   Game game;
-  for (int i = 0; i < GAME_OBSTACLES; ++i) game.net->set_obstacle(i, i == 3, i == 3 ? 9 : 0, 40, 50);
-  game.take_connection("A name longer than fifteen");
+  game.take_name("A name longer than fifteen");
   EXPECT_STREQ("A name longer t", game.local.name);
-  for (int i = 0; i < GAME_OBSTACLES; ++i) EXPECT_EQ(i == 3 ? 1 : 0, game.obstacles[i].present);
-  EXPECT_EQ(9, game.obstacles[3].sprite);
-  EXPECT_EQ(40, game.obstacles[3].x);
 }
 
 }  // namespace
-
-// Positions and shots go to the network as 16-bit whole pixels. A shot
-// that has ended flies on off the field, left of it or above it too, and
-// its coordinates wrap like the field they go into.
-TEST(GameRecord, WireCoordinatesTruncateTowardZeroAndWrap) {
-  const struct {
-    double v;
-    uint16_t wire;
-  } cases[] = {
-      {0.0, 0},          {0.99, 0},       {604.9, 604},       {-0.5, 0},
-      {-1.0, 65535},     {-3.7, 65533},   {-20.2, 65516},     {65535.9, 65535},
-      {65536.0, 0},      {70000.5, 4464}, {-70000.5, 61072},  {1e12, 0},
-      {-1e12, 0},        {std::numeric_limits<double>::quiet_NaN(), 0},
-      {std::numeric_limits<double>::infinity(), 0},
-  };
-  for (const auto &c : cases) EXPECT_EQ(wire_coordinate(c.v), c.wire) << c.v;
-}

@@ -8,13 +8,13 @@ namespace {
 using hostile = RulesWorld;
 
 TEST_F(hostile, UnknownPowerupKindFromTheHostShowsAsNoneAndSetsNoFlags) {
-  game.net->local_slot = 1;
-  game.net->host_slot = 0;
+  game.local_slot = 1;
+  game.host_slot = 0;
   for (int16_t kind : {int16_t(0x7fff), int16_t(-1), int16_t(TANK_ALIVE), int16_t(0x0200),
                        int16_t(TANK_ROCKET | TANK_BULLETPROOF)}) {
-    game.net->powerup_kind = kind;  // as the host's "ZRPUU" left it
-    game.net->powerup_x = 300;
-    game.net->powerup_y = 250;
+    game.shared_powerup.kind = kind;  // as the host's "ZRPUU" left it
+    game.shared_powerup.x = 300;
+    game.shared_powerup.y = 250;
     game.exchange_powerup();
     EXPECT_EQ(POWERUP_NONE, game.powerup_kind) << kind;
     game.local.flags = TANK_ALIVE;
@@ -22,7 +22,7 @@ TEST_F(hostile, UnknownPowerupKindFromTheHostShowsAsNoneAndSetsNoFlags) {
     EXPECT_EQ(TANK_ALIVE, game.local.flags) << kind;
   }
   // A known kind still comes through.
-  game.net->powerup_kind = TANK_INVISIBLE;
+  game.shared_powerup.kind = TANK_INVISIBLE;
   game.exchange_powerup();
   EXPECT_EQ(TANK_INVISIBLE, game.powerup_kind);
 }

@@ -121,7 +121,7 @@ TEST_F(Movement, DeadTanksAndUnknownSpritesTouchNothing) {
   EXPECT_FALSE(game.tank_hits_obstacle());
   // Before a slot is assigned the names carry 9, which no sprite has.
   game.local.flags = TANK_ALIVE;
-  game.net->local_slot = 9;
+  game.local_slot = 9;
   EXPECT_FALSE(game.tank_hits_obstacle());
 }
 
@@ -133,8 +133,9 @@ TEST_F(Movement, TanksDriveThroughEachOther) {
 }
 
 TEST_F(Movement, RemoteTankStandsAtItsLastPositionAndItsShotFliesOn) {
-  PlayerSlot &s = game.net->slots[1];
-  s.state = SlotState::Remote;
+  // What the network last said of slot 1.
+  Game::RemoteReport s{};
+  game.remote[1] = true;
   s.x = 100;
   s.y = 120;
   s.move_dir = DIR_EAST;
@@ -146,14 +147,14 @@ TEST_F(Movement, RemoteTankStandsAtItsLastPositionAndItsShotFliesOn) {
   s.shot_kind = SHOT_BULLET;
   Tank &t = game.players[1];
 
-  game.update_remote(1, 10);
+  game.update_remote(1, 10, s);
   EXPECT_EQ(100, t.x);
   EXPECT_EQ(DIR_EAST, t.move_dir);
   EXPECT_EQ(DIR_EAST, t.facing);
   EXPECT_EQ(200, t.shot_x);
 
   // Nothing new: the tank is shown standing, the shot is carried forward.
-  game.update_remote(1, 27);
+  game.update_remote(1, 27, s);
   EXPECT_EQ(100, t.x);
   EXPECT_EQ(DIR_NONE, t.move_dir);
   EXPECT_NEAR(210, t.shot_x, 1e-9);
@@ -162,7 +163,7 @@ TEST_F(Movement, RemoteTankStandsAtItsLastPositionAndItsShotFliesOn) {
   // A reported position replaces the carried one.
   s.x = 104;
   s.shot_x = 205;
-  game.update_remote(1, 27);
+  game.update_remote(1, 27, s);
   EXPECT_EQ(104, t.x);
   EXPECT_EQ(DIR_EAST, t.move_dir);
   EXPECT_EQ(205, t.shot_x);

@@ -53,7 +53,7 @@ TEST_F(Practice, ComputerSlotsTakePartWithoutTheNetwork) {
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     EXPECT_EQ(s <= 2, game.slot_in_play(s)) << s;
     EXPECT_EQ(s <= 2, game.runs_slot(s)) << s;
-    EXPECT_FALSE(game.net->is_remote_slot(s)) << s;
+    EXPECT_FALSE(game.remote[s]) << s;
   }
   EXPECT_STREQ("Bot 1", game.players[1].name);
   EXPECT_EQ(&game.local, &game.tank(0));

@@ -39,7 +39,7 @@ TEST_F(Rules, FireLatch) {
   };
   for (const Case &c : cases) {
     game.local.shots = 0;
-    game.fire_latch[game.net->local_slot] = false;
+    game.fire_latch[game.local_slot] = false;
     game.local.shot_kind = SHOT_NONE;
     if (c.steps[0].shots == 0) game.local.shot_kind = SHOT_BULLET;  // one already flying
     game.local.shot_x = 123;
@@ -131,11 +131,11 @@ TEST_F(Rules, DeathAndRespawn) {
 
 TEST_F(Rules, OnlyTheHostRollsAndOnlyOnAnEmptyField) {
   std::srand(11);
-  game.net->local_slot = 1;  // a member; slot 0 hosts
+  game.local_slot = 1;  // a member; slot 0 hosts
   for (int n = 0; n < 20000; ++n) game.exchange_powerup();
   EXPECT_EQ(POWERUP_NONE, game.powerup_kind);
 
-  game.net->local_slot = 0;
+  game.local_slot = 0;
   int frames = 0;
   while (game.powerup_kind == POWERUP_NONE && frames < 20000) {
     game.exchange_powerup();
@@ -147,19 +147,16 @@ TEST_F(Rules, OnlyTheHostRollsAndOnlyOnAnEmptyField) {
   for (int n = 0; n < 20000; ++n) game.exchange_powerup();
   EXPECT_EQ(kind, game.powerup_kind);
   EXPECT_EQ(x, game.powerup_x);
-  int16_t published = 0;
-  uint16_t px = 0, py = 0;
-  game.net->get_powerup(published, px, py);
-  EXPECT_EQ(kind, published);
-  EXPECT_EQ(x, px);
+  // What the host shares with the others.
+  EXPECT_EQ(kind, game.shared_powerup.kind);
+  EXPECT_EQ(x, game.shared_powerup.x);
 
   // Someone reports taking it: gone at once, and published so.
-  game.net->powerup_taken = 1;
+  game.powerup_taken = 1;
   std::srand(1);  // a seed whose first roll misses
   game.exchange_powerup();
   EXPECT_EQ(POWERUP_NONE, game.powerup_kind);
-  game.net->get_powerup(published, px, py);
-  EXPECT_EQ(POWERUP_NONE, published);
+  EXPECT_EQ(POWERUP_NONE, game.shared_powerup.kind);
 }
 
 TEST_F(Rules, PowerupKindsComeInTheirShares) {
@@ -199,7 +196,7 @@ TEST_F(Rules, PickingUpReplacesEffectsAndProtection) {
     EXPECT_EQ(TANK_ALIVE | c.kind, game.local.flags) << c.kind;
     EXPECT_EQ(30000u, game.local.effect_time);
     EXPECT_EQ(POWERUP_NONE, game.powerup_kind);  // the host removes it at once
-    EXPECT_EQ(TANK_ALIVE | c.kind, game.net->slots[0].flags);
+    EXPECT_EQ(TANK_ALIVE | c.kind, game.tank(game.local_slot).flags);
   }
   // Slug Speed now rules the tank.
   game.local.move_dir = DIR_EAST;
@@ -213,8 +210,8 @@ TEST_F(Rules, PickingUpReplacesEffectsAndProtection) {
 }
 
 TEST_F(Rules, MemberKeepsSeeingThePowerupUntilTheHostRemovesIt) {
-  game.net->local_slot = 1;
-  game.net->host_slot = 0;
+  game.local_slot = 1;
+  game.host_slot = 0;
   game.powerup_kind = TANK_INVISIBLE;
   game.powerup_x = 300;
   game.powerup_y = 250;

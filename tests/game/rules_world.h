@@ -10,7 +10,6 @@
 
 #include "assets/sprite_registry.h"
 #include "game/game.h"
-#include "net/net_state.h"
 #include "shell/services.h"
 #include "tests/test_support.h"
 
@@ -52,7 +51,10 @@ class RulesWorld : public ::testing::Test {
     sprites.set_offset("powerup", -8, -8);
 
     for (Obstacle &o : game.obstacles) o = Obstacle{};
-    game.net->host_new_game(0);
+    // This copy hosts its own game, in slot 0.
+    game.local_slot = 0;
+    game.host_slot = 0;
+    game.roster[0].used = true;
     Tank &me = game.local;
     me.flags = TANK_ALIVE;
     me.x = 300;
@@ -66,7 +68,8 @@ class RulesWorld : public ::testing::Test {
 
   // A connected player in slot i whose tank stands at (x, y).
   Tank &remote(int i, uint16_t x, uint16_t y, uint16_t flags) {
-    game.net->slots[i].state = SlotState::Remote;
+    game.remote[i] = true;
+    game.roster[i].used = true;
     Tank &t = game.players[i];
     t.x = x;
     t.y = y;

@@ -24,12 +24,18 @@ class SoundCuesTest : public RulesWorld {
     game.local.effect_time = 1000;
     game.local.shot_kind = SHOT_NONE;
     game.powerup_kind = POWERUP_NONE;
-    game.net->powerup_taken = 0;
-    for (int i = 1; i < GAME_PLAYERS; ++i) game.net->slots[i].state = SlotState::Free;
+    game.powerup_taken = 0;
+    for (int i = 1; i < GAME_PLAYERS; ++i) game.remote[i] = false;
     remote(2, 500, 100, TANK_ALIVE).shots = 9;
   }
   SoundCues cues;
 };
+
+// A chat line arrives in the history, as the frame reads it in: only other
+// players' lines count as heard.
+void push_chat_line(Game &g, uint16_t sender) {
+  if (sender != g.local_slot) ++g.chat.heard;
+}
 
 struct Case {
   const char *what;
@@ -76,28 +82,28 @@ std::vector<Case> cases() {
        [](Game &g) { g.powerup_x = 400; }, SFX_POWERUP, 400},
       {"another player takes it", [](Game &g) { g.powerup_kind = TANK_ROCKET, g.powerup_x = 580, g.powerup_y = 40; },
        [](Game &g) {
-         g.net->powerup_taken = 1;
+         g.powerup_taken = 1;
          g.powerup_kind = POWERUP_NONE;
        },
        SFX_PICKUP_OTHER, 580},
-      {"a taken message with nothing on the field", nothing, [](Game &g) { g.net->powerup_taken = 1; }, -1, 0},
-      {"a chat line from another player", nothing, [](Game &g) { g.net->push_chat_line("hello", 2); }, SFX_CHAT,
+      {"a taken message with nothing on the field", nothing, [](Game &g) { g.powerup_taken = 1; }, -1, 0},
+      {"a chat line from another player", nothing, [](Game &g) { push_chat_line(g, 2); }, SFX_CHAT,
        SOUND_CUE_CENTRE},
       {"a line from another player, then one's own", nothing,
        [](Game &g) {
-         g.net->push_chat_line("hello", 2);
-         g.net->push_chat_line("hi", g.net->local_slot);
+         push_chat_line(g, 2);
+         push_chat_line(g, g.local_slot);
        },
        SFX_CHAT, SOUND_CUE_CENTRE},
       {"ten lines from another player", nothing,
        [](Game &g) {
-         for (int i = 0; i < NET_CHAT_LINES; ++i) g.net->push_chat_line("hello", 2);
+         for (int i = 0; i < ChatHistory::LINES; ++i) push_chat_line(g, 2);
        },
        SFX_CHAT, SOUND_CUE_CENTRE},
-      {"own chat line", nothing, [](Game &g) { g.net->push_chat_line("hello", g.net->local_slot); }, -1, 0},
-      {"a player joins", nothing, [](Game &g) { g.net->slots[5].state = SlotState::Remote; }, SFX_JOIN,
+      {"own chat line", nothing, [](Game &g) { push_chat_line(g, g.local_slot); }, -1, 0},
+      {"a player joins", nothing, [](Game &g) { g.remote[5] = true; }, SFX_JOIN,
        SOUND_CUE_CENTRE},
-      {"a player leaves", nothing, [](Game &g) { g.net->slots[2].state = SlotState::Free; }, SFX_LEAVE,
+      {"a player leaves", nothing, [](Game &g) { g.remote[2] = false; }, SFX_LEAVE,
        SOUND_CUE_CENTRE},
   };
 }
@@ -130,7 +136,7 @@ TEST_F(SoundCuesTest, EachEventGivesItsOneCue) {
 // A player's first updates bring its old score and flags: not news.
 TEST_F(SoundCuesTest, NewcomerSettlesBeforeItsStateIsNews) {
   cues.reset(game, kStart);
-  game.net->slots[5].state = SlotState::Remote;
+  game.remote[5] = true;
   cues.listen(game, kStart + 10);
   ASSERT_EQ(1, cues.count);
   EXPECT_EQ(SFX_JOIN, cues.cues[0].effect);
@@ -188,11 +194,11 @@ TEST_F(SoundCuesTest, PickUpHeardOncePerPowerUp) {
 TEST_F(SoundCuesTest, ManyEventsInOneFrameFitTheArray) {
   cues.reset(game, kStart);
   cues.listen(game, kLater);
-  for (int i = 0; i < GAME_PLAYERS; ++i) game.net->slots[i].state = i == 0 ? SlotState::Local : SlotState::Free;
+  for (int i = 0; i < GAME_PLAYERS; ++i) game.remote[i] = false;
   ++game.local.shots;
   game.local.flags = 0;
   game.powerup_kind = TANK_INVISIBLE;
-  game.net->push_chat_line("x", 3);
+  push_chat_line(game, 3);
   cues.listen(game, kLater + 1000);
   EXPECT_EQ(5, cues.count);  // shell, death, leave, power-up, chat
   EXPECT_LE(cues.count, SoundCues::MAX_CUES);

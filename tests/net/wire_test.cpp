@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -127,3 +128,20 @@ TEST(Wire, FullNameTravelsWithoutTerminatorAndArrivesTerminated) {
 }
 
 }  // namespace
+
+// Positions and shots go to the network as 16-bit whole pixels. A shot
+// that has ended flies on off the field, left of it or above it too, and
+// its coordinates wrap like the field they go into.
+TEST(Wire, CoordinatesTruncateTowardZeroAndWrap) {
+  const struct {
+    double v;
+    uint16_t wire;
+  } cases[] = {
+      {0.0, 0},          {0.99, 0},       {604.9, 604},       {-0.5, 0},
+      {-1.0, 65535},     {-3.7, 65533},   {-20.2, 65516},     {65535.9, 65535},
+      {65536.0, 0},      {70000.5, 4464}, {-70000.5, 61072},  {1e12, 0},
+      {-1e12, 0},        {std::numeric_limits<double>::quiet_NaN(), 0},
+      {std::numeric_limits<double>::infinity(), 0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(wire_coordinate(c.v), c.wire) << c.v;
+}

@@ -9,10 +9,10 @@
 
 #include "assets/sprite_registry.h"
 #include "game/game.h"
-#include "net/net_state.h"
 #include "shell/services.h"
 #include "tests/test_support.h"
 #include "ui/dirty_rects.h"
+#include "ui/game_screen.h"
 #include "ui/status_panel.h"
 
 namespace {
@@ -48,23 +48,32 @@ class Drawing : public ::testing::Test {
     }
     sprites->advance_animations(1);  // every tank now shows frame 1
     game = new Game();
-    game->net->host_new_game(17501);  // local slot 0
+    screen = new GameScreen();
+    // This copy hosts, in slot 0.
+    game->local_slot = 0;
+    game->host_slot = 0;
+    game->roster[0].used = true;
     back = create_bitmap(800, 600);
     clear_to_color(back, makecol(0, 0, 0));
   }
   void TearDown() override {
     destroy_bitmap(back);
+    delete screen;
     delete game;
     g_sprites = saved_sprites;
     delete sprites;
   }
 
-  void make_remote(int slot) { game->net->slots[slot].state = SlotState::Remote; }
+  void make_remote(int slot) {
+    game->remote[slot] = true;
+    game->roster[slot].used = true;
+  }
 
   int frame0 = 0, frame1 = 0, shot = 0;
   SpriteRegistry *sprites = nullptr;
   SpriteRegistry *saved_sprites = nullptr;
   Game *game = nullptr;
+  GameScreen *screen = nullptr;
   BITMAP *back = nullptr;
 };
 
@@ -79,11 +88,11 @@ TEST_F(Drawing, InvisibleRemoteTankHidesButItsShotShows) {
   t.shot_dir = DIR_EAST;
   t.shot_x = 300;
   t.shot_y = 300;
-  game->draw_playfield(back);
+  screen->draw_playfield(*game, back);
   EXPECT_EQ(makecol(0, 0, 0), getpixel(back, 100, 100));
   EXPECT_EQ(makecol(0, 0, 0), getpixel(back, 120, 100));  // on the circle
   EXPECT_EQ(shot, getpixel(back, 300, 300));
-  EXPECT_EQ(1, game->dirty->current_count);  // the shot only
+  EXPECT_EQ(1, screen->dirty->current_count);  // the shot only
 }
 
 TEST_F(Drawing, StandingTankShowsFirstFrameMovingOneTheCurrent) {
@@ -96,18 +105,18 @@ TEST_F(Drawing, StandingTankShowsFirstFrameMovingOneTheCurrent) {
   game->players[1].x = 300;
   game->players[1].y = 200.2;
   game->players[1].move_dir = DIR_SOUTH;
-  game->draw_playfield(back);
+  screen->draw_playfield(*game, back);
   EXPECT_EQ(frame0, getpixel(back, 100, 100));
   EXPECT_EQ(frame1, getpixel(back, 300, 200));
   EXPECT_EQ(game->players[1].colour, getpixel(back, 320, 200));  // shield circle, radius 20
   // Local tank, remote tank and the remote tank's circle.
-  ASSERT_EQ(3, game->dirty->current_count);
-  const DirtyRect &circle = game->dirty->current[1];
+  ASSERT_EQ(3, screen->dirty->current_count);
+  const DirtyRect &circle = screen->dirty->current[1];
   EXPECT_EQ(279, circle.x1);
   EXPECT_EQ(179, circle.y1);
   EXPECT_EQ(321, circle.x2);
   EXPECT_EQ(221, circle.y2);
-  const DirtyRect &local = game->dirty->current[2];
+  const DirtyRect &local = screen->dirty->current[2];
   EXPECT_EQ(84, local.x1);  // 100.9 - 16 truncated
   EXPECT_EQ(84, local.y1);
 }
@@ -140,12 +149,12 @@ TEST_F(Drawing, RankingsOrderByHitsTiesBySlot) {
 }
 
 TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
-  game->net->slots[0].state = SlotState::Free;
-  game->net->local_slot = 2;
-  game->net->slots[2].state = SlotState::Local;
-  std::strcpy(game->net->slots[2].name, "Me");
+  game->roster[0].used = false;
+  game->local_slot = 2;
+  game->roster[2].used = true;
+  std::strcpy(game->roster[2].name, "Me");
   make_remote(5);
-  std::strcpy(game->net->slots[5].name, "Other");
+  std::strcpy(game->roster[5].name, "Other");
   game->local.hits = 3;
   game->local.flags = TANK_ALIVE | TANK_ROCKET;
   game->players[5].shots = 9;

@@ -16,11 +16,13 @@
 #include "assets/sound_bank.h"
 #include "assets/sprite_registry.h"
 #include "game/game.h"
+#include "app/net_link.h"
 #include "game/sound_cues.h"
 #include "net/net_state.h"
 #include "shell/services.h"
 #include "tests/test_support.h"
 #include "ui/dirty_rects.h"
+#include "ui/game_screen.h"
 #include "ui/text_layer.h"
 #include "ui/viewport.h"
 
@@ -81,19 +83,31 @@ class Frame : public ::testing::Test {
   void SetUp() override {
     ensure_headless_allegro(32);
     game = new Game();
-    game->net->host_new_game(17501);
+    screen = new GameScreen();
+    net = new NetState(GAME_PLAYERS);
+    link = new NetLink(*game, *net);
+    net->host_new_game(17501);
+    link->read_news();
   }
-  void TearDown() override { delete game; }
+  void TearDown() override {
+    delete link;
+    delete net;
+    delete screen;
+    delete game;
+  }
 
   std::string chat_line(int index, uint16_t *sender) {
     char text[101] = "";
     uint16_t s = 0;
-    game->net->get_chat_line(index, s, text);
+    net->get_chat_line(index, s, text);
     if (sender) *sender = s;
     return text;
   }
 
   Game *game = nullptr;
+  GameScreen *screen = nullptr;
+  NetState *net = nullptr;
+  NetLink *link = nullptr;
 };
 
 TEST_F(Frame, ChatLineEditing) {
@@ -107,6 +121,7 @@ TEST_F(Frame, ChatLineEditing) {
   for (char c : std::string("hello!")) game->edit_chat_line(c);
   game->edit_chat_line(kBackspace);
   EXPECT_TRUE(game->edit_chat_line(kEnter));
+  link->send_chat_line(game->chat_sent);  // as the frame loop does
   EXPECT_STREQ("", game->chat_line);
   uint16_t sender = 99;
   EXPECT_EQ("hello", chat_line(0, &sender));
@@ -142,8 +157,8 @@ class SteadyFrame : public Frame {
     game->powerup_x = 300;
     game->powerup_y = 300;
     for (int i = 0; i < GAME_PLAYERS; ++i) {
-      if (i != 0) game->net->slots[i].state = SlotState::Remote;
-      std::snprintf(game->net->slots[i].name, sizeof game->net->slots[i].name, "Player%d", i);
+      if (i != 0) net->slots[i].state = SlotState::Remote;
+      std::snprintf(net->slots[i].name, sizeof net->slots[i].name, "Player%d", i);
       Tank &t = i == 0 ? game->local : game->players[i];
       t.flags = TANK_ALIVE | TANK_BULLETPROOF | TANK_SUPER_SPEED;
       t.move_dir = t.facing = t.shot_dir = static_cast<int8_t>(i % 4 + 1);
@@ -153,9 +168,10 @@ class SteadyFrame : public Frame {
       t.shot_x = t.x;
       t.shot_y = 400;
     }
-    for (int i = 0; i < 9; ++i) game->net->push_chat_line("a line of chat", i % 8);
+    for (int i = 0; i < 9; ++i) net->push_chat_line("a line of chat", i % 8);
+    link->read_news();
     std::strcpy(game->chat_line, "typing");
-    backdrop = Game::create_backdrop(800, 600);
+    backdrop = GameScreen::create_backdrop(800, 600);
     back = create_bitmap(800, 600);
     target = create_bitmap(800 * factor, 600 * factor);
     view.place(factor, target->w, target->h);
@@ -194,14 +210,15 @@ class SteadyFrame : public Frame {
     // chat line, the power-up taken.
     if (n % 7 == 3) ++game->local.shots;
     if (n % 11 == 4) game->players[3].flags ^= TANK_ALIVE;
-    if (n % 13 == 5) game->net->push_chat_line("news", 3);
-    game->net->powerup_taken = n % 17 == 6;
+    if (n % 13 == 5) net->push_chat_line("news", 3);
+    net->powerup_taken = n % 17 == 6;
+    link->read_news();
     cues.listen(*game, 1000 + 16 * static_cast<uint32_t>(n));
     cues_heard += cues.count;
     cues.play();
     g_sprites->advance_animations(13);
-    game->draw_frame(back, backdrop);
-    game->dirty->flush_to(back, target, view);
+    screen->draw_frame(*game, back, backdrop);
+    screen->dirty->flush_to(back, target, view);
   }
 
 #if ALLOC_COUNTING
@@ -237,7 +254,7 @@ TEST_F(SteadyFrame, AllocatesNothingOnceGrown) {
   // later cycle needs.
   for (int n = 0; n < kCycle; ++n) one_frame(n);
   EXPECT_EQ(0, allocations_in_frames(kCycle, 3 * kCycle));
-  EXPECT_GT(game->dirty->previous_count, 20);  // the frame did draw
+  EXPECT_GT(screen->dirty->previous_count, 20);  // the frame did draw
   EXPECT_GT(cues_heard, 40);                   // and did play
 #endif
 }
@@ -268,7 +285,7 @@ TEST_P(ScaledSteadyFrame, AllocatesNothingOnceGrown) {
 #else
   for (int n = 0; n < kCycle; ++n) one_frame(n);
   EXPECT_EQ(0, allocations_in_frames(kCycle, 2 * kCycle));
-  EXPECT_GT(game->dirty->previous_count, 20);
+  EXPECT_GT(screen->dirty->previous_count, 20);
 #endif
 }
 
@@ -277,7 +294,7 @@ TEST_P(ScaledSteadyFrame, AllocatesNothingOnceGrown) {
 // where the tanks and shots were.
 TEST_P(ScaledSteadyFrame, ScreenStaysThePictureEnlarged) {
   clear_to_color(target, makecol(255, 0, 255));
-  game->dirty->add_area(0, 0, 800, 600);
+  screen->dirty->add_area(0, 0, 800, 600);
   one_frame(0);
   EXPECT_EQ(0, scaled_mismatches()) << "first frame";
   for (int n = 1; n < 40; ++n) one_frame(n);
@@ -298,14 +315,15 @@ TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
   const char *const names[GAME_PLAYERS] = {"Jack",   "joy",             "Yuri", "greg",
                                            "Walter", "WWWWWWWWWWWWWWW", "jjj",  "Yggdrasil"};
   for (int i = 0; i < GAME_PLAYERS; ++i)
-    std::snprintf(game->net->slots[i].name, sizeof game->net->slots[i].name, "%s", names[i]);
+    std::snprintf(net->slots[i].name, sizeof net->slots[i].name, "%s", names[i]);
+  link->read_news();
   BITMAP *full_back = create_bitmap(800, 600);
   BITMAP *full_target = create_bitmap(target->w, target->h);
   DirtyRects full_dirty;
-  DirtyRects *partial_dirty = game->dirty;
+  DirtyRects *partial_dirty = screen->dirty;
   clear_to_color(target, makecol(255, 0, 255));
   clear_to_color(full_target, makecol(255, 0, 255));
-  game->dirty->add_area(0, 0, 800, 600);
+  screen->dirty->add_area(0, 0, 800, 600);
   full_dirty.add_area(0, 0, 800, 600);
   long back_rows_differing = 0, screen_rows_differing = 0;
   int first_bad = -1, rankings_frames = 0, left_alone = 0;
@@ -335,27 +353,30 @@ TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
       if (n % 3 == 0) ++game->local.shots;
       // Dead from frame 40 to 70: the rankings instead of the playfield.
       game->local.flags = (n >= 40 && n < 70) ? 0 : (TANK_ALIVE | (n % 30 < 15 ? TANK_ROCKET : 0));
-      if (n % 11 == 4) game->net->push_chat_line("a new line", n % 8);
+      if (n % 11 == 4) {
+        net->push_chat_line("a new line", n % 8);
+        link->read_news();
+      }
       if (n % 4 == 0) game->edit_chat_line('a' + n % 26);
       if (n % 37 == 36) game->edit_chat_line((KEY_DEL << 8));
     }
     rankings_frames += game->local.flags == 0;
     g_sprites->advance_animations(13);
 
-    game->draw_frame(back, backdrop);
+    screen->draw_frame(*game, back, backdrop);
     // Once the texts stand still, their areas are neither drawn nor copied.
-    left_alone += quiet && !game->dirty->added_touches(0, 700, 100, 1, 1) &&
-                  !game->dirty->added_touches(0, 700, 590, 1, 1);
-    game->dirty->flush_to(back, target, view);
+    left_alone += quiet && !screen->dirty->added_touches(0, 700, 100, 1, 1) &&
+                  !screen->dirty->added_touches(0, 700, 590, 1, 1);
+    screen->dirty->flush_to(back, target, view);
 
-    TextLayer *shown = game->shown_text;
-    game->dirty = &full_dirty;
-    game->shown_text = nullptr;
+    TextLayer *shown = screen->shown_text;
+    screen->dirty = &full_dirty;
+    screen->shown_text = nullptr;
     blit(backdrop, full_back, 0, 0, 0, 0, 800, 600);
-    game->draw_frame(full_back, backdrop);
+    screen->draw_frame(*game, full_back, backdrop);
     full_dirty.flush_to(full_back, full_target, view);
-    game->dirty = partial_dirty;
-    game->shown_text = shown;
+    screen->dirty = partial_dirty;
+    screen->shown_text = shown;
 
     const size_t row = static_cast<size_t>(800) * 4, wide = static_cast<size_t>(target->w) * 4;
     long b = 0, t = 0;

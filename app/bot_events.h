@@ -9,9 +9,11 @@
 
 #include "game/game.h"
 
+class NetState;
+
 class BotEventLog {
  public:
-  explicit BotEventLog(FILE *out) : out_(out) {}
+  BotEventLog(FILE *out, const NetState &net) : out_(out), net_(net) {}
 
   // The first frame after the join: says where this copy plays.
   void start(const Game &game);
@@ -27,6 +29,7 @@ class BotEventLog {
   const char *name_of(const Game &game, int slot) const;
 
   FILE *out_;
+  const NetState &net_;
   bool present_[GAME_PLAYERS] = {};
   char names_[GAME_PLAYERS][16] = {};
   bool host_ = false;

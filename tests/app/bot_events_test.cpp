@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "bots/bot_events.h"
+#include "app/bot_events.h"
 #include "game/game.h"
 #include "net/net_state.h"
 #include "tests/test_support.h"
@@ -22,7 +22,7 @@ class BotEvents : public ::testing::Test {
  protected:
   void SetUp() override {
     out = std::tmpfile();
-    game.net->host_new_game(0);
+    net.host_new_game(0);
     std::snprintf(game.local.name, sizeof game.local.name, "Hard bot 7");
     game.local.flags = TANK_ALIVE;
   }
@@ -41,18 +41,19 @@ class BotEvents : public ::testing::Test {
   }
 
   void join(int slot, const char *name) {
-    game.net->slots[slot].state = SlotState::Remote;
-    std::snprintf(game.net->slots[slot].name, sizeof game.net->slots[slot].name, "%s", name);
+    net.slots[slot].state = SlotState::Remote;
+    std::snprintf(net.slots[slot].name, sizeof net.slots[slot].name, "%s", name);
   }
 
   Headless headless;
   Game game;
+  NetState net{GAME_PLAYERS};
   FILE *out = nullptr;
   size_t seen = 0;
 };
 
 TEST_F(BotEvents, OneLinePerEvent) {
-  BotEventLog log(out);
+  BotEventLog log(out, net);
   log.start(game);
   EXPECT_EQ("hosting a game on port 0 as Hard bot 7 (slot 0)\n", taken());
 
@@ -67,15 +68,15 @@ TEST_F(BotEvents, OneLinePerEvent) {
   EXPECT_EQ("hit given to Alice (slot 2)\n", taken());
 
   game.local.flags = 0;
-  game.net->hit_received = 1;
+  net.hit_received = 1;
   log.frame(game);
   EXPECT_EQ("hit taken\n", taken());
   log.frame(game);
   EXPECT_EQ("", taken()) << "dead is not dying again";
 
   // The name goes with the slot; the log still names who left.
-  game.net->slots[2].state = SlotState::Free;
-  game.net->slots[2].name[0] = '\0';
+  net.slots[2].state = SlotState::Free;
+  net.slots[2].name[0] = '\0';
   log.frame(game);
   EXPECT_EQ("Alice left (slot 2)\n", taken());
   EXPECT_EQ(5, log.lines);
@@ -83,16 +84,16 @@ TEST_F(BotEvents, OneLinePerEvent) {
 
 TEST_F(BotEvents, MemberThatBecomesHost) {
   join(0, "Host");
-  game.net->slots[3].state = SlotState::Local;
-  game.net->local_slot = 3;
-  game.net->host_slot = 0;
-  BotEventLog log(out);
+  net.slots[3].state = SlotState::Local;
+  net.local_slot = 3;
+  net.host_slot = 0;
+  BotEventLog log(out, net);
   log.start(game);
   const std::string start = taken();
   EXPECT_EQ(0u, start.find("joined the game at")) << start;
   EXPECT_NE(std::string::npos, start.find("\nplayer in slot 0 is here\n")) << start;
-  game.net->host_slot = 3;
-  game.net->slots[0].state = SlotState::Free;
+  net.host_slot = 3;
+  net.slots[0].state = SlotState::Free;
   log.frame(game);
   EXPECT_EQ("Host left (slot 0)\nbecame host\n", taken());
 }

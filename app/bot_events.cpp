@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "bots/bot_events.h"
+#include "app/bot_events.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -17,14 +17,14 @@ void BotEventLog::line(const char *format, ...) {
   ++lines;
 }
 
-const char *BotEventLog::name_of(const Game &game, int slot) const {
-  const PlayerSlot *p = game.net->player_slot(slot);
+const char *BotEventLog::name_of(const Game &, int slot) const {
+  const PlayerSlot *p = net_.player_slot(slot);
   if (p != nullptr && p->name[0] != '\0') return p->name;
   return names_[slot][0] != '\0' ? names_[slot] : "a player";
 }
 
 void BotEventLog::start(const Game &game) {
-  const NetState &net = *game.net;
+  const NetState &net = net_;
   host_ = net.local_slot == net.host_slot;
   if (host_) {
     line("hosting a game on port %u as %s (slot %u)", unsigned(net.game_port), game.local.name,
@@ -43,7 +43,7 @@ void BotEventLog::start(const Game &game) {
 }
 
 void BotEventLog::frame(const Game &game) {
-  const NetState &net = *game.net;
+  const NetState &net = net_;
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     const bool present = s != net.local_slot && net.is_remote_slot(s);
     if (present) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "bots/headless_bot.h"
+#include "app/headless_bot.h"
 
 #include <allegro.h>
 #include <signal.h>
@@ -9,13 +9,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/bot_events.h"
+#include "app/frame_loop.h"
+#include "app/net_link.h"
 #include "assets/archive.h"
 #include "assets/catalogue.h"
 #include "game/controls.h"
 #include "game/game.h"
 #include "game/outcomes.h"
 #include "net/net_state.h"
-#include "bots/bot_events.h"
+#include "platform/window_hooks.h"
 #include "shell/services.h"
 #include "shell/settings.h"
 #include "ui/search_screen.h"
@@ -50,17 +53,18 @@ void slots_in_play(const Game &game, char *out, size_t size) {
 // Hands each kill on to the network and to the log.
 class LoggedOutcomes : public RuleOutcomes {
  public:
-  explicit LoggedOutcomes(BotEventLog &log) : log_(log) {}
+  LoggedOutcomes(BotEventLog &log, RuleOutcomes &network) : log_(log), network_(network) {}
   void hit(Game &game, int shooter, int victim, uint32_t now) override {
     log_.hit_given(game, victim);
-    network_outcomes().hit(game, shooter, victim, now);
+    network_.hit(game, shooter, victim, now);
   }
   void powerup_taken(Game &game, int slot, uint32_t now) override {
-    network_outcomes().powerup_taken(game, slot, now);
+    network_.powerup_taken(game, slot, now);
   }
 
  private:
   BotEventLog &log_;
+  RuleOutcomes &network_;
 };
 
 // The computer's input for the copy's own tank, with the log's look at the
@@ -81,7 +85,7 @@ class LoggedBrain : public ComputerInput {
       char slots[3 * GAME_PLAYERS + 1];
       slots_in_play(game, slots, sizeof slots);
       std::printf("report: host slot %u; players in slots %s; drove %.0f px, fired %u shots, %u hits\n",
-                  unsigned(game.net->host_slot), slots, moved, unsigned(me.shots), unsigned(me.hits));
+                  unsigned(game.host_slot), slots, moved, unsigned(me.shots), unsigned(me.hits));
       std::fflush(stdout);
     }
     if (!started_) {
@@ -116,24 +120,26 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
 
   Game *game = new Game();
   game->headless = true;
-  BotEventLog log(stdout);
-  LoggedOutcomes outcomes(log);
+  NetState *net = new NetState(GAME_PLAYERS);
+  NetLink link(*game, *net);
+  BotEventLog log(stdout, *net);
+  LoggedOutcomes outcomes(log, link.outcomes);
   LoggedBrain logged(brain, log);
   game->outcomes = &outcomes;
   game->computer_input = &logged;
 
   if (plan.server_address == nullptr)
-    search_for_server(game, settings.broadcast_port);
+    search_for_server(game, *net, settings.broadcast_port);
   else
-    search_for_server_at(game, plan.server_address, settings.broadcast_port);
+    search_for_server_at(game, *net, plan.server_address, settings.broadcast_port);
   if (!close_requested()) {
     if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
-    game->net->start_listening(uint16_t(settings.server_port));
-    game->net->join(game->server_address, uint16_t(game->server_port), plan.name);
-    game->take_connection(plan.name);
-    const int me = game->net->local_slot;
+    net->start_listening(uint16_t(settings.server_port));
+    net->join(game->server_address, uint16_t(game->server_port), plan.name);
+    link.take_connection(plan.name);
+    const int me = game->local_slot;
     if (me >= 0 && me < GAME_PLAYERS) game->computer[me] = true;
-    game->run(settings.fps);
+    run_frames(*game, *net, link, settings.fps);
     // What an operator (or a test) wants to know of the run as a whole.
     char slots[3 * GAME_PLAYERS + 1];
     slots_in_play(*game, slots, sizeof slots);
@@ -142,6 +148,8 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
   } else {
     std::printf("stopped before joining\n");
   }
+  // The network first, closing every connection, as the game went before.
+  delete net;
   delete game;
   std::fflush(stdout);
   return 0;

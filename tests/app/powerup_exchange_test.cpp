@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/net_link.h"
+#include "net/net_state.h"
 #include "net/wire.h"
 #include "tests/game/rules_world.h"
 #include "tests/test_bytes.h"
@@ -110,7 +112,9 @@ using PowerupExchange = RulesWorld;
 // A member whose tank stands on the host's power-up takes it and tells the
 // host, which alone can take it off the field.
 TEST_F(PowerupExchange, AMemberThatTakesItTellsTheHost) {
-  NetState &net = *game.net;
+  NetState net{GAME_PLAYERS};
+  NetLink link(game, net);
+  net.host_new_game(0);
   OtherCopy host;
   ASSERT_TRUE(host.connect(net, 0));
   net.slots[0].state = SlotState::Remote;
@@ -128,6 +132,7 @@ TEST_F(PowerupExchange, AMemberThatTakesItTellsTheHost) {
   wire_build_puu(update + WIRE_UPDATE_PUU, TANK_ROCKET, 300, 250);
   host.send(as_bytes(update, WIRE_UPDATE_LENGTH));
   ASSERT_TRUE(pump_until(net, [&] { return net.powerup_kind == TANK_ROCKET; }));
+  link.read_news();
   game.exchange_powerup();
   ASSERT_EQ(game.powerup_kind, TANK_ROCKET);
 
@@ -139,7 +144,9 @@ TEST_F(PowerupExchange, AMemberThatTakesItTellsTheHost) {
 // The host reads a member's "ZRPUTAKEN" in its pump, clears the power-up
 // in the same frame and says so in its next state update.
 TEST_F(PowerupExchange, TheHostClearsAPowerupAMemberTookForEveryone) {
-  NetState &net = *game.net;
+  NetState net{GAME_PLAYERS};
+  NetLink link(game, net);
+  net.host_new_game(0);
   OtherCopy member;
   ASSERT_TRUE(member.connect(net, 1));
   net.slots[1].state = SlotState::Remote;
@@ -149,6 +156,7 @@ TEST_F(PowerupExchange, TheHostClearsAPowerupAMemberTookForEveryone) {
   game.powerup_x = 100;
   game.powerup_y = 120;
   game.exchange_powerup();
+  link.publish();
   net.mark_local_changed();
   net.pump();
   Published before = last_published(member.read_all(200));
@@ -159,9 +167,11 @@ TEST_F(PowerupExchange, TheHostClearsAPowerupAMemberTookForEveryone) {
   uint8_t taken[WIRE_PUTAKEN.length];
   member.send(as_bytes(taken, wire_build_tag(taken, WIRE_PUTAKEN)));
   ASSERT_TRUE(pump_until(net, [&] { return net.powerup_taken != 0; }));
+  link.read_news();
   seed_without_a_new_powerup();
   game.exchange_powerup();
   EXPECT_EQ(game.powerup_kind, POWERUP_NONE);
+  link.publish();
   net.mark_local_changed();
   net.pump();
   EXPECT_EQ(last_published(member.read_all(200)).kind, POWERUP_NONE);

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The frame loop: receive, read the network into the game, the inputs
+// (keyboard, joystick or computer, each a TankInput), the rules, publish
+// the game into the network, send, sound, draw.
+class Game;
+class NetLink;
+class NetState;
+
+// Runs frames paced to fps a second (0: as fast as it can). Returns true
+// when the player left with Escape, false when the window's close button
+// (or a stop signal) ended it; start-up tears down either way.
+bool run_frames(Game &game, NetState &net, NetLink &link, int fps);

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// Where the game record and the network state meet, so that neither reads
+// the other: once a frame after receiving, what the network says goes into
+// the game; once a frame before sending, what the game decided goes into
+// the network. The rules' outcomes on the network go out through it too.
+#include <cstdint>
+
+#include "game/outcomes.h"
+
+class Game;
+class NetState;
+
+class NetLink {
+ public:
+  // Offers the game's obstacle layout to joiners (a copy that hosts keeps
+  // its own), and points the game's outcomes at the network.
+  NetLink(Game &game, NetState &net);
+  NetLink(const NetLink &) = delete;
+  NetLink &operator=(const NetLink &) = delete;
+
+  // The connection step's share of the record: the player's name into the
+  // local tank, the arena of the game joined (or hosted) from the network
+  // state's obstacle table, and the slots as the join left them.
+  void take_connection(const char *player_name);
+  // After receiving, before the frame's first rules: the slots, this
+  // frame's news (a hit taken, the power-up taken) and the shared power-up.
+  void read_news();
+  // After the frame's first rules: every remote player's tank and shot,
+  // moved on by dt where no news came, and each player's name and scores.
+  void read_players(uint32_t dt);
+  // Before sending: the local tank and, on the host, the power-up; then
+  // the slots and the chat as the network now shows them.
+  void publish();
+  // Sends the line the game's chat editing handed out.
+  void send_chat_line(const char *text);
+
+  // The network's outcomes: a hit told to the victim's copy, a pick-up to
+  // the host.
+  class Outcomes : public RuleOutcomes {
+   public:
+    explicit Outcomes(NetState &net) : net_(net) {}
+    void hit(Game &game, int shooter, int victim, uint32_t now) override;
+    void powerup_taken(Game &game, int slot, uint32_t now) override;
+
+   private:
+    NetState &net_;
+  };
+  Outcomes outcomes;
+
+ private:
+  void read_slots();
+  Game &game_;
+  NetState &net_;
+};

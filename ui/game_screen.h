@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The game screen's parts and the drawing of one frame from the game
+// record: the list of areas drawn, and the texts the back buffer shows.
+// It reads the record and changes none of it.
+struct BITMAP;
+class DirtyRects;
+class Game;
+class TextLayer;
+
+class GameScreen {
+ public:
+  // Creates the dirty list and the two text layers.
+  GameScreen();
+  ~GameScreen();
+  GameScreen(const GameScreen &) = delete;
+  GameScreen &operator=(const GameScreen &) = delete;
+
+  DirtyRects *dirty;  // owned
+  // The chat and panel texts the back buffer shows, so that a frame in which
+  // they say the same leaves them alone; owned. Null: every frame draws
+  // them afresh (the plain rebuild the tests compare against).
+  TextLayer *shown_text;
+  TextLayer *next_text;  // owned; this frame's, laid out before drawing
+
+  // Drawing into the back buffer, reporting every drawn area to the dirty
+  // list.
+  void draw_playfield(const Game &game, BITMAP *back);
+  void draw_status_panel(const Game &game, BITMAP *back);
+  void draw_rankings(const Game &game, BITMAP *back);
+  // One frame's whole picture: backdrop, chat lines and chat line, the
+  // playfield or the rankings, the status panel. Does not flush. The
+  // backdrop is put back only where the frames before drew (see
+  // DirtyRects::restore), and the texts are left as they are while they
+  // say the same (see TextLayer); the picture is the same as from scratch.
+  void draw_frame(const Game &game, BITMAP *back, BITMAP *backdrop);
+  void draw_field_or_rankings(const Game &game, BITMAP *back);
+  // Builds the game screen's unchanging background; null when out of memory.
+  static BITMAP *create_backdrop(int w, int h);
+  // Saves the picture on the screen to the first free "screen%05d.bmp",
+  // taken from the 800x600 back buffer it is copied from: the screen may
+  // show it enlarged.
+  static void take_screenshot(BITMAP *picture);
+};
