@@ -5,6 +5,13 @@
 // the chat history, the game's addresses and ports, and the sockets.
 // Setters only store and raise change flags; the pump decides what to send.
 // Out-parameters are references; a getter that fails leaves them untouched.
+//
+// One class, its operations in one file per job:
+//   net_state.cpp  the tables: slots, obstacles, power-up, chat; the parser
+//   host.cpp       hosting: listening, admitting newcomers, dropping players
+//   join.cpp       joining: the connect to the host and to the players listed
+//   exchange.cpp   the per-frame exchange: pump_receive, pump_send, sends
+//   discovery.cpp  LAN discovery: the searches and the answers to them
 #include <cstdint>
 
 #include "net/socket_layer.h"
@@ -78,7 +85,7 @@ class NetState {
   void host_new_game(uint16_t port);
   void reset_slot(int slot);
 
-  // Local player's state (the main loop, every frame).
+  // Local player's state (published by the frame loop, every frame).
   void set_local_position(uint16_t x, uint16_t y);
   void set_local_tank_info(int8_t direction, int8_t facing, uint16_t flags);
   void set_local_projectile(uint16_t x, uint16_t y, int8_t direction, uint8_t kind);
@@ -116,16 +123,17 @@ class NetState {
   // pump knew of its peer's silence and introduction.
   void clear_pending(int c);
 
-  // Host role and admission.
+  // Host role and admission (host.cpp).
   void start_listening(uint16_t port);
   void admit_connection(int c);
   void drop_connection(int c);
 
-  // Join and per-frame exchange.
+  // Join (join.cpp).
   bool join(const char *server_address_text, uint16_t port, const char *name);
   // The join after the connect: the host's connection (entry host_slot) is
   // Connected already.
   bool join_through_host(uint16_t port, const char *name);
+  // The per-frame exchange (exchange.cpp).
   // One frame's exchange in two parts, both once per frame: pump_receive
   // at the frame's start (admissions, departures, everything received,
   // search answers), pump_send after the frame's own steps, so that what
@@ -140,7 +148,7 @@ class NetState {
   void send_powerup_taken();
   void send_chat_line(const char *text);
 
-  // Discovery. A search screen starts a search, then calls the matching
+  // Discovery (discovery.cpp). A search screen starts a search, then calls the matching
   // poll once per pass (each pass reads what arrived and, when there was no
   // answer, repeats the query), then stop_search.
   bool start_broadcast_search(uint16_t port);
