@@ -20,7 +20,6 @@
 #include "bots/practice.h"
 #include "game/game.h"
 #include "net/net_state.h"
-#include "net/socket_layer.h"
 #include "platform/alfont.h"
 #include "platform/sound_quiet.h"
 #include "platform/timer.h"
@@ -151,7 +150,6 @@ void play(const CommandLine &command_line, const Settings &settings) {
 
 void create_services() {
   g_clock = new Clock();
-  g_net_system = new NetSystem();
   g_sprites = new SpriteRegistry();
   g_archive = new Archive("data.dat");
   g_fonts = new FontRegistry();
@@ -161,8 +159,6 @@ void create_services() {
 void destroy_services() {
   delete g_clock;
   g_clock = nullptr;
-  delete g_net_system;
-  g_net_system = nullptr;
   delete g_sprites;
   g_sprites = nullptr;
   delete g_archive;
