@@ -21,6 +21,7 @@
 #include "game/game.h"
 #include "net/net_state.h"
 #include "platform/alfont.h"
+#include "platform/session_end.h"
 #include "platform/sound_quiet.h"
 #include "platform/timer.h"
 #include "shell/clock.h"
@@ -94,6 +95,8 @@ bool set_up_graphics(const Settings &settings) {
     return false;
   }
   set_window_title("Armorlink 0.6.1");
+  // After the graphics library, whose own handlers these replace.
+  end_with_the_session(request_close);
   return true;
 }
 
