@@ -188,8 +188,10 @@ const char *command_line_usage() {
          "(~/.local/share/armorlink by default).\n"
          "\n"
          "Exit status:\n"
-         "  0  the player left the game (also after --help and --version)\n"
-         "  1  the game could not start: no display, or data.dat missing or damaged\n"
+         "  0  the player left the game, or SIGTERM, SIGINT or SIGHUP stopped it\n"
+         "     (also after --help and --version)\n"
+         "  1  the game could not start: no display, or data.dat missing or damaged;\n"
+         "     or its X display went away while it ran\n"
          "  2  the command line was refused: an unknown option, a missing or bad\n"
          "     argument, an address that does not parse or a host name not found\n";
 }
