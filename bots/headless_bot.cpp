@@ -18,7 +18,7 @@
 #include "bots/bot_events.h"
 #include "shell/services.h"
 #include "shell/settings.h"
-#include "ui/search_screen.h"
+#include "ui/join_screen.h"
 
 namespace {
 
@@ -35,6 +35,11 @@ void catch_signals() {
   sigaction(SIGTERM, &action, nullptr);
   action.sa_handler = on_report_signal;
   sigaction(SIGUSR1, &action, nullptr);
+}
+
+void log_join_failure(const char *line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
 }
 
 // The slots in play, as "0 1 3".
@@ -122,15 +127,7 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
   game->outcomes = &outcomes;
   game->computer_input = &logged;
 
-  if (plan.server_address == nullptr)
-    search_for_server(game, settings.broadcast_port);
-  else
-    search_for_server_at(game, plan.server_address, settings.broadcast_port);
-  if (!close_requested()) {
-    if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
-    game->net->start_listening(uint16_t(settings.server_port));
-    game->net->join(game->server_address, uint16_t(game->server_port), plan.name);
-    game->take_connection(plan.name);
+  if (join_a_game(game, plan.server_address, settings, plan.name, log_join_failure)) {
     const int me = game->net->local_slot;
     if (me >= 0 && me < GAME_PLAYERS) game->computer[me] = true;
     game->run(settings.fps);

@@ -147,6 +147,19 @@ void Game::take_connection(const char *player_name) {
   }
 }
 
+void Game::renew_network() {
+  const uint16_t broadcast_port = net->broadcast_port;
+  delete net;
+  net = new NetState(GAME_PLAYERS);
+  net->broadcast_port = broadcast_port;
+  for (int i = 0; i < GAME_OBSTACLES; ++i) {
+    const Obstacle &o = obstacles[i];
+    net->set_obstacle(i, o.present, o.sprite, o.x, o.y);
+  }
+  std::snprintf(server_address, sizeof server_address, "%s", "0.0.0.0");
+  server_port = 0;
+}
+
 void install_close_button() { set_close_button_callback(on_close_button); }
 
 bool close_requested() { return g_close_requested; }

@@ -141,6 +141,10 @@ class Game {
   // local tank, and the arena of the game joined (or hosted) from the
   // network state's obstacle table.
   void take_connection(const char *player_name);
+  // A network state as the record had before its search, with the record's
+  // own arena, in place of one whose join failed (closing every connection
+  // that join made), so that the next search and join start clean.
+  void renew_network();
 
   // The main loop, paced to fps frames a second (0: as fast as it can).
   // Returns true when the player left with Escape, false when the window's

@@ -18,9 +18,6 @@ constexpr uint32_t UPDATE_INTERVAL_MS = 100;
 constexpr int EXTRA_READS_PER_FRAME = NET_QUEUE;
 // Discovery datagrams handled in one frame.
 constexpr int QUERIES_PER_FRAME = 16;
-// Passes over the listed players' connects: each pass settles at least one
-// of them or ends the shared wait; the rest covers interrupted waits.
-constexpr int CONNECT_ROUNDS = 100;
 
 uint32_t now_ms() { return g_clock ? g_clock->elapsed_ms() : timeGetTime(); }
 
@@ -119,8 +116,11 @@ void NetState::connect_listed_players(const uint8_t *can, uint16_t port, const c
     // A player we cannot reach stays Free here; the join goes on.
     if (e->begin_connect(dotted, port)) listed[k] = address;
   }
+  // Each pass settles at least one of them, or the shared wait ends or is
+  // cut short by a signal; the limit is time alone, however many signals
+  // come.
   uint32_t start = timeGetTime();
-  for (int round = 0; round < CONNECT_ROUNDS; ++round) {
+  for (;;) {
     pollfd waiting[WIRE_SLOTS];
     int count = 0;
     for (int k = 0; k < WIRE_SLOTS; ++k) {

@@ -21,8 +21,8 @@
 #include "game/controls.h"
 #include "game/game.h"
 #include "net/net_state.h"
-#include "net/socket_layer.h"
 #include "platform/alfont.h"
+#include "platform/session_end.h"
 #include "platform/sound_quiet.h"
 #include "platform/timer.h"
 #include "shell/clock.h"
@@ -32,7 +32,7 @@
 #include "shell/services.h"
 #include "shell/settings.h"
 #include "ui/name_entry.h"
-#include "ui/search_screen.h"
+#include "ui/join_screen.h"
 #include "ui/viewport.h"
 
 namespace {
@@ -100,6 +100,8 @@ bool set_up_graphics(const Settings &settings) {
     return false;
   }
   set_window_title("Armorlink 0.6.1");
+  // After the graphics library, whose own handlers these replace.
+  end_with_the_session(request_close);
   return true;
 }
 
@@ -125,6 +127,9 @@ void report_archive_problem() {
   }
 }
 
+// The player sees it on the screen; a terminal or a log gets it too.
+void report_join_failure(const char *line) { fprintf(stderr, "armorlink: %s\n", line); }
+
 // Everything that needs the screen and the assets: the name, the search,
 // the connection and the game itself.
 void play(const CommandLine &command_line, const Settings &settings) {
@@ -138,17 +143,9 @@ void play(const CommandLine &command_line, const Settings &settings) {
     const int level = command_line.bot_level >= 0 ? command_line.bot_level : settings.bot_level;
     play_practice(*game, player_name, bots, static_cast<BotLevel>(level), settings.fps);
   } else if (!close_requested()) {
-    if (command_line.broadcast)
-      search_for_server(game, settings.broadcast_port);
-    else
-      search_for_server_at(game, command_line.server_address, settings.broadcast_port);
-
     timeBeginPeriod(1);
-    if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
-    game->net->start_listening(uint16_t(settings.server_port));
-    game->net->join(game->server_address, uint16_t(game->server_port), player_name);
-    game->take_connection(player_name);
-    game->run(settings.fps);
+    const char *address = command_line.broadcast ? nullptr : command_line.server_address;
+    if (join_a_game(game, address, settings, player_name, report_join_failure)) game->run(settings.fps);
     timeEndPeriod(1);
   }
   delete game;
@@ -156,7 +153,6 @@ void play(const CommandLine &command_line, const Settings &settings) {
 
 void create_services() {
   g_clock = new Clock();
-  g_net_system = new NetSystem();
   g_sprites = new SpriteRegistry();
   g_archive = new Archive("data.dat");
   g_fonts = new FontRegistry();
@@ -166,8 +162,6 @@ void create_services() {
 void destroy_services() {
   delete g_clock;
   g_clock = nullptr;
-  delete g_net_system;
-  g_net_system = nullptr;
   delete g_sprites;
   g_sprites = nullptr;
   delete g_archive;
