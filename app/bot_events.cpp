@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "app/net_link.h"
 #include "net/net_state.h"
 
 void BotEventLog::line(const char *format, ...) {
@@ -18,13 +19,13 @@ void BotEventLog::line(const char *format, ...) {
 }
 
 const char *BotEventLog::name_of(const Game &, int slot) const {
-  const PlayerSlot *p = net_.player_slot(slot);
+  const PlayerSlot *p = link_.net().player_slot(slot);
   if (p != nullptr && p->name[0] != '\0') return p->name;
   return names_[slot][0] != '\0' ? names_[slot] : "a player";
 }
 
 void BotEventLog::start(const Game &game) {
-  const NetState &net = net_;
+  const NetState &net = link_.net();
   host_ = net.local_slot == net.host_slot;
   if (host_) {
     line("hosting a game on port %u as %s (slot %u)", unsigned(net.game_port), game.local.name,
@@ -43,7 +44,7 @@ void BotEventLog::start(const Game &game) {
 }
 
 void BotEventLog::frame(const Game &game) {
-  const NetState &net = net_;
+  const NetState &net = link_.net();
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     const bool present = s != net.local_slot && net.is_remote_slot(s);
     if (present) {

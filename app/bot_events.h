@@ -9,11 +9,12 @@
 
 #include "game/game.h"
 
-class NetState;
+class NetLink;
 
 class BotEventLog {
  public:
-  BotEventLog(FILE *out, const NetState &net) : out_(out), net_(net) {}
+  // Reads the network state through the link: a failed join renews it.
+  BotEventLog(FILE *out, const NetLink &link) : out_(out), link_(link) {}
 
   // The first frame after the join: says where this copy plays.
   void start(const Game &game);
@@ -29,7 +30,7 @@ class BotEventLog {
   const char *name_of(const Game &game, int slot) const;
 
   FILE *out_;
-  const NetState &net_;
+  const NetLink &link_;
   bool present_[GAME_PLAYERS] = {};
   char names_[GAME_PLAYERS][16] = {};
   bool host_ = false;

@@ -70,7 +70,7 @@ struct FrameLog {
 
 }  // namespace
 
-bool run_frames(Game &game, NetState &net, NetLink &link, int fps) {
+bool run_frames(Game &game, NetLink &link, int fps) {
   install_close_button();
   const bool headless = game.headless;
   // A copy without a display draws nothing at all.
@@ -101,7 +101,7 @@ bool run_frames(Game &game, NetState &net, NetLink &link, int fps) {
 
     // A practice game has no network at all. What arrived is read here;
     // what this frame changes goes out after its steps, below.
-    if (!game.offline) net.pump_receive();
+    if (!game.offline) link.net().pump_receive();
     link.read_news();
     game.begin_frame_rules(now);
     link.read_players(dt);
@@ -125,7 +125,7 @@ bool run_frames(Game &game, NetState &net, NetLink &link, int fps) {
     }
 
     link.publish();
-    if (!game.offline) net.pump_send();
+    if (!game.offline) link.net().pump_send();
 
     sound.listen(game, now);
     sound.play();

@@ -5,9 +5,8 @@
 // the game into the network, send, sound, draw.
 class Game;
 class NetLink;
-class NetState;
 
 // Runs frames paced to fps a second (0: as fast as it can). Returns true
 // when the player left with Escape, false when the window's close button
 // (or a stop signal) ended it; start-up tears down either way.
-bool run_frames(Game &game, NetState &net, NetLink &link, int fps);
+bool run_frames(Game &game, NetLink &link, int fps);

@@ -11,6 +11,7 @@
 
 #include "app/bot_events.h"
 #include "app/frame_loop.h"
+#include "app/join_screen.h"
 #include "app/net_link.h"
 #include "assets/archive.h"
 #include "assets/catalogue.h"
@@ -21,7 +22,6 @@
 #include "platform/window_hooks.h"
 #include "shell/services.h"
 #include "shell/settings.h"
-#include "ui/search_screen.h"
 
 namespace {
 
@@ -38,6 +38,11 @@ void catch_signals() {
   sigaction(SIGTERM, &action, nullptr);
   action.sa_handler = on_report_signal;
   sigaction(SIGUSR1, &action, nullptr);
+}
+
+void log_join_failure(const char *line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
 }
 
 // The slots in play, as "0 1 3".
@@ -120,26 +125,18 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
 
   Game *game = new Game();
   game->headless = true;
-  NetState *net = new NetState(GAME_PLAYERS);
-  NetLink link(*game, *net);
-  BotEventLog log(stdout, *net);
+  NetLink *link_owner = new NetLink(*game);
+  NetLink &link = *link_owner;
+  BotEventLog log(stdout, link);
   LoggedOutcomes outcomes(log, link.outcomes);
   LoggedBrain logged(brain, log);
   game->outcomes = &outcomes;
   game->computer_input = &logged;
 
-  if (plan.server_address == nullptr)
-    search_for_server(game, *net, settings.broadcast_port);
-  else
-    search_for_server_at(game, *net, plan.server_address, settings.broadcast_port);
-  if (!close_requested()) {
-    if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
-    net->start_listening(uint16_t(settings.server_port));
-    net->join(game->server_address, uint16_t(game->server_port), plan.name);
-    link.take_connection(plan.name);
+  if (join_a_game(game, link, plan.server_address, settings, plan.name, log_join_failure)) {
     const int me = game->local_slot;
     if (me >= 0 && me < GAME_PLAYERS) game->computer[me] = true;
-    run_frames(*game, *net, link, settings.fps);
+    run_frames(*game, link, settings.fps);
     // What an operator (or a test) wants to know of the run as a whole.
     char slots[3 * GAME_PLAYERS + 1];
     slots_in_play(*game, slots, sizeof slots);
@@ -148,8 +145,8 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
   } else {
     std::printf("stopped before joining\n");
   }
-  // The network first, closing every connection, as the game went before.
-  delete net;
+  // The network first, closing every connection.
+  delete link_owner;
   delete game;
   std::fflush(stdout);
   return 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/net_link.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "game/game.h"
@@ -11,34 +12,56 @@ static_assert(NET_CHAT_LINES == ChatHistory::LINES && WIRE_TEXT_WIDTH == ChatHis
               "the game's chat history and the network's differ");
 static_assert(NET_OBSTACLES == GAME_OBSTACLES, "the obstacle tables differ");
 
-void NetLink::Outcomes::hit(Game &, int, int victim, uint32_t) { net_.send_hit(victim); }
+void NetLink::Outcomes::hit(Game &, int, int victim, uint32_t) { net->send_hit(victim); }
 
-void NetLink::Outcomes::powerup_taken(Game &, int, uint32_t) { net_.send_powerup_taken(); }
+void NetLink::Outcomes::powerup_taken(Game &, int, uint32_t) { net->send_powerup_taken(); }
 
-NetLink::NetLink(Game &game, NetState &net) : outcomes(net), game_(game), net_(net) {
-  for (int i = 0; i < GAME_OBSTACLES; ++i) {
-    const Obstacle &o = game.obstacles[i];
-    net.set_obstacle(i, o.present, o.sprite, o.x, o.y);
-  }
+NetLink::NetLink(Game &game) : NetLink(game, *new NetState(GAME_PLAYERS)) { owned_ = true; }
+
+NetLink::NetLink(Game &game, NetState &net) : outcomes(&net), game_(game), net_(&net), owned_(false) {
+  offer_layout();
   game.outcomes = &outcomes;
+}
+
+NetLink::~NetLink() {
+  if (owned_) delete net_;
+}
+
+void NetLink::offer_layout() {
+  for (int i = 0; i < GAME_OBSTACLES; ++i) {
+    const Obstacle &o = game_.obstacles[i];
+    net_->set_obstacle(i, o.present, o.sprite, o.x, o.y);
+  }
+}
+
+void NetLink::renew() {
+  const uint16_t broadcast_port = net_->broadcast_port;
+  if (owned_) delete net_;
+  net_ = new NetState(GAME_PLAYERS);
+  owned_ = true;
+  outcomes.net = net_;
+  net_->broadcast_port = broadcast_port;
+  offer_layout();
+  std::snprintf(game_.server_address, sizeof game_.server_address, "%s", "0.0.0.0");
+  game_.server_port = 0;
 }
 
 void NetLink::take_connection(const char *player_name) {
   game_.take_name(player_name);
   for (int i = 0; i < GAME_OBSTACLES; ++i) {
     Obstacle &o = game_.obstacles[i];
-    net_.get_obstacle(i, o.present, o.sprite, o.x, o.y);
+    net_->get_obstacle(i, o.present, o.sprite, o.x, o.y);
   }
   read_slots();
 }
 
 void NetLink::read_slots() {
   Game &g = game_;
-  g.local_slot = net_.local_slot;
-  g.host_slot = net_.host_slot;
+  g.local_slot = net_->local_slot;
+  g.host_slot = net_->host_slot;
   for (int i = 0; i < GAME_PLAYERS; ++i) {
-    g.remote[i] = net_.is_remote_slot(i);
-    const PlayerSlot *p = net_.player_slot(i);
+    g.remote[i] = net_->is_remote_slot(i);
+    const PlayerSlot *p = net_->player_slot(i);
     g.roster[i].used = p != nullptr;
     if (p != nullptr) {
       std::memcpy(g.roster[i].name, p->name, WIRE_NAME_WIDTH);
@@ -47,31 +70,31 @@ void NetLink::read_slots() {
       g.roster[i].name[0] = '\0';
     }
   }
-  for (int j = 0; j < ChatHistory::LINES; ++j) net_.get_chat_line(j, g.chat.senders[j], g.chat.lines[j]);
-  g.chat.heard = net_.chat_heard;
+  for (int j = 0; j < ChatHistory::LINES; ++j) net_->get_chat_line(j, g.chat.senders[j], g.chat.lines[j]);
+  g.chat.heard = net_->chat_heard;
 }
 
 void NetLink::read_news() {
   read_slots();
   Game &g = game_;
-  g.hit_received = net_.hit_received;
-  g.powerup_taken = net_.powerup_taken;
-  g.shared_powerup = SharedPowerup{net_.powerup_kind, net_.powerup_x, net_.powerup_y, 0};
+  g.hit_received = net_->hit_received;
+  g.powerup_taken = net_->powerup_taken;
+  g.shared_powerup = SharedPowerup{net_->powerup_kind, net_->powerup_x, net_->powerup_y, 0};
 }
 
 void NetLink::read_players(uint32_t dt) {
   Game &g = game_;
-  for (int i = 0; i < net_.max_players && i < GAME_PLAYERS; ++i) {
+  for (int i = 0; i < net_->max_players && i < GAME_PLAYERS; ++i) {
     Tank &p = g.players[i];
-    if (i == net_.local_slot) {
-      net_.get_player_info(i, p.name, p.shots, p.hits);
-    } else if (net_.is_remote_slot(i)) {
-      const PlayerSlot &s = net_.slots[i];
+    if (i == net_->local_slot) {
+      net_->get_player_info(i, p.name, p.shots, p.hits);
+    } else if (net_->is_remote_slot(i)) {
+      const PlayerSlot &s = net_->slots[i];
       const Game::RemoteReport report{s.move_dir, s.facing, s.flags,    s.x,
                                       s.y,        s.shot_x, s.shot_y,   s.shot_dir,
                                       s.shot_kind};
       g.update_remote(i, dt, report);
-      net_.get_player_info(i, p.name, p.shots, p.hits);
+      net_->get_player_info(i, p.name, p.shots, p.hits);
     }
   }
 }
@@ -80,19 +103,19 @@ void NetLink::publish() {
   const Tank &local = game_.local;
   // Published once the frame's own steps are done and sent at once: a
   // turn, stop or shot read in this frame reaches the others in it.
-  net_.set_local_position(wire_coordinate(local.x), wire_coordinate(local.y));
-  net_.set_local_tank_info(local.move_dir, local.facing, local.flags);
-  net_.set_local_projectile(wire_coordinate(local.shot_x), wire_coordinate(local.shot_y), local.shot_dir,
+  net_->set_local_position(wire_coordinate(local.x), wire_coordinate(local.y));
+  net_->set_local_tank_info(local.move_dir, local.facing, local.flags);
+  net_->set_local_projectile(wire_coordinate(local.shot_x), wire_coordinate(local.shot_y), local.shot_dir,
                             local.shot_kind);
-  net_.set_local_info(local.name, local.shots, local.hits);
-  if (game_.hosting() && net_.local_slot == net_.host_slot) {
+  net_->set_local_info(local.name, local.shots, local.hits);
+  if (game_.hosting() && net_->local_slot == net_->host_slot) {
     const SharedPowerup &p = game_.shared_powerup;
-    net_.powerup_kind = p.kind;
-    net_.powerup_x = p.x;
-    net_.powerup_y = p.y;
-    if (p.changed) net_.powerup_changed = 1;
+    net_->powerup_kind = p.kind;
+    net_->powerup_x = p.x;
+    net_->powerup_y = p.y;
+    if (p.changed) net_->powerup_changed = 1;
   }
   read_slots();
 }
 
-void NetLink::send_chat_line(const char *text) { net_.send_chat_line(text); }
+void NetLink::send_chat_line(const char *text) { net_->send_chat_line(text); }

@@ -14,10 +14,21 @@ class NetState;
 class NetLink {
  public:
   // Offers the game's obstacle layout to joiners (a copy that hosts keeps
-  // its own), and points the game's outcomes at the network.
+  // its own), and points the game's outcomes at the network: of a network
+  // state of its own (an empty 8-slot one), or of one that stays the
+  // caller's.
+  explicit NetLink(Game &game);
   NetLink(Game &game, NetState &net);
+  // Destroys its own network state, closing every connection.
+  ~NetLink();
   NetLink(const NetLink &) = delete;
   NetLink &operator=(const NetLink &) = delete;
+
+  NetState &net() const { return *net_; }
+  // A network state as the game had before its search, with the game's own
+  // arena, in place of one whose join failed (closing every connection that
+  // join made), so that the next search and join start clean.
+  void renew();
 
   // The connection step's share of the record: the player's name into the
   // local tank, the arena of the game joined (or hosted) from the network
@@ -39,17 +50,17 @@ class NetLink {
   // the host.
   class Outcomes : public RuleOutcomes {
    public:
-    explicit Outcomes(NetState &net) : net_(net) {}
+    explicit Outcomes(NetState *net) : net(net) {}
     void hit(Game &game, int shooter, int victim, uint32_t now) override;
     void powerup_taken(Game &game, int slot, uint32_t now) override;
-
-   private:
-    NetState &net_;
+    NetState *net;
   };
   Outcomes outcomes;
 
  private:
   void read_slots();
+  void offer_layout();
   Game &game_;
-  NetState &net_;
+  NetState *net_;
+  bool owned_;
 };

@@ -5,10 +5,10 @@
 #include "bots/bot_level.h"
 
 class Game;
-class NetState;
+class NetLink;
 
 enum { PRACTICE_MIN_BOTS = 1, PRACTICE_MAX_BOTS = 7, PRACTICE_DEFAULT_BOTS = 3 };
 
 // Fills a fresh game with computers tanks (clamped to 1..7) at level and
 // plays it until the player leaves; the result is run()'s.
-bool play_practice(Game &game, NetState &net, const char *player_name, int computers, BotLevel level, int fps);
+bool play_practice(Game &game, NetLink &link, const char *player_name, int computers, BotLevel level, int fps);

@@ -117,6 +117,18 @@ void Game::move_tank(int slot, uint32_t dt, uint32_t now) {
   const double old_y = t.y;
   advance(t.x, t.y, t.move_dir, static_cast<double>(dt) / tank_divisor(t.flags));
   if (!tank_hits_obstacle(slot)) return;
+  // Masks sit on whole pixels. A turn can leave the new shape touching an
+  // obstacle where the tank stands; a move too short to reach the next pixel
+  // changes no overlap, and refusing it would hold the tank there for good
+  // when frames come fast (at 10 ms a move is over a pixel and gets free).
+  if (t.move_dir != DIR_NONE) {
+    const PlacedMask moved = tank_mask(t, slot);
+    Tank stood = t;
+    stood.x = old_x;
+    stood.y = old_y;
+    const PlacedMask before = tank_mask(stood, slot);
+    if (moved.x == before.x && moved.y == before.y) return;
+  }
   t.move_dir = DIR_NONE;
   t.x = old_x;
   t.y = old_y;

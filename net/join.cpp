@@ -10,10 +10,6 @@
 
 namespace {
 
-// Passes over the listed players' connects: each pass settles at least one
-// of them or ends the shared wait; the rest covers interrupted waits.
-constexpr int CONNECT_ROUNDS = 100;
-
 // Reads from e until at least `need` bytes are in buffer (which holds
 // `need` + NET_CHUNK bytes), the connection fails or the wait runs out.
 int read_stream(NetEndpoint *e, uint8_t *buffer, int have, int need, int wait_ms) {
@@ -109,8 +105,11 @@ void NetState::connect_listed_players(const uint8_t *can, uint16_t port, const c
     // A player we cannot reach stays Free here; the join goes on.
     if (e->begin_connect(dotted, port)) listed[k] = address;
   }
+  // Each pass settles at least one of them, or the shared wait ends or is
+  // cut short by a signal; the limit is time alone, however many signals
+  // come.
   uint32_t start = timeGetTime();
-  for (int round = 0; round < CONNECT_ROUNDS; ++round) {
+  for (;;) {
     pollfd waiting[WIRE_SLOTS];
     int count = 0;
     for (int k = 0; k < WIRE_SLOTS; ++k) {

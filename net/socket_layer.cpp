@@ -146,8 +146,10 @@ bool NetEndpoint::connect_to(const char *address_text, uint16_t to_port) {
   // A listed player whose machine does not answer would otherwise hold the
   // caller for the system's connect time-out, about two minutes.
   if (!begin_connect(address_text, to_port)) return false;
+  // Bounded by time alone: signals may cut the wait short any number of
+  // times.
   uint32_t start = timeGetTime();
-  for (int tries = 0; tries < INTERRUPT_RETRIES && state == EndpointState::Connecting; ++tries) {
+  while (state == EndpointState::Connecting) {
     uint32_t waited = timeGetTime() - start;
     if (waited >= static_cast<uint32_t>(NET_CONNECT_WAIT_MS)) break;
     pollfd p{handle.sock, POLLOUT, 0};
@@ -404,11 +406,21 @@ int NetEndpoint::send_datagram_to(const void *data, int length, uint32_t to_addr
   return r < 0 ? 0 : static_cast<int>(r);
 }
 
+// A signal that cuts the wait short (an operator's SIGUSR1 to a computer
+// player, say) is no answer from the peer: the wait goes on for the time
+// that is left, however many signals come.
 bool NetEndpoint::wait_readable(int timeout_ms) {
   if (handle.sock < 0) return false;
-  pollfd p{handle.sock, POLLIN, 0};
-  int r = ::poll(&p, 1, timeout_ms);
-  return r > 0 && (p.revents & READABLE) != 0;
+  const uint32_t start = timeGetTime();
+  const uint32_t limit = timeout_ms > 0 ? static_cast<uint32_t>(timeout_ms) : 0;
+  for (;;) {
+    const uint32_t waited = timeGetTime() - start;
+    const int left = waited < limit ? static_cast<int>(limit - waited) : 0;
+    pollfd p{handle.sock, POLLIN, 0};
+    int r = ::poll(&p, 1, left);
+    if (r < 0 && errno == EINTR && left > 0) continue;
+    return r > 0 && (p.revents & READABLE) != 0;
+  }
 }
 
 bool NetEndpoint::is_readable() { return wait_readable(0); }

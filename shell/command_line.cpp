@@ -122,7 +122,14 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
         r.practice_bots = n;
         ++i;
       }
-      if (i + 1 < argc && bot_level_from_text(argv[i + 1]) >= 0) r.bot_level = bot_level_from_text(argv[++i]);
+      // A word in the level's place is meant as one, so a misspelt or
+      // capitalised level is named as such, with the ones there are.
+      if (i + 1 < argc && argv[i + 1][0] != '-') {
+        const char *level = argv[++i];
+        r.bot_level = bot_level_from_text(level);
+        if (r.bot_level < 0)
+          return refuse(r, "unknown level \"%.40s\" for %s: easy, normal or hard", level, arg);
+      }
     } else if (std::strcmp(option, "--bot") == 0) {
       if (r.headless_bot) return refuse(r, "--bot given twice");
       const char *level = option_argument(argc, argv, i, inline_value);
@@ -181,8 +188,10 @@ const char *command_line_usage() {
          "(~/.local/share/armorlink by default).\n"
          "\n"
          "Exit status:\n"
-         "  0  the player left the game (also after --help and --version)\n"
-         "  1  the game could not start: no display, or data.dat missing or damaged\n"
+         "  0  the player left the game, or SIGTERM, SIGINT or SIGHUP stopped it\n"
+         "     (also after --help and --version)\n"
+         "  1  the game could not start: no display, or data.dat missing or damaged;\n"
+         "     or its X display went away while it ran\n"
          "  2  the command line was refused: an unknown option, a missing or bad\n"
          "     argument, an address that does not parse or a host name not found\n";
 }
@@ -212,6 +221,11 @@ AddressLookup resolve_server_address(const char *text) {
       return r;
     }
     inet_ntop(AF_INET, &address, r.dotted, sizeof r.dotted);
+    if (address.s_addr == htonl(INADDR_ANY)) {
+      std::snprintf(r.error, sizeof r.error,
+                    "-s %.60s: no machine has this address; give the IPv4 address of the machine to ask", text);
+      return r;
+    }
     r.ok = true;
     return r;
   }
@@ -229,7 +243,16 @@ AddressLookup resolve_server_address(const char *text) {
   }
   const sockaddr_in *first = reinterpret_cast<const sockaddr_in *>(found->ai_addr);
   inet_ntop(AF_INET, &first->sin_addr, r.dotted, sizeof r.dotted);
+  const bool blocked = first->sin_addr.s_addr == htonl(INADDR_ANY);
   freeaddrinfo(found);
+  // Hosts files that block names map them there; it is no machine to ask.
+  if (blocked) {
+    std::snprintf(r.error, sizeof r.error,
+                  "-s %.60s: the name stands for 0.0.0.0, which no machine has; give the IPv4 address of the "
+                  "machine to ask",
+                  text);
+    return r;
+  }
   r.ok = true;
   return r;
 }

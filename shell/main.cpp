@@ -12,6 +12,7 @@
 
 #include "app/frame_loop.h"
 #include "app/headless_bot.h"
+#include "app/join_screen.h"
 #include "app/net_link.h"
 #include "app/practice.h"
 #include "assets/archive.h"
@@ -23,8 +24,8 @@
 #include "game/controls.h"
 #include "game/game.h"
 #include "net/net_state.h"
-#include "net/socket_layer.h"
 #include "platform/alfont.h"
+#include "platform/session_end.h"
 #include "platform/sound_quiet.h"
 #include "platform/timer.h"
 #include "platform/window_hooks.h"
@@ -35,7 +36,6 @@
 #include "shell/services.h"
 #include "shell/settings.h"
 #include "ui/name_entry.h"
-#include "ui/search_screen.h"
 #include "ui/viewport.h"
 
 namespace {
@@ -103,6 +103,8 @@ bool set_up_graphics(const Settings &settings) {
     return false;
   }
   set_window_title("Armorlink 0.6.1");
+  // After the graphics library, whose own handlers these replace.
+  end_with_the_session(request_close);
   return true;
 }
 
@@ -128,11 +130,14 @@ void report_archive_problem() {
   }
 }
 
+// The player sees it on the screen; a terminal or a log gets it too.
+void report_join_failure(const char *line) { fprintf(stderr, "armorlink: %s\n", line); }
+
 // Everything that needs the screen and the assets: the name, the search,
 // the connection and the game itself.
 void play(const CommandLine &command_line, const Settings &settings) {
   Game *game = new Game();
-  NetState *net = new NetState(GAME_PLAYERS);
+  NetLink *link = new NetLink(*game);
 
   char player_name[20] = "";
   bool practice = command_line.practice;
@@ -140,30 +145,21 @@ void play(const CommandLine &command_line, const Settings &settings) {
     // The command line's choice, else the settings'.
     const int bots = command_line.practice_bots > 0 ? command_line.practice_bots : settings.bots;
     const int level = command_line.bot_level >= 0 ? command_line.bot_level : settings.bot_level;
-    play_practice(*game, *net, player_name, bots, static_cast<BotLevel>(level), settings.fps);
+    play_practice(*game, *link, player_name, bots, static_cast<BotLevel>(level), settings.fps);
   } else if (!close_requested()) {
-    if (command_line.broadcast)
-      search_for_server(game, *net, settings.broadcast_port);
-    else
-      search_for_server_at(game, *net, command_line.server_address, settings.broadcast_port);
-
     timeBeginPeriod(1);
-    if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
-    NetLink link(*game, *net);
-    net->start_listening(uint16_t(settings.server_port));
-    net->join(game->server_address, uint16_t(game->server_port), player_name);
-    link.take_connection(player_name);
-    run_frames(*game, *net, link, settings.fps);
+    const char *address = command_line.broadcast ? nullptr : command_line.server_address;
+    if (join_a_game(game, *link, address, settings, player_name, report_join_failure))
+      run_frames(*game, *link, settings.fps);
     timeEndPeriod(1);
   }
   // The network first, closing every connection.
-  delete net;
+  delete link;
   delete game;
 }
 
 void create_services() {
   g_clock = new Clock();
-  g_net_system = new NetSystem();
   g_sprites = new SpriteRegistry();
   g_archive = new Archive("data.dat");
   g_fonts = new FontRegistry();
@@ -173,8 +169,6 @@ void create_services() {
 void destroy_services() {
   delete g_clock;
   g_clock = nullptr;
-  delete g_net_system;
-  g_net_system = nullptr;
   delete g_sprites;
   g_sprites = nullptr;
   delete g_archive;

@@ -3,7 +3,6 @@
 
 IniFile *g_settings = nullptr;
 Clock *g_clock = nullptr;
-NetSystem *g_net_system = nullptr;
 SpriteRegistry *g_sprites = nullptr;
 Archive *g_archive = nullptr;
 FontRegistry *g_fonts = nullptr;

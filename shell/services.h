@@ -5,14 +5,12 @@
 
 class IniFile;
 class Clock;
-class NetSystem;
 class SpriteRegistry;
 class Archive;
 class FontRegistry;
 
 extern IniFile *g_settings;
 extern Clock *g_clock;
-extern NetSystem *g_net_system;
 extern SpriteRegistry *g_sprites;
 extern Archive *g_archive;
 extern FontRegistry *g_fonts;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/bot_events.h"
+#include "app/net_link.h"
 #include "game/game.h"
 #include "net/net_state.h"
 #include "tests/test_support.h"
@@ -48,12 +49,13 @@ class BotEvents : public ::testing::Test {
   Headless headless;
   Game game;
   NetState net{GAME_PLAYERS};
+  NetLink link{game, net};
   FILE *out = nullptr;
   size_t seen = 0;
 };
 
 TEST_F(BotEvents, OneLinePerEvent) {
-  BotEventLog log(out, net);
+  BotEventLog log(out, link);
   log.start(game);
   EXPECT_EQ("hosting a game on port 0 as Hard bot 7 (slot 0)\n", taken());
 
@@ -87,7 +89,7 @@ TEST_F(BotEvents, MemberThatBecomesHost) {
   net.slots[3].state = SlotState::Local;
   net.local_slot = 3;
   net.host_slot = 0;
-  BotEventLog log(out, net);
+  BotEventLog log(out, link);
   log.start(game);
   const std::string start = taken();
   EXPECT_EQ(0u, start.find("joined the game at")) << start;

@@ -4,6 +4,7 @@
 // after receiving and the game published before sending.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/net_link.h"
@@ -112,6 +113,24 @@ TEST_F(Link, PublishesTheLocalTankAndReadsTheOthersIn) {
   EXPECT_EQ(604, net.slots[0].y);
   EXPECT_EQ(5, net.slots[0].hits);
   EXPECT_STREQ("Me", game.roster[0].name);
+}
+
+// After a failed join the next search starts from a fresh network state:
+// the same discovery port and arena, no address, the outcomes sent there.
+TEST_F(Link, RenewStartsAFreshNetworkStateWithTheGamesArena) {
+  NetLink link(game);
+  NetState *failed = &link.net();
+  failed->broadcast_port = 17600;
+  failed->local_slot = 3;
+  std::snprintf(game.server_address, sizeof game.server_address, "%s", "198.18.0.9");
+  game.server_port = 17501;
+  link.renew();
+  EXPECT_EQ(17600, link.net().broadcast_port);
+  EXPECT_EQ(GAME_PLAYERS + 1, link.net().local_slot);
+  EXPECT_STREQ("0.0.0.0", game.server_address);
+  EXPECT_EQ(0, game.server_port);
+  EXPECT_EQ(&link.net(), link.outcomes.net);
+  for (int i = 0; i < GAME_OBSTACLES; ++i) EXPECT_EQ(game.obstacles[i].present, link.net().obstacles[i].present) << i;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ if [ "$(id -u)" -ne 0 ] || ! unshare -m -n true 2>/dev/null; then
   exit 77
 fi
 
-printf '127.0.0.1 localhost\n198.18.5.7 gamebox\n' >"$E2E_DIR/hosts"
+printf '127.0.0.1 localhost\n198.18.5.7 gamebox\n0.0.0.0 blockedbox\n' >"$E2E_DIR/hosts"
 : >"$E2E_DIR/resolv.conf"
 cat >"$E2E_DIR/in_ns.sh" <<'EOF'
 #!/bin/sh
@@ -69,7 +69,8 @@ cases='0|out|^Usage: armorlink \[-s ADDRESS\]$|-h
 2|err|^armorlink: unexpected argument "gamebox"$|gamebox
 2|err|^armorlink: -s needs an address|-s
 2|err|^armorlink: -p takes 1 to 7 computer tanks, not 9$|-p 9
-2|err|^armorlink: unexpected argument "extreme"$|-p 3 extreme
+2|err|^armorlink: unknown level "extreme" for -p: easy, normal or hard$|-p 3 extreme
+2|err|^armorlink: unknown level "HARD" for -p: easy, normal or hard$|-p 3 HARD
 2|err|^armorlink: --bot needs a level|--bot
 2|err|^armorlink: unknown level "insane" for --bot|--bot insane
 2|err|^armorlink: --name takes 1 to 15 printable characters|--bot easy --name Sixteen_letters_
@@ -77,6 +78,8 @@ cases='0|out|^Usage: armorlink \[-s ADDRESS\]$|-h
 2|err|^armorlink: -s 192\.168\.1\.2OO: not an IPv4 address|-s 192.168.1.2OO
 2|err|^armorlink: -s 10\.0\.0\.256: not an IPv4 address|-s 10.0.0.256
 2|err|^armorlink: -s nosuchbox: no IPv4 address found for this name|-s nosuchbox
+2|err|^armorlink: -s 0\.0\.0\.0: no machine has this address; give the IPv4 address|-s 0.0.0.0
+2|err|^armorlink: -s blockedbox: the name stands for 0\.0\.0\.0, which no machine has; give the IPv4 address|-s blockedbox
 1|err|^armorlink: cannot start the graphics library|
 1|err|^armorlink: cannot start the graphics library|-s 10.0.0.1
 1|err|^armorlink: cannot start the graphics library|-s gamebox

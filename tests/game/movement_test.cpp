@@ -26,6 +26,36 @@ TEST_F(Movement, TankSpeedFollowsItsEffect) {
   }
 }
 
+// Turned north, the tall shape overlaps the obstacle below by one row where
+// the tank stands; one pixel north it is free. However fast the frames come,
+// the tank drives off, as it does at 10 ms; going deeper is still refused.
+TEST_F(Movement, AShapeTurnedIntoAnObstacleDrivesOffAtEveryPace) {
+  put_obstacle(0, 300, 329);  // its top row is 314, the tank's bottom row
+  for (uint32_t dt : {1u, 2u, 3u, 5u, 10u}) {
+    SCOPED_TRACE(dt);
+    Tank &me = game.local;
+    me.x = 300;
+    me.y = 300.5;
+    me.move_dir = DIR_NORTH;
+    ASSERT_TRUE(game.tank_hits_obstacle());
+    for (uint32_t t = 0; t < 80; t += dt) game.move_local_tank(dt, 30000 + t);
+    EXPECT_EQ(DIR_NORTH, me.move_dir);
+    EXPECT_NEAR(290.5, me.y, 0.5);
+
+    me.y = 300.5;
+    me.move_dir = DIR_SOUTH;
+    me.x = 300;
+    for (uint32_t t = 0; t < 80; t += dt) {
+      me.move_dir = DIR_SOUTH;
+      game.move_local_tank(dt, 30000 + t);
+    }
+    // The flat south shape may close the gap to the obstacle, never enter it.
+    EXPECT_GT(me.y, 305.0);
+    me.move_dir = DIR_SOUTH;
+    EXPECT_FALSE(game.tank_hits_obstacle());
+  }
+}
+
 TEST_F(Movement, ArenaEdgeHoldsTheTankAndStopsIt) {
   game.local.x = 588;
   game.local.move_dir = DIR_EAST;

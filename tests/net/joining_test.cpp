@@ -132,6 +132,40 @@ TEST(Joining, HostKeepsAJoinerWhoseListedPlayersDropItsConnects) {
   EXPECT_TRUE(joiner.is_remote_slot(0));
 }
 
+// Signals arriving all through a join (an operator asking a computer
+// player for its report) cut its waits short but must not end them: it
+// joins with the slot the host gives it and the host's arena.
+TEST(Joining, SignalsDuringTheJoinDoNotBreakIt) {
+  Host h;
+  std::atomic<bool> joined{false};
+  // A host slower to answer than the signals come, so that every wait of
+  // the join is cut short several times.
+  std::thread frames([&] {
+    for (int i = 0; i < 500 && !joined; ++i) {
+      h.net.pump();
+      pause_ms(20);
+    }
+  });
+  NetState joiner(8);
+  joiner.host_slot = 0;
+  bool ok;
+  int sent;
+  {
+    SignalStorm storm(3);
+    ok = joiner.join("127.0.0.1", h.port, "Joe");
+    sent = storm.sent;
+  }
+  joined = true;
+  frames.join();
+  EXPECT_GT(sent, 10);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(joiner.local_slot, 1);
+  uint8_t present, sprite;
+  uint16_t x, y;
+  ASSERT_TRUE(joiner.get_obstacle(14, present, sprite, x, y));
+  EXPECT_EQ(x, 500);
+}
+
 // The silence clock held by the test: the pump sees held_ms, whatever the
 // real clock does.
 uint32_t held_ms = 1000;

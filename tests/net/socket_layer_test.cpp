@@ -77,6 +77,33 @@ bool wait_until(const std::function<bool()> &done, const std::function<void()> &
 
 namespace {
 
+void ignore_signal(int) {}
+
+}  // namespace
+
+SignalStorm::SignalStorm(int interval_ms) : sent(0), target_(pthread_self()), stop_(false) {
+  struct sigaction action = {};
+  action.sa_handler = ignore_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: the wait sees EINTR
+  sigaction(SIGUSR1, &action, &old_action_);
+  sender_ = std::thread([this, interval_ms] {
+    for (int i = 0; i < 2000 && !stop_; ++i) {
+      pthread_kill(target_, SIGUSR1);
+      ++sent;
+      std::this_thread::sleep_for(std::chrono::milliseconds(interval_ms));
+    }
+  });
+}
+
+SignalStorm::~SignalStorm() {
+  stop_ = true;
+  sender_.join();
+  sigaction(SIGUSR1, &old_action_, nullptr);
+}
+
+namespace {
+
 // A listening server with one client connected and admitted on entry 0.
 struct StreamPair {
   uint16_t port = free_port(NET_STREAM);
@@ -144,6 +171,36 @@ TEST(SocketLayer, ShortPopDropsTheRestOfItsChunkOnly) {
   EXPECT_EQ(std::string(out, 3), "abc");
   EXPECT_EQ(e->pop_received(out, sizeof out), 3);
   EXPECT_EQ(std::string(out, 3), "xyz");
+}
+
+// Signals that cut the wait short are no answer: the wait goes on for the
+// time that is left and sees the data that comes later.
+TEST(SocketLayer, WaitCutShortBySignalsGoesOnForTheTimeLeft) {
+  StreamPair p;
+  NetEndpoint *e = p.accepted();
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    p.client.queue_send("late", 4);
+    p.client.flush();
+  });
+  bool readable;
+  int sent;
+  {
+    SignalStorm storm(5);
+    readable = e->wait_readable(3000);
+    sent = storm.sent;
+  }
+  late.join();
+  EXPECT_GT(sent, 5);
+  EXPECT_TRUE(readable);
+  // And a wait with nothing to read still ends when its time is up.
+  ASSERT_EQ(e->receive(), 4);
+  const auto begun = std::chrono::steady_clock::now();
+  {
+    SignalStorm storm(5);
+    EXPECT_FALSE(e->wait_readable(100));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
 }
 
 TEST(SocketLayer, EmptyPopLeavesAnEmptyString) {

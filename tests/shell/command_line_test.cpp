@@ -91,6 +91,8 @@ TEST(CommandLine, EveryRefusal) {
       {{"10.0.0.1"}, "unexpected argument"},
       {{"-p", "3", "hard", "extra"}, "unexpected argument \"extra\""},
       {{"-p", "hard", "3"}, "unexpected argument \"3\""},
+      {{"-p", "3", "HARD"}, "unknown level \"HARD\" for -p: easy, normal or hard"},
+      {{"--practice", "extreme"}, "unknown level \"extreme\" for --practice: easy, normal or hard"},
       // refusals: missing or bad arguments
       {{"-s"}, "-s needs an address"},
       {{"-s", ""}, "-s needs an address"},
@@ -152,6 +154,7 @@ TEST(CommandLine, ServerAddressesAndNames) {
       {"10.0.0.1.5", nullptr, "not an IPv4 address"},
       {"3232235796", nullptr, "not an IPv4 address"},
       {"10.0.0.1 ", nullptr, "not an IPv4 address"},
+      {"0.0.0.0", nullptr, "no machine has this address"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);

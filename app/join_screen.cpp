@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/join_screen.h"
+
+#include <allegro.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+
+#include "app/net_link.h"
+#include "assets/font_registry.h"
+#include "assets/sprite_registry.h"
+#include "game/game.h"
+#include "net/net_state.h"
+#include "platform/alfont.h"
+#include "platform/window_hooks.h"
+#include "shell/services.h"
+#include "shell/settings.h"
+#include "ui/search_screen.h"
+#include "ui/viewport.h"
+
+namespace {
+
+// Long enough to be read before the search screen comes back.
+constexpr int kNoticeMs = 2000;
+
+// The failure over the background, for a player at the screen; nothing
+// without a display.
+void show_notice(const char *first, const char *second) {
+  if (screen == nullptr) return;
+  BITMAP *buffer = create_bitmap(PICTURE_W, PICTURE_H);
+  if (!buffer) return;
+  if (BITMAP *background = g_sprites->current_bitmap("background"))
+    blit(background, buffer, 0, 0, 0, 0, PICTURE_W, PICTURE_H);
+  else
+    clear_bitmap(buffer);
+  if (ALFONT_FONT *font = g_fonts->find_font("kelmor32")) {
+    const int h = alfont_text_height(font);
+    const int white = makecol(255, 255, 255);
+    alfont_textprintf_centre_aa_ex(buffer, font, PICTURE_W / 2, PICTURE_H / 2 - h, white, -1, "%s", first);
+    alfont_textprintf_centre_aa_ex(buffer, font, PICTURE_W / 2, PICTURE_H / 2, white, -1, "%s", second);
+  }
+  g_viewport.copy_whole(buffer, screen);
+  destroy_bitmap(buffer);
+  for (int waited = 0; waited < kNoticeMs && !close_requested(); waited += 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+}  // namespace
+
+bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings, const char *name,
+                 void (*report)(const char *line)) {
+  for (int failures = 0; !close_requested(); ++failures) {
+    if (failures > 0) link.renew();
+    const bool hosting = failures >= kJoinAttempts;
+    if (!hosting) {
+      if (server_address == nullptr)
+        search_for_server(game, link.net(), settings.broadcast_port);
+      else
+        search_for_server_at(game, link.net(), server_address, settings.broadcast_port);
+      if (close_requested()) return false;
+    }
+    if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
+    link.net().start_listening(uint16_t(settings.server_port));
+    // After the last failure the address stays "0.0.0.0": a game of its own.
+    if (link.net().join(game->server_address, uint16_t(game->server_port), name)) {
+      link.take_connection(name);
+      return true;
+    }
+    char line[200];
+    const bool last = failures + 1 >= kJoinAttempts;
+    std::snprintf(line, sizeof line, "could not join the game at %.60s port %u; %s", game->server_address,
+                  unsigned(uint16_t(game->server_port)), last ? "hosting a game of its own" : "searching again");
+    report(line);
+    char where[120];
+    std::snprintf(where, sizeof where, "Could not join %.60s", game->server_address);
+    show_notice(where, last ? "Hosting a game..." : "Searching again...");
+  }
+  return false;
+}

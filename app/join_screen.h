@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// From the search to a slot in a game: the search screens, the listening,
+// the join, and what a failed join leads to.
+class Game;
+class NetLink;
+struct Settings;
+
+// How many failed joins in a row a copy takes before it hosts a game of
+// its own instead of searching once more.
+constexpr int kJoinAttempts = 3;
+
+// Searches (the LAN by broadcast, or only the machine at server_address),
+// starts listening and joins the game found, or hosts one when nobody
+// answers. A join that fails (the host went away or is full, or did not
+// answer in time) is told to report as one line, and on the screen when
+// there is one; the copy then starts over with a fresh network state and
+// searches again, and after kJoinAttempts failures hosts a game of its
+// own: it never plays without a slot. False when a close was requested
+// before it had one.
+bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings, const char *name,
+                 void (*report)(const char *line));
