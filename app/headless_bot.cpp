@@ -20,8 +20,8 @@
 #include "game/outcomes.h"
 #include "net/net_state.h"
 #include "platform/window_hooks.h"
-#include "shell/services.h"
-#include "shell/settings.h"
+#include "support/services.h"
+#include "app/settings.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "net/net_state.h"
 #include "platform/alfont.h"
 #include "platform/window_hooks.h"
-#include "shell/services.h"
-#include "shell/settings.h"
+#include "support/services.h"
+#include "app/settings.h"
 #include "ui/search_screen.h"
 #include "ui/viewport.h"
 

@@ -11,7 +11,7 @@
 #include "assets/font_registry.h"
 #include "assets/sprite_registry.h"
 #include "platform/alfont.h"
-#include "shell/services.h"
+#include "support/services.h"
 
 namespace {
 

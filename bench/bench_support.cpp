@@ -14,8 +14,8 @@
 #include "app/net_link.h"
 #include "game/game.h"
 #include "net/net_state.h"
-#include "shell/clock.h"
-#include "shell/services.h"
+#include "support/clock.h"
+#include "support/services.h"
 #include "ui/game_screen.h"
 
 namespace {

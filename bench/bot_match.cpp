@@ -21,7 +21,7 @@
 #include "bots/bot_random.h"
 #include "game/outcomes.h"
 #include "net/net_state.h"
-#include "shell/services.h"
+#include "support/services.h"
 
 namespace {
 

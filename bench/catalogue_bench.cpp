@@ -9,7 +9,7 @@
 #include "assets/font_registry.h"
 #include "assets/sprite_registry.h"
 #include "bench/bench_support.h"
-#include "shell/services.h"
+#include "support/services.h"
 
 namespace {
 

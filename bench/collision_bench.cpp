@@ -16,7 +16,7 @@
 #include "assets/sprite_registry.h"
 #include "bench/bench_support.h"
 #include "game/game.h"
-#include "shell/services.h"
+#include "support/services.h"
 
 namespace {
 

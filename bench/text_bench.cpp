@@ -14,7 +14,7 @@
 #include "bench/bench_support.h"
 #include "game/game.h"
 #include "platform/alfont.h"
-#include "shell/services.h"
+#include "support/services.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
 #include "ui/status_panel.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "assets/sprite_registry.h"
-#include "shell/services.h"
+#include "support/services.h"
 
 BotMatch::BotMatch(Game &g, uint32_t seed, int tanks, const BotLevel *levels, uint32_t start)
     : game(g), bots(seed), now(start) {

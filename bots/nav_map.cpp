@@ -6,7 +6,7 @@
 
 #include "assets/sprite_registry.h"
 #include "game/arena.h"
-#include "shell/services.h"
+#include "support/services.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "shell/ini_file.h"
+#include "support/ini_file.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/clock.h"
-#include "shell/services.h"
+#include "support/clock.h"
+#include "support/services.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "assets/sprite_registry.h"
 #include "game/arena.h"
 #include "game/game.h"
-#include "shell/services.h"
+#include "support/services.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "net/net_state.h"
-#include "platform/timer.h"
-#include "shell/clock.h"
-#include "shell/services.h"
+#include "support/timer.h"
+#include "support/clock.h"
+#include "support/services.h"
 
 namespace {
 

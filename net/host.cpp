@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "net/net_state.h"
-#include "platform/timer.h"
+#include "support/timer.h"
 
 namespace {
 

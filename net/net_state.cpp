@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/timer.h"
+#include "support/timer.h"
 
 NetState::NetState(int max_players)
     : slots(nullptr),

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/timer.h"
+#include "support/timer.h"
 
 namespace {
 

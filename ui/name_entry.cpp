@@ -9,8 +9,8 @@
 #include "assets/sprite_registry.h"
 #include "platform/alfont.h"
 #include "platform/window_hooks.h"
-#include "shell/frame_pacer.h"
-#include "shell/services.h"
+#include "support/frame_pacer.h"
+#include "support/services.h"
 #include "ui/viewport.h"
 
 bool name_entry_key(char *name, int key) {

@@ -7,7 +7,7 @@
 
 #include "assets/sprite_registry.h"
 #include "game/game.h"
-#include "shell/services.h"
+#include "support/services.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
 

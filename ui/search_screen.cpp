@@ -12,7 +12,7 @@
 #include "net/net_state.h"
 #include "platform/alfont.h"
 #include "platform/window_hooks.h"
-#include "shell/services.h"
+#include "support/services.h"
 #include "ui/viewport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "assets/font_registry.h"
 #include "game/game.h"
 #include "platform/alfont.h"
-#include "shell/services.h"
+#include "support/services.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
 

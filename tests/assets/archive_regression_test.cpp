@@ -18,7 +18,7 @@
 #include "assets/font_registry.h"
 #include "assets/sprite_registry.h"
 #include "platform/alfont.h"
-#include "shell/services.h"
+#include "support/services.h"
 #include "tests/archive_writer.h"
 #include "tests/test_support.h"
 

@@ -10,7 +10,7 @@
 
 #include "assets/sprite_registry.h"
 #include "game/game.h"
-#include "shell/services.h"
+#include "support/services.h"
 #include "tests/test_support.h"
 
 inline BITMAP *magenta_bitmap(int w, int h) {

@@ -10,7 +10,7 @@
 
 #include "assets/sprite_registry.h"
 #include "game/game.h"
-#include "shell/services.h"
+#include "support/services.h"
 #include "tests/test_support.h"
 
 // Magenta w x h with an opaque block from (x1, y1) to (x2, y2).

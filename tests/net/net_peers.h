@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "net/net_state.h"
-#include "platform/timer.h"
-#include "shell/clock.h"
-#include "shell/services.h"
+#include "support/timer.h"
+#include "support/clock.h"
+#include "support/services.h"
 #include "tests/net/net_test_util.h"
 #include "tests/test_bytes.h"
 

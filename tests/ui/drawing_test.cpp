@@ -9,7 +9,7 @@
 
 #include "assets/sprite_registry.h"
 #include "game/game.h"
-#include "shell/services.h"
+#include "support/services.h"
 #include "tests/test_support.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"

@@ -19,7 +19,7 @@
 #include "app/net_link.h"
 #include "game/sound_cues.h"
 #include "net/net_state.h"
-#include "shell/services.h"
+#include "support/services.h"
 #include "tests/test_support.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"

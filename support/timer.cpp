@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/timer.h"
+#include "support/timer.h"
 
 #include <ctime>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "shell/command_line.h"
-#include "shell/ini_file.h"
-#include "shell/settings.h"
+#include "app/command_line.h"
+#include "support/ini_file.h"
+#include "app/settings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The settings store and the shared services: one object each, created and
-// destroyed by start-up in shell/main.cpp, reached through these pointers.
+// destroyed by start-up in app/main.cpp, reached through these pointers.
 
 class IniFile;
 class Clock;

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "shell/ini_file.h"
+#include "support/ini_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "shell/services.h"
+#include "support/services.h"
 
 IniFile *g_settings = nullptr;
 Clock *g_clock = nullptr;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "shell/settings.h"
+#include "app/settings.h"
 
 #include <cstring>
 
-#include "shell/command_line.h"
-#include "shell/ini_file.h"
+#include "app/command_line.h"
+#include "support/ini_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "shell/clock.h"
+#include "support/clock.h"
 
-#include "platform/timer.h"
+#include "support/timer.h"
 
 Clock::Clock() : base(timeGetTime()) {}
 

@@ -12,7 +12,7 @@ struct Settings {
   int volume;  // 0 to 255; 0 is silence without even a sound driver's voices
   int scale;   // whole factor of the 800x600 picture on screen; 0 picks the largest that fits
   int bots;       // computer tanks in practice, 1..7
-  int bot_level;  // their level in practice, kBotEasy..kBotHard (shell/command_line.h)
+  int bot_level;  // their level in practice, kBotEasy..kBotHard (app/command_line.h)
 };
 
 enum : int { kDefaultFps = 100, kMaxFps = 1000, kDefaultVolume = 192, kMaxVolume = 255, kMaxScale = 4 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "shell/frame_pacer.h"
+#include "support/frame_pacer.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/frame_pacer.h"
+#include "support/frame_pacer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "shell/ini_file.h"
+#include "support/ini_file.h"
 
 #include <cerrno>
 #include <climits>
