@@ -10,9 +10,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/frame_loop.h"
 #include "app/headless_bot.h"
-#include "app/join_screen.h"
+#include "app/lan_game.h"
 #include "app/net_link.h"
 #include "app/practice.h"
 #include "assets/archive.h"
@@ -27,7 +26,6 @@
 #include "platform/alfont.h"
 #include "platform/session_end.h"
 #include "platform/sound_quiet.h"
-#include "support/timer.h"
 #include "platform/window_hooks.h"
 #include "support/clock.h"
 #include "app/command_line.h"
@@ -130,9 +128,6 @@ void report_archive_problem() {
   }
 }
 
-// The player sees it on the screen; a terminal or a log gets it too.
-void report_join_failure(const char *line) { fprintf(stderr, "armorlink: %s\n", line); }
-
 // Everything that needs the screen and the assets: the name, the search,
 // the connection and the game itself.
 void play(const CommandLine &command_line, const Settings &settings) {
@@ -147,11 +142,8 @@ void play(const CommandLine &command_line, const Settings &settings) {
     const int level = command_line.bot_level >= 0 ? command_line.bot_level : settings.bot_level;
     play_practice(*game, *link, player_name, bots, static_cast<BotLevel>(level), settings.fps);
   } else if (!close_requested()) {
-    timeBeginPeriod(1);
     const char *address = command_line.broadcast ? nullptr : command_line.server_address;
-    if (join_a_game(game, *link, address, settings, player_name, report_join_failure))
-      run_frames(*game, *link, settings.fps);
-    timeEndPeriod(1);
+    play_lan_game(*game, *link, address, settings, player_name);
   }
   // The network first, closing every connection.
   delete link;

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// A game on the LAN with a player at the keyboard: from the search to the
+// end of play.
+class Game;
+class NetLink;
+struct Settings;
+
+// Searches (the LAN, or only the machine at server_address when it is not
+// null), joins the game found or hosts one, and plays until the player
+// leaves or the window closes. The system timer runs at 1 ms throughout.
+void play_lan_game(Game &game, NetLink &link, const char *server_address, const Settings &settings,
+                   const char *player_name);
