@@ -40,6 +40,7 @@ void BotEventLog::start(const Game &game) {
     if (present_[s]) line("player in slot %d is here", s);
   }
   alive_ = (game.local.flags & TANK_ALIVE) != 0;
+  moves_ = net.moves;
 }
 
 void BotEventLog::frame(const Game &game) {
@@ -58,6 +59,12 @@ void BotEventLog::frame(const Game &game) {
       names_[s][0] = '\0';
     }
     present_[s] = present;
+  }
+  if (net.moves != moves_) {
+    // This copy hosted alone and went over to a game with room.
+    moves_ = net.moves;
+    line("left its own game for the game at %s port %u as %s (slot %u)", net.moved_to,
+         unsigned(net.game_port), game.local.name, unsigned(net.local_slot));
   }
   const bool host = net.local_slot == net.host_slot;
   if (host && !host_) line("became host");

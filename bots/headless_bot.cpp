@@ -122,6 +122,7 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
   game->outcomes = &outcomes;
   game->computer_input = &logged;
 
+  game->net->set_peers(settings.peers);
   if (plan.server_address == nullptr)
     search_for_server(game, settings.broadcast_port);
   else
@@ -130,6 +131,7 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
     if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
     game->net->start_listening(uint16_t(settings.server_port));
     game->net->join(game->server_address, uint16_t(game->server_port), plan.name);
+    game->net->host_if_unplaced(uint16_t(settings.server_port));
     game->take_connection(plan.name);
     const int me = game->net->local_slot;
     if (me >= 0 && me < GAME_PLAYERS) game->computer[me] = true;

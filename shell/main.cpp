@@ -133,6 +133,7 @@ void play(const CommandLine &command_line, const Settings &settings) {
     const int level = command_line.bot_level >= 0 ? command_line.bot_level : settings.bot_level;
     play_practice(*game, player_name, bots, static_cast<BotLevel>(level), settings.fps);
   } else if (!close_requested()) {
+    game->net->set_peers(settings.peers);
     if (command_line.broadcast)
       search_for_server(game, settings.broadcast_port);
     else
@@ -142,6 +143,7 @@ void play(const CommandLine &command_line, const Settings &settings) {
     if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
     game->net->start_listening(uint16_t(settings.server_port));
     game->net->join(game->server_address, uint16_t(game->server_port), player_name);
+    game->net->host_if_unplaced(uint16_t(settings.server_port));
     game->take_connection(player_name);
     game->run(settings.fps);
     timeEndPeriod(1);

@@ -13,6 +13,8 @@
 #include "shell/services.h"
 #include "ui/dirty_rects.h"
 
+static_assert(1 + GAME_PLAYERS * 4 + Game::NOTICE_LINES <= PANEL_TEXTS_MAX, "the panel's texts do not fit");
+
 namespace {
 
 PanelText *add_text(PanelText *out, int *count, int x, int y, const char *font_name, int colour,
@@ -93,6 +95,17 @@ int status_panel_texts(const Game &game, PanelText *out) {
     add_text(out, &count, 620, y, "kelmor20", colour, TEXT_LEFT, "Hits: %i", t.hits);
     add_text(out, &count, 700, y, "kelmor20", colour, TEXT_LEFT, "Shots: %i", t.shots);
     add_text(out, &count, 620, y + 15, "kelmor20", colour, TEXT_LEFT, "%s", status_text(t.flags));
+  }
+  // The notice goes under the last player listed, as far as there is room.
+  if (game.notice_count > 0 && static_cast<int32_t>(game.rules_time - game.notice_until) < 0) {
+    int last = 0;
+    for (int i = 0; i < GAME_PLAYERS; ++i)
+      if (slot_listed(game, i)) last = i;
+    int y = 65 + 55 * last + 40;
+    for (int i = 0; i < game.notice_count && i < Game::NOTICE_LINES && y + NOTICE_LINE_H <= NOTICE_BOTTOM; ++i) {
+      add_text(out, &count, 615, y, "kelmor20", white, TEXT_LEFT, "%s", game.notice[i]);
+      y += NOTICE_LINE_H;
+    }
   }
   return count;
 }

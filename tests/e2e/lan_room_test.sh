@@ -1,0 +1,97 @@
+#!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Everyone starts at once: eight computer players without a display, started
+# within one second of each other on one LAN, form one game of eight within
+# 10 s of the last start, in each of five tries (the start order shuffled
+# each time). Then a game hosted by the test peer, which speaks the original
+# protocol, is still found and joined by copies started together.
+# Args: $1 the armorlink binary, $2 the build folder holding data.dat.
+# ROOM_TRIES=N and ROOM_COPIES=N change the tries and the copies (the bench).
+set -u
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/rig.sh"
+
+tries=${ROOM_TRIES:-5}
+copies=${ROOM_COPIES:-8}
+rig_init "$1" "$2" "$copies"
+rig_peer_init "$2"
+
+# in_play N: how many players copy N's latest report has in its game, and
+# its host's address, as "COUNT HOST" (empty until it reported).
+in_play() {
+  local report
+  report=$(grep "^report: " "$RIG_DIR/p$1/game.out" 2>/dev/null | tail -n 1)
+  [ -n "$report" ] || return 0
+  echo "$report" | sed -n 's/.*players in slots \([0-9 ]*\);.*/\1/p' | wc -w
+}
+# games: one line per copy, "COPY COUNT".
+games() {
+  local i
+  for i in $(seq 1 "$copies"); do echo "$i $(in_play "$i")"; done
+}
+# all_in_games SIZE: every copy reports SIZE players or more in its game.
+all_in_games() {
+  local i n
+  for i in $(seq 1 "$copies"); do rig_running "$i" && kill -USR1 "${RIG_GAME[$i]}" 2>/dev/null; done
+  sleep 0.3
+  for i in $(seq 1 "$copies"); do
+    n=$(in_play "$i")
+    [ "${n:-0}" -ge "$1" ] || return 1
+  done
+}
+stop_all() {
+  local i
+  for i in $(seq 1 "$copies"); do rig_running "$i" && kill -TERM "${RIG_GAME[$i]}"; done
+  for i in $(seq 1 "$copies"); do rig_running "$i" && rig_wait_exit "$i" 10 >/dev/null; done
+  return 0
+}
+
+formed=0
+for try in $(seq 1 "$tries"); do
+  # A random order, one start every 1/copies s: all within one second.
+  order=$(seq 1 "$copies" | shuf)
+  gap=$(awk -v n="$copies" 'BEGIN { printf "%.3f", 0.95 / n }')
+  for i in $order; do
+    : >"$RIG_DIR/p$i/game.out"
+    rig_start_bot "$i" --bot easy
+    sleep "$gap"
+  done
+  # Sixteen copies make two games of eight; fewer, one game of them all.
+  size=$copies
+  [ "$copies" -gt 8 ] && size=8
+  if e2e_poll 10 all_in_games "$size"; then
+    formed=$((formed + 1))
+    e2e_log "try $try: one game of $size formed (order $(echo "$order" | tr '\n' ' '))"
+  else
+    e2e_log "try $try: no single game within 10 s of the last start: $(games | tr '\n' ';')"
+    for i in $(seq 1 "$copies"); do e2e_log "copy $i: $(grep -v '^report\|^hit\|^lost' "$RIG_DIR/p$i/game.out" | tr '\n' '|')"; done
+    [ -n "${ROOM_TRIES:-}" ] || e2e_fail "eight copies started together did not form one game"
+  fi
+  grep -h "^left its own game" "$RIG_DIR"/p*/game.out 2>/dev/null | sed 's/^/  moved: /' | head -n 3
+  stop_all
+done
+echo "ROOM: $formed of $tries tries of $copies copies formed $(( copies > 8 ? 2 : 1 )) full game(s)"
+[ -n "${ROOM_TRIES:-}" ] && exit 0
+
+# The test peer hosts on copy 1 (and answers searches there, as any member
+# of the original protocol does); copies 2 and 3 start together. It takes
+# one joiner: one of them joins it, and the other, turned away, hosts.
+stop_all
+ip netns exec "$(rig_ns 1)" timeout 60 "$RIG_PEER_BIN" answer 17500 "$(rig_addr 1)" 17501 0 40 \
+  >"$RIG_DIR/answer.out" 2>&1 &
+disown "$!"
+rig_peer 1 host 17501 Hostess 30 wait 40
+sleep 0.5
+for i in 2 3; do : >"$RIG_DIR/p$i/game.out"; done
+rig_start_bot 2 --bot easy
+sleep 0.5
+rig_start_bot 3 --bot easy
+rig_peer_wait_line 1 "HOSTING joiner=1" 15 || e2e_fail "nobody joined the peer's game: $(cat "$RIG_DIR/peer1.out" "$RIG_DIR/p2/game.out" "$RIG_DIR/p3/game.out")"
+joined=$(grep -l "^joined the game at $(rig_addr 1) port 17501 as .* (slot 1)$" "$RIG_DIR/p2/game.out" "$RIG_DIR/p3/game.out" | wc -l)
+[ "$joined" -eq 1 ] || e2e_fail "$joined copies say they joined the peer's game in slot 1"
+for i in 2 3; do
+  rig_log_wait "$i" "^(joined|hosting)" 15 || e2e_fail "copy $i neither joined nor hosts: $(cat "$RIG_DIR/p$i/game.out")"
+done
+e2e_log "the test peer's game was found and joined by copies started together"
+stop_all
+e2e_log "one room, one game: passed"
