@@ -178,13 +178,15 @@ void Game::take_screenshot(BITMAP *picture) {
 void Game::take_move(uint32_t now) {
   const int before = net->local_slot;
   const bool computer_driven = before >= 0 && before < GAME_PLAYERS && computer[before];
-  const bool moved = net->move_to_heard_game(local.name);
+  char name[sizeof local.name];
+  std::snprintf(name, sizeof name, "%s", local.name);
+  const bool moved = net->move_to_heard_game(name);
   const int after = net->local_slot;
   if (before >= 0 && before < GAME_PLAYERS) computer[before] = false;
   if (after >= 0 && after < GAME_PLAYERS) computer[after] = computer_driven;
   // The game joined brings its own arena; a copy that could not join
   // hosts afresh in its own.
-  take_connection(local.name);
+  take_connection(name);
   powerup_kind = POWERUP_NONE;
   reset_tank(after, now);
   dirty->add_area(0, 0, PICTURE_W, PICTURE_H);

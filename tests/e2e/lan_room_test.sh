@@ -94,4 +94,33 @@ for i in 2 3; do
 done
 e2e_log "the test peer's game was found and joined by copies started together"
 stop_all
+rig_peer_stop 1
+
+# Two lone hosts: copy 5 starts with its cable out, finds nobody and hosts;
+# copy 4 starts later, before the cable is back, and hosts too. Once they
+# hear each other, the higher address (copy 5) moves to the lower, and no
+# further: both then play in one game of two.
+for i in 4 5; do : >"$RIG_DIR/p$i/game.out"; done
+rig_link_down 5
+rig_start_bot 5 --bot easy --name Upper
+rig_log_wait 5 "^hosting a game" 20 || e2e_fail "copy 5 does not host alone: $(cat "$RIG_DIR/p5/game.out")"
+rig_link_down 4
+rig_start_bot 4 --bot easy --name Lower
+rig_log_wait 4 "^hosting a game" 20 || e2e_fail "copy 4 does not host alone: $(cat "$RIG_DIR/p4/game.out")"
+rig_link_up 4
+rig_link_up 5
+rig_log_wait 5 "^left its own game for the game at $(rig_addr 4) port 17501 as Upper \(slot 1\)$" 15 ||
+  e2e_fail "the higher lone host did not move to the lower: $(cat "$RIG_DIR/p5/game.out")"
+two_in_one() {
+  local i
+  for i in 4 5; do kill -USR1 "${RIG_GAME[$i]}"; done
+  sleep 0.3
+  [ "$(in_play 4)" -eq 2 ] && [ "$(in_play 5)" -eq 2 ]
+}
+e2e_poll 10 two_in_one || e2e_fail "the two lone hosts are not one game: $(in_play 4) and $(in_play 5) players"
+sleep 4  # a few more lone-host rounds: nobody moves again
+grep -q "^left its own game" "$RIG_DIR/p4/game.out" && e2e_fail "the lower host moved as well"
+[ "$(grep -c "^left its own game" "$RIG_DIR/p5/game.out")" -eq 1 ] || e2e_fail "copy 5 moved more than once"
+e2e_log "a lone host moved to the lower one: $(grep "^left its own game" "$RIG_DIR/p5/game.out")"
+stop_all
 e2e_log "one room, one game: passed"
