@@ -103,7 +103,7 @@ int status_panel_texts(const Game &game, PanelText *out) {
       if (slot_listed(game, i)) last = i;
     int y = 65 + 55 * last + 40;
     for (int i = 0; i < game.notice_count && i < Game::NOTICE_LINES && y + NOTICE_LINE_H <= NOTICE_BOTTOM; ++i) {
-      add_text(out, &count, 615, y, "kelmor20", white, TEXT_LEFT, "%s", game.notice[i]);
+      add_text(out, &count, 617, y, "kelmor14", white, TEXT_LEFT, "%s", game.notice[i]);
       y += NOTICE_LINE_H;
     }
   }
