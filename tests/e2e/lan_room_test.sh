@@ -6,13 +6,16 @@
 # each time). Then a game hosted by the test peer, which speaks the original
 # protocol, is still found and joined by copies started together.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
-# ROOM_TRIES=N and ROOM_COPIES=N change the tries and the copies (the bench).
+# ROOM_TRIES=N, ROOM_COPIES=N and ROOM_WAIT=SECONDS change the tries, the
+# copies and the wait after the last start (the bench): then every try is
+# counted, none fails the script, and the peer's part is left out.
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/rig.sh"
 
 tries=${ROOM_TRIES:-5}
 copies=${ROOM_COPIES:-8}
+wait_s=${ROOM_WAIT:-10}
 rig_init "$1" "$2" "$copies"
 rig_peer_init "$2"
 
@@ -59,18 +62,18 @@ for try in $(seq 1 "$tries"); do
   # Sixteen copies make two games of eight; fewer, one game of them all.
   size=$copies
   [ "$copies" -gt 8 ] && size=8
-  if e2e_poll 10 all_in_games "$size"; then
+  if e2e_poll "$wait_s" all_in_games "$size"; then
     formed=$((formed + 1))
-    e2e_log "try $try: one game of $size formed (order $(echo "$order" | tr '\n' ' '))"
+    e2e_log "try $try: every game full or one game of all formed (order $(echo "$order" | tr '\n' ' '))"
   else
-    e2e_log "try $try: no single game within 10 s of the last start: $(games | tr '\n' ';')"
+    e2e_log "try $try: not formed within $wait_s s of the last start: $(games | tr '\n' ';')"
     for i in $(seq 1 "$copies"); do e2e_log "copy $i: $(grep -v '^report\|^hit\|^lost' "$RIG_DIR/p$i/game.out" | tr '\n' '|')"; done
     [ -n "${ROOM_TRIES:-}" ] || e2e_fail "eight copies started together did not form one game"
   fi
   grep -h "^left its own game" "$RIG_DIR"/p*/game.out 2>/dev/null | sed 's/^/  moved: /' | head -n 3
   stop_all
 done
-echo "ROOM: $formed of $tries tries of $copies copies formed $(( copies > 8 ? 2 : 1 )) full game(s)"
+echo "ROOM: $formed of $tries tries of $copies copies started within one second formed $(((copies + 7) / 8)) game(s) of $size within $wait_s s"
 [ -n "${ROOM_TRIES:-}" ] && exit 0
 
 # The test peer hosts on copy 1 (and answers searches there, as any member
