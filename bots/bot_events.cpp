@@ -45,6 +45,13 @@ void BotEventLog::start(const Game &game) {
 
 void BotEventLog::frame(const Game &game) {
   const NetState &net = *game.net;
+  if (net.moves != moves_) {
+    // This copy hosted alone and went over to a game with room; the
+    // players found there follow.
+    moves_ = net.moves;
+    line("left its own game for the game at %s port %u as %s (slot %u)", net.moved_to,
+         unsigned(net.game_port), game.local.name, unsigned(net.local_slot));
+  }
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     const bool present = s != net.local_slot && net.is_remote_slot(s);
     if (present) {
@@ -59,12 +66,6 @@ void BotEventLog::frame(const Game &game) {
       names_[s][0] = '\0';
     }
     present_[s] = present;
-  }
-  if (net.moves != moves_) {
-    // This copy hosted alone and went over to a game with room.
-    moves_ = net.moves;
-    line("left its own game for the game at %s port %u as %s (slot %u)", net.moved_to,
-         unsigned(net.game_port), game.local.name, unsigned(net.local_slot));
   }
   const bool host = net.local_slot == net.host_slot;
   if (host && !host_) line("became host");

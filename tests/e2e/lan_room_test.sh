@@ -19,13 +19,13 @@ wait_s=${ROOM_WAIT:-10}
 rig_init "$1" "$2" "$copies"
 rig_peer_init "$2"
 
-# in_play N: how many players copy N's latest report has in its game, and
-# its host's address, as "COUNT HOST" (empty until it reported).
+# in_play N: how many players copy N's log has in its game now: itself and
+# those seen join since it last hosted, joined or moved, less those that
+# left. (The log, not a SIGUSR1 report: a signal must not cut into a join.)
 in_play() {
-  local report
-  report=$(grep "^report: " "$RIG_DIR/p$1/game.out" 2>/dev/null | tail -n 1)
-  [ -n "$report" ] || return 0
-  echo "$report" | sed -n 's/.*players in slots \([0-9 ]*\);.*/\1/p' | wc -w
+  awk '/^(hosting a game|joined the game|left its own game)/ { n = 1; next }
+    / (joined|is here)$/ { n++ } / left \(slot [0-9]\)$/ { n-- } END { print n + 0 }' \
+    "$RIG_DIR/p$1/game.out" 2>/dev/null
 }
 # games: one line per copy, "COPY COUNT".
 games() {
@@ -35,8 +35,6 @@ games() {
 # all_in_games SIZE: every copy reports SIZE players or more in its game.
 all_in_games() {
   local i n
-  for i in $(seq 1 "$copies"); do rig_running "$i" && kill -USR1 "${RIG_GAME[$i]}" 2>/dev/null; done
-  sleep 0.3
   for i in $(seq 1 "$copies"); do
     n=$(in_play "$i")
     [ "${n:-0}" -ge "$1" ] || return 1
@@ -115,9 +113,6 @@ rig_link_up 5
 rig_log_wait 5 "^left its own game for the game at $(rig_addr 4) port 17501 as Upper \(slot 1\)$" 15 ||
   e2e_fail "the higher lone host did not move to the lower: $(cat "$RIG_DIR/p5/game.out")"
 two_in_one() {
-  local i
-  for i in 4 5; do kill -USR1 "${RIG_GAME[$i]}"; done
-  sleep 0.3
   [ "$(in_play 4)" -eq 2 ] && [ "$(in_play 5)" -eq 2 ]
 }
 e2e_poll 10 two_in_one || e2e_fail "the two lone hosts are not one game: $(in_play 4) and $(in_play 5) players"
