@@ -56,7 +56,8 @@ Game::Game()
       chat_line(),
       notice(),
       notice_count(0),
-      notice_until(0) {
+      notice_until(0),
+      notice_alone_only(false) {
   outcomes = &network_outcomes();
   std::snprintf(server_address, sizeof server_address, "%s", "0.0.0.0");
   server_port = 0;
@@ -170,6 +171,7 @@ void Game::note_hosting_alone(uint32_t now) {
     std::snprintf(notice[notice_count++], sizeof notice[0], "armorlink -s %s", dotted);
   }
   notice_until = now + NOTICE_MS;
+  notice_alone_only = true;
 }
 
 void install_close_button() { set_close_button_callback(on_close_button); }

@@ -149,6 +149,7 @@ class Game {
   char notice[NOTICE_LINES][32];
   int notice_count;
   uint32_t notice_until;
+  bool notice_alone_only;  // shown only while nobody else is in the game
   // This copy hosts because its search found nobody: the notice lists
   // this machine's addresses and the line others type to join it.
   void note_hosting_alone(uint32_t now);

@@ -195,6 +195,7 @@ void Game::take_move(uint32_t now) {
   std::snprintf(notice[notice_count++], sizeof notice[0], "%s", "Joined the game at");
   std::snprintf(notice[notice_count++], sizeof notice[0], "%s", net->moved_to);
   notice_until = now + NOTICE_MS;
+  notice_alone_only = false;
 }
 
 bool Game::run(int fps) {
