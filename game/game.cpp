@@ -53,7 +53,11 @@ Game::Game()
       offline(false),
       headless(false),
       rules_time(0),
-      chat_line() {
+      chat_line(),
+      notice(),
+      notice_count(0),
+      notice_until(0),
+      notice_alone_only(false) {
   outcomes = &network_outcomes();
   std::snprintf(server_address, sizeof server_address, "%s", "0.0.0.0");
   server_port = 0;
@@ -158,6 +162,29 @@ void Game::renew_network() {
   }
   std::snprintf(server_address, sizeof server_address, "%s", "0.0.0.0");
   server_port = 0;
+}
+
+void Game::note_hosting_alone(uint32_t now) {
+  uint32_t addresses[4];
+  const int count = NetState::interface_addresses(addresses, 4);
+  notice_count = 0;
+  std::snprintf(notice[notice_count++], sizeof notice[0], "%s", "No game found: you host.");
+  if (count == 0) {
+    std::snprintf(notice[notice_count++], sizeof notice[0], "%s", "No network here.");
+  } else {
+    std::snprintf(notice[notice_count++], sizeof notice[0], "%s", "Your addresses:");
+    char dotted[16];
+    for (int i = 0; i < count && notice_count < NOTICE_LINES - 2; ++i) {
+      wire_address_to_text(addresses[i], dotted);
+      std::snprintf(notice[notice_count++], sizeof notice[0], "%s", dotted);
+    }
+    // Across a router broadcasts do not pass: the others ask this copy.
+    wire_address_to_text(addresses[0], dotted);
+    std::snprintf(notice[notice_count++], sizeof notice[0], "%s", "Others join with:");
+    std::snprintf(notice[notice_count++], sizeof notice[0], "armorlink -s %s", dotted);
+  }
+  notice_until = now + NOTICE_MS;
+  notice_alone_only = true;
 }
 
 void install_close_button() { set_close_button_callback(on_close_button); }

@@ -146,6 +146,22 @@ class Game {
   // that join made), so that the next search and join start clean.
   void renew_network();
 
+  // A few lines the panel shows in its free space until notice_until (game
+  // time): how others reach a copy that hosts because nobody answered, or
+  // which game a lone copy moved to.
+  enum { NOTICE_LINES = 8, NOTICE_MS = 12000 };
+  char notice[NOTICE_LINES][32];
+  int notice_count;
+  uint32_t notice_until;
+  bool notice_alone_only;  // shown only while nobody else is in the game
+  // This copy hosts because its search found nobody: the notice lists
+  // this machine's addresses and the line others type to join it.
+  void note_hosting_alone(uint32_t now);
+  // The network picked a game for this copy, which hosts alone: moves
+  // there (or, should that fail, hosts afresh) and takes the new arena
+  // and slot, the computer's tank moving with the player's.
+  void take_move(uint32_t now);
+
   // The main loop, paced to fps frames a second (0: as fast as it can).
   // Returns true when the player left with Escape, false when the window's
   // close button ended it (start-up tears down either way).

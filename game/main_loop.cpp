@@ -176,6 +176,29 @@ void Game::take_screenshot(BITMAP *picture) {
   destroy_bitmap(shot);
 }
 
+void Game::take_move(uint32_t now) {
+  const int before = net->local_slot;
+  const bool computer_driven = before >= 0 && before < GAME_PLAYERS && computer[before];
+  char name[sizeof local.name];
+  std::snprintf(name, sizeof name, "%s", local.name);
+  const bool moved = net->move_to_heard_game(name);
+  const int after = net->local_slot;
+  if (before >= 0 && before < GAME_PLAYERS) computer[before] = false;
+  if (after >= 0 && after < GAME_PLAYERS) computer[after] = computer_driven;
+  // The game joined brings its own arena; a copy that could not join
+  // hosts afresh in its own.
+  take_connection(name);
+  powerup_kind = POWERUP_NONE;
+  reset_tank(after, now);
+  dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
+  if (!moved) return;
+  notice_count = 0;
+  std::snprintf(notice[notice_count++], sizeof notice[0], "%s", "Joined the game at");
+  std::snprintf(notice[notice_count++], sizeof notice[0], "%s", net->moved_to);
+  notice_until = now + NOTICE_MS;
+  notice_alone_only = false;
+}
+
 bool Game::run(int fps) {
   install_close_button();
   chat_line[0] = '\0';
@@ -218,6 +241,7 @@ bool Game::run(int fps) {
     // A practice game has no network at all. What arrived is read here;
     // what this frame changes goes out after its steps, below.
     if (!offline) net->pump_receive();
+    if (!offline && net->move_wanted()) take_move(now);
     begin_frame_rules(now);
 
     for (int i = 0; i < net->max_players && i < GAME_PLAYERS; ++i) {

@@ -38,6 +38,7 @@ int read_stream(NetEndpoint *e, uint8_t *buffer, int have, int need, int wait_ms
 }  // namespace
 
 bool NetState::join(const char *server_address_text, uint16_t port, const char *name) {
+  join_turned_away = false;
   if (std::strcmp(server_address_text, "0.0.0.0") == 0) {
     host_new_game(port);
     return true;
@@ -71,7 +72,10 @@ bool NetState::join_through_host(uint16_t port, const char *name) {
   int assigned = wire_get_u16(answers + WIRE_CAN_SLOT);
   // A slot outside the table, or the host's own, would leave this copy
   // without a valid place or talking to the host as if it were itself.
-  if (assigned >= max_players || assigned == host_slot) return false;
+  if (assigned >= max_players || assigned == host_slot) {
+    join_turned_away = true;
+    return false;
+  }
   local_slot = static_cast<uint16_t>(assigned);
   PlayerSlot &me = slots[local_slot];
   me.connection = -1;
@@ -201,7 +205,9 @@ void NetState::pump_receive() {
     if (used_slot_count() < max_players && n >= WIRE_FS.length && wire_begins(scratch, n, WIRE_FS))
       send_search_reply(query_source);
     query_arrived_on = 0;
+    note_lone_reply(scratch, n, wire_address_from_text(query_source));
   }
+  tend_lone_game(watch_clock());
 }
 
 void NetState::pump_send() {

@@ -51,6 +51,7 @@ bool join_a_game(Game *game, const char *server_address, const Settings &setting
                  void (*report)(const char *line)) {
   for (int failures = 0; !close_requested(); ++failures) {
     if (failures > 0) game->renew_network();
+    game->net->set_peers(settings.peers);
     const bool hosting = failures >= kJoinAttempts;
     if (!hosting) {
       if (server_address == nullptr)
@@ -66,10 +67,15 @@ bool join_a_game(Game *game, const char *server_address, const Settings &setting
       game->take_connection(name);
       return true;
     }
+    // A full game says so at once: searching again would find the same
+    // full game, so this copy hosts and the others find it.
+    const bool full = game->net->join_turned_away;
+    if (full) failures = kJoinAttempts - 1;
     char line[200];
     const bool last = failures + 1 >= kJoinAttempts;
-    std::snprintf(line, sizeof line, "could not join the game at %.60s port %u; %s", game->server_address,
-                  unsigned(uint16_t(game->server_port)), last ? "hosting a game of its own" : "searching again");
+    std::snprintf(line, sizeof line, "could not join the game at %.60s port %u%s; %s", game->server_address,
+                  unsigned(uint16_t(game->server_port)), full ? " (it is full)" : "",
+                  last ? "hosting a game of its own" : "searching again");
     report(line);
     char where[120];
     std::snprintf(where, sizeof where, "Could not join %.60s", game->server_address);
