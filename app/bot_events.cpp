@@ -41,10 +41,18 @@ void BotEventLog::start(const Game &game) {
     if (present_[s]) line("player in slot %d is here", s);
   }
   alive_ = (game.local.flags & TANK_ALIVE) != 0;
+  moves_ = net.moves;
 }
 
 void BotEventLog::frame(const Game &game) {
   const NetState &net = link_.net();
+  if (net.moves != moves_) {
+    // This copy hosted alone and went over to a game with room; the
+    // players found there follow.
+    moves_ = net.moves;
+    line("left its own game for the game at %s port %u as %s (slot %u)", net.moved_to,
+         unsigned(net.game_port), game.local.name, unsigned(net.local_slot));
+  }
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     const bool present = s != net.local_slot && net.is_remote_slot(s);
     if (present) {

@@ -2,7 +2,7 @@
 #pragma once
 // The operator's log of a computer player on the network: one line per
 // event worth keeping (the game joined or hosted, players coming and going,
-// becoming host, hits given and taken), found by comparing each frame's game
+// becoming host, moving to another game, hits given and taken), found by comparing each frame's game
 // record with the one before.
 #include <cstdint>
 #include <cstdio>
@@ -35,4 +35,5 @@ class BotEventLog {
   char names_[GAME_PLAYERS][16] = {};
   bool host_ = false;
   bool alive_ = true;
+  uint32_t moves_ = 0;
 };

@@ -102,6 +102,10 @@ bool run_frames(Game &game, NetLink &link, int fps) {
     // A practice game has no network at all. What arrived is read here;
     // what this frame changes goes out after its steps, below.
     if (!game.offline) link.net().pump_receive();
+    if (!game.offline && link.net().move_wanted()) {
+      link.take_move(now);
+      if (screen != nullptr) screen->dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
+    }
     link.read_news();
     game.begin_frame_rules(now);
     link.read_players(dt);

@@ -49,16 +49,18 @@ void show_notice(const char *first, const char *second) {
 
 }  // namespace
 
-bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings, const char *name,
-                 void (*report)(const char *line)) {
+bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings,
+                 const char *name, void (*report)(const char *line)) {
   for (int failures = 0; !close_requested(); ++failures) {
     if (failures > 0) link.renew();
+    link.net().set_peers(settings.peers);
     const bool hosting = failures >= kJoinAttempts;
     if (!hosting) {
-      if (server_address == nullptr)
-        search_for_server(game, link.net(), settings.broadcast_port);
-      else
-        search_for_server_at(game, link.net(), server_address, settings.broadcast_port);
+      const bool found = server_address == nullptr
+                             ? search_for_server(game, link.net(), settings.broadcast_port)
+                             : search_for_server_at(game, link.net(), server_address, settings.broadcast_port);
+      // Nobody answered: this copy hosts, and its notice says how to reach it.
+      if (!found) link.note_hosting_alone(game->game_time());
       if (close_requested()) return false;
     }
     if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
@@ -68,10 +70,15 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
       link.take_connection(name);
       return true;
     }
+    // A full game says so at once: searching again would find the same
+    // full game, so this copy hosts and the others find it.
+    const bool full = link.net().join_turned_away;
+    if (full) failures = kJoinAttempts - 1;
     char line[200];
     const bool last = failures + 1 >= kJoinAttempts;
-    std::snprintf(line, sizeof line, "could not join the game at %.60s port %u; %s", game->server_address,
-                  unsigned(uint16_t(game->server_port)), last ? "hosting a game of its own" : "searching again");
+    std::snprintf(line, sizeof line, "could not join the game at %.60s port %u%s; %s", game->server_address,
+                  unsigned(uint16_t(game->server_port)), full ? " (it is full)" : "",
+                  last ? "hosting a game of its own" : "searching again");
     report(line);
     char where[120];
     std::snprintf(where, sizeof where, "Could not join %.60s", game->server_address);

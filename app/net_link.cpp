@@ -119,3 +119,50 @@ void NetLink::publish() {
 }
 
 void NetLink::send_chat_line(const char *text) { net_->send_chat_line(text); }
+
+void NetLink::note_hosting_alone(uint32_t now) {
+  Game &g = game_;
+  uint32_t addresses[4];
+  const int count = NetState::interface_addresses(addresses, 4);
+  g.notice_count = 0;
+  std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "%s", "No game found: you host.");
+  if (count == 0) {
+    std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "%s", "No network here.");
+  } else {
+    std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "%s", "Your addresses:");
+    char dotted[16];
+    for (int i = 0; i < count && g.notice_count < Game::NOTICE_LINES - 2; ++i) {
+      wire_address_to_text(addresses[i], dotted);
+      std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "%s", dotted);
+    }
+    // Across a router broadcasts do not pass: the others ask this copy.
+    wire_address_to_text(addresses[0], dotted);
+    std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "%s", "Others join with:");
+    std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "armorlink -s %s", dotted);
+  }
+  g.notice_until = now + Game::NOTICE_MS;
+  g.notice_alone_only = true;
+}
+
+void NetLink::take_move(uint32_t now) {
+  Game &g = game_;
+  const int before = net_->local_slot;
+  const bool computer_driven = before >= 0 && before < GAME_PLAYERS && g.computer[before];
+  char name[sizeof g.local.name];
+  std::snprintf(name, sizeof name, "%s", g.local.name);
+  const bool moved = net_->move_to_heard_game(name);
+  const int after = net_->local_slot;
+  if (before >= 0 && before < GAME_PLAYERS) g.computer[before] = false;
+  if (after >= 0 && after < GAME_PLAYERS) g.computer[after] = computer_driven;
+  // The game joined brings its own arena; a copy that could not join
+  // hosts afresh in its own.
+  take_connection(name);
+  g.powerup_kind = POWERUP_NONE;
+  g.reset_tank(after, now);
+  if (!moved) return;
+  g.notice_count = 0;
+  std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "%s", "Joined the game at");
+  std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "%s", net_->moved_to);
+  g.notice_until = now + Game::NOTICE_MS;
+  g.notice_alone_only = false;
+}

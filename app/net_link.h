@@ -46,6 +46,15 @@ class NetLink {
   // Sends the line the game's chat editing handed out.
   void send_chat_line(const char *text);
 
+  // This copy hosts because its search found nobody: the game's notice
+  // lists this machine's addresses and the line others type to join it.
+  void note_hosting_alone(uint32_t now);
+  // The network picked a game for this copy, which hosts alone: moves
+  // there (or, should that fail, hosts afresh) and takes the new arena and
+  // slot into the game, the computer's tank moving with the player's. The
+  // caller repaints the whole picture.
+  void take_move(uint32_t now);
+
   // The network's outcomes: a hit told to the victim's copy, a pick-up to
   // the host.
   class Outcomes : public RuleOutcomes {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/command_line.h"
@@ -83,5 +84,7 @@ Settings read_settings(IniFile &ini) {
     ini.add_number("serverport", 17501);
     s.server_port = 17501;
   }
+
+  if (ini.has_key("peers")) std::snprintf(s.peers, sizeof s.peers, "%s", ini.get_string("peers"));
   return s;
 }

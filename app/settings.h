@@ -13,6 +13,10 @@ struct Settings {
   int scale;   // whole factor of the 800x600 picture on screen; 0 picks the largest that fits
   int bots;       // computer tanks in practice, 1..7
   int bot_level;  // their level in practice, kBotEasy..kBotHard (app/command_line.h)
+  // "peers": addresses or names, comma-separated, that a search asks
+  // directly besides its broadcast; empty when the key is missing (it is
+  // not added to the file).
+  char peers[256];
 };
 
 enum : int { kDefaultFps = 100, kMaxFps = 1000, kDefaultVolume = 192, kMaxVolume = 255, kMaxScale = 4 };

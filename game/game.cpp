@@ -50,7 +50,11 @@ Game::Game()
       offline(false),
       headless(false),
       rules_time(0),
-      chat_line() {
+      chat_line(),
+      notice(),
+      notice_count(0),
+      notice_until(0),
+      notice_alone_only(false) {
   outcomes = &unsent_outcomes();
   for (uint16_t &sender : chat.senders) sender = NO_SLOT;
   std::snprintf(server_address, sizeof server_address, "%s", "0.0.0.0");

@@ -170,6 +170,15 @@ class Game {
   // even before a slot is known (a copy that never joined), takes the
   // field; no power-up is out and no fire input is held.
   void start_play(uint32_t now);
+
+  // A few lines the panel shows in its free space until notice_until (game
+  // time): how others reach a copy that hosts because nobody answered, or
+  // which game a lone copy moved to.
+  enum { NOTICE_LINES = 8, NOTICE_MS = 12000 };
+  char notice[NOTICE_LINES][32];
+  int notice_count;
+  uint32_t notice_until;
+  bool notice_alone_only;  // shown only while nobody else is in the game
   // Clock milliseconds plus 20000; every rule timestamp is in this time.
   uint32_t game_time() const;
 

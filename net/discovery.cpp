@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netdb.h>
 
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,66 @@ void broadcast_on_interfaces(NetEndpoint *sender, const uint8_t *query, int leng
 
 }  // namespace
 
+int NetState::interface_addresses(uint32_t *out, int max) {
+  ifaddrs *list = nullptr;
+  if (getifaddrs(&list) != 0) return 0;
+  int count = 0;
+  for (ifaddrs *i = list; i && count < max; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
+    uint32_t a = ntohl(reinterpret_cast<sockaddr_in *>(i->ifa_addr)->sin_addr.s_addr);
+    bool seen = false;
+    for (int k = 0; k < count; ++k) seen = seen || out[k] == a;
+    if (!seen && a != 0) out[count++] = a;
+  }
+  freeifaddrs(list);
+  return count;
+}
+
+bool NetState::is_own_address(uint32_t address) const {
+  if ((address >> 24) == 127) return true;
+  for (int i = 0; i < own_address_count; ++i)
+    if (own_addresses[i] == address) return true;
+  return false;
+}
+
+uint32_t NetState::random_below(uint32_t n) {
+  // xorshift32: enough to keep copies started together out of step.
+  random_state ^= random_state << 13;
+  random_state ^= random_state >> 17;
+  random_state ^= random_state << 5;
+  return n ? random_state % n : 0;
+}
+
+void NetState::set_peers(const char *list) {
+  peer_count = 0;
+  if (!list) return;
+  const char *at = list;
+  while (*at && peer_count < ROOM_PEERS) {
+    const char *end = at;
+    while (*end && *end != ',') ++end;
+    char name[256];
+    int length = static_cast<int>(end - at);
+    while (length > 0 && (*at == ' ' || *at == '\t')) ++at, --length;
+    while (length > 0 && (at[length - 1] == ' ' || at[length - 1] == '\t')) --length;
+    if (length > 0 && length < static_cast<int>(sizeof name)) {
+      std::memcpy(name, at, static_cast<size_t>(length));
+      name[length] = '\0';
+      addrinfo hints = {};
+      hints.ai_family = AF_INET;
+      hints.ai_socktype = SOCK_DGRAM;
+      addrinfo *found = nullptr;
+      if (getaddrinfo(name, nullptr, &hints, &found) == 0 && found) {
+        peers[peer_count++] = ntohl(reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr.s_addr);
+        freeaddrinfo(found);
+      } else {
+        std::fprintf(stderr, "armorlink: peers: cannot find the address of \"%s\"; not asked\n", name);
+      }
+    }
+    at = *end ? end + 1 : end;
+  }
+}
+
 void NetState::send_query(bool directed) {
   NetEndpoint *sender = discovery_sender();
   int n = wire_build_tag(scratch, WIRE_FS);
@@ -41,16 +102,31 @@ void NetState::send_query(bool directed) {
   }
   sender->broadcast(scratch, n, broadcast_port);
   broadcast_on_interfaces(sender, scratch, n, broadcast_port);
+  // Where broadcasts do not pass (some Wi-Fi, VPNs), the listed peers.
+  for (int i = 0; i < peer_count; ++i) sender->send_datagram_to(scratch, n, peers[i], broadcast_port);
 }
 
 bool NetState::start_broadcast_search(uint16_t port) {
   broadcast_port = port;
   discovery_receiver()->bind_to(port);
+  own_address_count = interface_addresses(own_addresses, ROOM_PEERS);
+  searcher_count = 0;
+  asks_when_alone = true;
   NetEndpoint *sender = discovery_sender();
   int n = wire_build_tag(scratch, WIRE_FS);
   int sent = sender->broadcast(scratch, n, port);
   broadcast_on_interfaces(sender, scratch, n, port);
+  for (int i = 0; i < peer_count; ++i) sender->send_datagram_to(scratch, n, peers[i], port);
   return sent > 0;
+}
+
+bool NetState::search_defers_to_lower() {
+  uint32_t own_for[ROOM_SEARCHERS];
+  for (int i = 0; i < searcher_count; ++i) {
+    own_for[i] = NetEndpoint::route_address_toward(searchers[i].address);
+    if (own_for[i] == 0) own_for[i] = wire_address_from_text(own_address);
+  }
+  return !lowest_searcher(own_for, searchers, searcher_count, watch_clock());
 }
 
 bool NetState::start_directed_search(const char *address_text, uint16_t port) {
@@ -68,8 +144,15 @@ bool NetState::poll_search(char *address_out, int capacity, int16_t &port_out, b
   NetEndpoint *receiver = discovery_receiver();
   for (int i = 0; i < REPLIES_PER_PASS && receiver->is_readable(); ++i) {
     receiver->receive_from();
-    int n = receiver->pop_received(scratch, NET_CHUNK);
+    sockaddr_in source = {};
+    int n = receiver->pop_received_from(scratch, NET_CHUNK, &source);
     scratch[n] = 0;
+    if (n >= WIRE_FS.length && n < WIRE_MSI.length && wire_begins(scratch, n, WIRE_FS)) {
+      // Another copy searching now: the lowest address of those hosts.
+      uint32_t from = ntohl(source.sin_addr.s_addr);
+      if (!is_own_address(from)) note_searcher(searchers, searcher_count, from, watch_clock());
+      continue;
+    }
     if (n < WIRE_MSI.length || !wire_begins(scratch, n, WIRE_MSI)) continue;
     char dotted[16];
     wire_address_to_text(wire_get_address(scratch + WIRE_MSI_ADDRESS), dotted);

@@ -70,7 +70,9 @@ void NetState::pump_receive() {
     if (used_slot_count() < max_players && n >= WIRE_FS.length && wire_begins(scratch, n, WIRE_FS))
       send_search_reply(query_source);
     query_arrived_on = 0;
+    note_lone_reply(scratch, n, wire_address_from_text(query_source));
   }
+  tend_lone_game(watch_clock());
 }
 
 void NetState::pump_send() {

@@ -27,6 +27,7 @@ int read_stream(NetEndpoint *e, uint8_t *buffer, int have, int need, int wait_ms
 }  // namespace
 
 bool NetState::join(const char *server_address_text, uint16_t port, const char *name) {
+  join_turned_away = false;
   if (std::strcmp(server_address_text, "0.0.0.0") == 0) {
     host_new_game(port);
     return true;
@@ -60,7 +61,10 @@ bool NetState::join_through_host(uint16_t port, const char *name) {
   int assigned = wire_get_u16(answers + WIRE_CAN_SLOT);
   // A slot outside the table, or the host's own, would leave this copy
   // without a valid place or talking to the host as if it were itself.
-  if (assigned >= max_players || assigned == host_slot) return false;
+  if (assigned >= max_players || assigned == host_slot) {
+    join_turned_away = true;
+    return false;
+  }
   local_slot = static_cast<uint16_t>(assigned);
   PlayerSlot &me = slots[local_slot];
   me.connection = -1;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "support/timer.h"
 
@@ -36,6 +37,18 @@ NetState::NetState(int max_players)
       welcome_delay_ms(NET_WELCOME_DELAY_MS),
       watch_clock(timeGetTime),
       query_arrived_on(0),
+      peer_count(0),
+      searcher_count(0),
+      heard_game_count(0),
+      lone_query_at(0),
+      asks_when_alone(false),
+      lone_replies_until(0),
+      move_choice(-1),
+      refused_host(0),
+      refused_until(0),
+      moves(0),
+      random_state(0),
+      own_address_count(0),
       pending(nullptr),
       pending_length(nullptr),
       watch(nullptr),
@@ -66,7 +79,16 @@ NetState::NetState(int max_players)
   server_address[0] = '\0';
   own_address[0] = '\0';
   query_source[0] = '\0';
+  std::memset(peers, 0, sizeof peers);
+  std::memset(searchers, 0, sizeof searchers);
+  std::memset(heard_games, 0, sizeof heard_games);
+  std::memset(own_addresses, 0, sizeof own_addresses);
+  moved_to[0] = '\0';
   resolve_own_address();
+  // Copies started in the same second must not draw the same numbers.
+  random_state = wire_address_from_text(own_address) ^ (static_cast<uint32_t>(getpid()) << 16) ^
+                 static_cast<uint32_t>(time(nullptr)) ^ timeGetTime();
+  if (random_state == 0) random_state = 0x9E3779B9u;
 }
 
 NetState::~NetState() {

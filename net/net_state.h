@@ -12,8 +12,10 @@
 //   join.cpp       joining: the connect to the host and to the players listed
 //   exchange.cpp   the per-frame exchange: pump_receive, pump_send, sends
 //   discovery.cpp  LAN discovery: the searches and the answers to them
+//   lone_game.cpp  a copy that hosts alone: asking the LAN, moving to a game
 #include <cstdint>
 
+#include "net/room.h"
 #include "net/socket_layer.h"
 #include "net/wire.h"
 
@@ -130,6 +132,9 @@ class NetState {
 
   // Join (join.cpp).
   bool join(const char *server_address_text, uint16_t port, const char *name);
+  // The last join failed because the host answered with no place for us (its
+  // game is full), not because it could not be reached.
+  bool join_turned_away = false;
   // The join after the connect: the host's connection (entry host_slot) is
   // Connected already.
   bool join_through_host(uint16_t port, const char *name);
@@ -159,6 +164,38 @@ class NetState {
   // the terminator.)
   void stop_search();
   void send_search_reply(const char *address_text);
+
+  // One game for the whole room (net/room.h).
+  // The "peers" setting: addresses or names, comma-separated, asked
+  // directly by every broadcast search and lone-host query besides the
+  // broadcast. Names are looked up here, once.
+  void set_peers(const char *list);
+  // While a broadcast search has found nothing: whether another searcher
+  // with a lower address is still asking, so that this one should keep
+  // asking instead of hosting.
+  bool search_defers_to_lower();
+  // A copy that hosts a game with nobody else in it, or coming.
+  bool lone_host() const;
+  // The pump's part while this copy hosts alone: asks the LAN every few
+  // seconds and, from the replies, picks a game to move to.
+  void tend_lone_game(uint32_t now);
+  // A game was picked: the caller (the frame loop, through its link to the
+  // game) moves there with move_to_heard_game, then takes the new game's
+  // arena and slot.
+  bool move_wanted() const { return move_choice >= 0; }
+  // Leaves this copy's own empty game and joins the game picked; when the
+  // join fails, hosts a game of its own again at once. True when it joined.
+  bool move_to_heard_game(const char *name);
+  // Closes every connection and frees every slot: no game at all.
+  void leave_game();
+  // After a join that gave no slot (the game filled up meanwhile, or its
+  // host left): this copy hosts a game of its own, which keeps listening
+  // for one with room. Nothing when the join gave a slot.
+  void host_if_unplaced(uint16_t port);
+  // This machine's IPv4 addresses, loopback left out (host order); the count.
+  static int interface_addresses(uint32_t *out, int max);
+  // A random number below n (n > 0), from a generator of this copy's own.
+  uint32_t random_below(uint32_t n);
 
   NetEndpoint *discovery_sender();
   NetEndpoint *discovery_receiver();
@@ -207,6 +244,30 @@ class NetState {
   // unknown.
   uint32_t query_arrived_on;
 
+  uint32_t peers[ROOM_PEERS];
+  int peer_count;
+  HeardSearcher searchers[ROOM_SEARCHERS];
+  int searcher_count;
+  HeardGame heard_games[ROOM_GAMES];
+  int heard_game_count;
+  // Lone host: when the next query goes out (0: not planned yet), and
+  // until when its replies are read (0: none awaited).
+  uint32_t lone_query_at;
+  // Set by a broadcast search: a copy that looked on the LAN keeps looking
+  // while it hosts alone; one sent to an address (-s) stays put.
+  bool asks_when_alone;
+  uint32_t lone_replies_until;
+  int move_choice;  // index into heard_games, -1 for none
+  // The host of the last game a move could not join, left alone until then:
+  // one that takes no more players (full meanwhile, or a copy that only
+  // ever takes one) is not asked again at every query.
+  uint32_t refused_host;
+  uint32_t refused_until;
+  // Moves to another game so far, and the address of the last one's host.
+  uint32_t moves;
+  char moved_to[16];
+  uint32_t random_state;
+
  private:
   // Per connection entry: when the pump started watching it, when its peer
   // last sent anything, whether it is a newcomer's connection whose "ZRMN"
@@ -243,6 +304,11 @@ class NetState {
 
   bool poll_search(char *address_out, int capacity, int16_t &port_out, bool directed);
   void send_query(bool directed);
+  bool is_own_address(uint32_t address) const;
+  // Takes one reply to a lone host's query into heard_games.
+  void note_lone_reply(const uint8_t *data, int n, uint32_t replier);
+  uint32_t own_addresses[ROOM_PEERS];
+  int own_address_count;
   bool local_slot_valid() const;
 
   char chat_storage[NET_CHAT_LINES][WIRE_TEXT_WIDTH + 1];

@@ -13,6 +13,8 @@
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
 
+static_assert(1 + GAME_PLAYERS * 4 + Game::NOTICE_LINES <= PANEL_TEXTS_MAX, "the panel's texts do not fit");
+
 namespace {
 
 // The panel's columns of left-aligned text. panel_area_left measures these
@@ -107,6 +109,23 @@ int status_panel_texts(const Game &game, PanelText *out) {
     add_text(out, &count, kShots.x, y, kShots.font_name, colour, TEXT_LEFT, "Shots: %i", t.shots);
     add_text(out, &count, kCounts.x, y + 15, kCounts.font_name, colour, TEXT_LEFT, "%s",
              status_text(t.flags));
+  }
+  // The notice goes under the last player listed, as far as there is room;
+  // the lone copy's word on how to reach it goes once someone has.
+  int listed = 0, last = 0;
+  for (int i = 0; i < GAME_PLAYERS; ++i) {
+    if (!slot_listed(game, i)) continue;
+    ++listed;
+    last = i;
+  }
+  const bool shown = static_cast<int32_t>(game.rules_time - game.notice_until) < 0 &&
+                     (!game.notice_alone_only || listed == 1);
+  if (game.notice_count > 0 && shown) {
+    int y = 65 + 55 * last + 40;
+    for (int i = 0; i < game.notice_count && i < Game::NOTICE_LINES && y + NOTICE_LINE_H <= NOTICE_BOTTOM; ++i) {
+      add_text(out, &count, 617, y, "kelmor14", white, TEXT_LEFT, "%s", game.notice[i]);
+      y += NOTICE_LINE_H;
+    }
   }
   return count;
 }

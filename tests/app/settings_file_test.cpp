@@ -63,6 +63,15 @@ TEST_F(IniFileTest, FreshStartWritesEveryKeyInOrder) {
   EXPECT_EQ(read(), fresh);
 }
 
+// "peers" is read as written and never added: a fresh file stays as it was.
+TEST_F(IniFileTest, PeersAreReadAsWrittenAndNotAdded) {
+  EXPECT_STREQ(start(nullptr).peers, "");
+  EXPECT_EQ(read().find("peers"), std::string::npos);
+  const std::string with = "peers=10.8.0.3, gamebox\n";
+  EXPECT_STREQ(start(&with).peers, "10.8.0.3, gamebox");
+  EXPECT_NE(read().find("peers=10.8.0.3, gamebox\n"), std::string::npos);
+}
+
 // The newer number keys: values in range are kept as written, anything
 // else (atol's reading of the text) is replaced by the key's default.
 TEST_F(IniFileTest, RangedKeysKeepWhatFitsAndReplaceTheRest) {

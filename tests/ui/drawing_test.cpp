@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/net_link.h"
 #include "assets/sprite_registry.h"
 #include "game/game.h"
 #include "support/services.h"
@@ -146,6 +147,43 @@ TEST_F(Drawing, RankingsOrderByHitsTiesBySlot) {
   ranking_order(*game, order);
   const int expected[8] = {1, 0, 3, -1, -1, -1, -1, -1};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(expected[i], order[i]) << i;
+}
+
+// The lone host's notice: under the last player, while the copy is alone
+// and until its time is up.
+TEST_F(Drawing, NoticeShowsUnderThePlayersWhileAloneAndInTime) {
+  game->rules_time = 30000;
+  NetLink link(*game);
+  link.note_hosting_alone(29000);
+  ASSERT_GE(game->notice_count, 4);
+  EXPECT_STREQ("No game found: you host.", game->notice[0]);
+  EXPECT_EQ(0, std::strncmp(game->notice[game->notice_count - 1], "armorlink -s ", 13));
+  EXPECT_EQ(std::string::npos, std::string(game->notice[game->notice_count - 1]).find("127."));
+  PanelText texts[PANEL_TEXTS_MAX];
+  const struct {
+    const char *what;
+    uint32_t now;
+    bool other_player;
+    bool shown;
+  } cases[] = {
+      {"alone, in time", 30000, false, true},
+      {"alone, time up", 29000 + Game::NOTICE_MS, false, false},
+      {"somebody joined", 30000, true, false},
+  };
+  for (const auto &c : cases) {
+    game->rules_time = c.now;
+    game->remote[1] = c.other_player;
+    game->roster[1].used = c.other_player;
+    const int count = status_panel_texts(*game, texts);
+    const int players = c.other_player ? 2 : 1;
+    EXPECT_EQ(1 + 4 * players + (c.shown ? game->notice_count : 0), count) << c.what;
+    if (!c.shown) continue;
+    for (int i = 0; i < game->notice_count; ++i) {
+      const PanelText &t = texts[5 + i];
+      EXPECT_STREQ(game->notice[i], t.text) << c.what;
+      EXPECT_EQ(105 + NOTICE_LINE_H * i, t.y) << c.what;
+    }
+  }
 }
 
 TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
