@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/command_line.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "net/socket_layer.h"
 
 #ifndef ARMORLINK_VERSION
 #error "the build names the version (ARMORLINK_VERSION)"

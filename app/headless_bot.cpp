@@ -19,6 +19,7 @@
 #include "game/game.h"
 #include "game/outcomes.h"
 #include "net/net_state.h"
+#include "platform/session_end.h"
 #include "platform/window_hooks.h"
 #include "support/services.h"
 #include "app/settings.h"
@@ -27,18 +28,9 @@ namespace {
 
 volatile sig_atomic_t g_report_requested = 0;
 
-void on_stop_signal(int) { request_close(); }
-void on_report_signal(int) { g_report_requested = 1; }
+void on_report_signal() { g_report_requested = 1; }
 
-void catch_signals() {
-  struct sigaction action = {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  action.sa_handler = on_report_signal;
-  sigaction(SIGUSR1, &action, nullptr);
-}
+void catch_signals() { catch_bot_signals(request_close, on_report_signal); }
 
 void log_join_failure(const char *line) {
   std::printf("%s\n", line);

@@ -24,6 +24,7 @@
 #include "game/game.h"
 #include "net/net_state.h"
 #include "platform/alfont.h"
+#include "platform/player_messages.h"
 #include "platform/session_end.h"
 #include "platform/sound_quiet.h"
 #include "platform/window_hooks.h"
@@ -228,9 +229,7 @@ int run_headless_bot(const CommandLine &command_line, const Settings &settings) 
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   CommandLine command_line = parse_command_line(argc, argv);
   if (!command_line.ok) {
     fprintf(stderr, "armorlink: %s\n\n%s", command_line.error, command_line_usage());
@@ -267,6 +266,18 @@ int main(int argc, char **argv) {
 
   delete g_settings;
   g_settings = nullptr;
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  settle_player_messages();
+  // Before the name lookup of -s: Winsock wants starting even for that.
+  SocketLibrary sockets;
+  const int status = run(argc, argv);
+  if (status != 0) show_start_failure();
+  close_player_messages();
   return status;
 }
 END_OF_MAIN()

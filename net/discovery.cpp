@@ -1,10 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Finding a running game on the LAN and answering those who look for one.
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netdb.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -18,33 +13,27 @@ constexpr int REPLIES_PER_PASS = 64;
 // Linux sends the limited broadcast out of one interface only, so the query
 // also goes to the broadcast address of every interface that is up.
 void broadcast_on_interfaces(NetEndpoint *sender, const uint8_t *query, int length, uint16_t port) {
-  ifaddrs *list = nullptr;
-  if (getifaddrs(&list) != 0) return;
-  for (ifaddrs *i = list; i; i = i->ifa_next) {
-    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_broadaddr) continue;
-    if (!(i->ifa_flags & IFF_UP) || !(i->ifa_flags & IFF_BROADCAST) || (i->ifa_flags & IFF_LOOPBACK))
-      continue;
-    uint32_t to = ntohl(reinterpret_cast<sockaddr_in *>(i->ifa_broadaddr)->sin_addr.s_addr);
-    sender->send_datagram_to(query, length, to, port);
+  NetInterface list[NET_INTERFACES];
+  const int count = net_local_interfaces(list, NET_INTERFACES);
+  for (int i = 0; i < count; ++i) {
+    if (!list[i].up || list[i].broadcast == 0 || list[i].loopback) continue;
+    sender->send_datagram_to(query, length, list[i].broadcast, port);
   }
-  freeifaddrs(list);
 }
 
 }  // namespace
 
 int NetState::interface_addresses(uint32_t *out, int max) {
-  ifaddrs *list = nullptr;
-  if (getifaddrs(&list) != 0) return 0;
+  NetInterface list[NET_INTERFACES];
+  const int listed = net_local_interfaces(list, NET_INTERFACES);
   int count = 0;
-  for (ifaddrs *i = list; i && count < max; i = i->ifa_next) {
-    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-    if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
-    uint32_t a = ntohl(reinterpret_cast<sockaddr_in *>(i->ifa_addr)->sin_addr.s_addr);
+  for (int i = 0; i < listed && count < max; ++i) {
+    if (!list[i].up || list[i].loopback) continue;
+    uint32_t a = list[i].address;
     bool seen = false;
     for (int k = 0; k < count; ++k) seen = seen || out[k] == a;
     if (!seen && a != 0) out[count++] = a;
   }
-  freeifaddrs(list);
   return count;
 }
 

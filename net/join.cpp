@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Joining a game: the connect to the host, its answers, and the connects
 // to the other players it lists. The per-frame exchange is in exchange.cpp.
-#include <poll.h>
-
 #include <cstring>
 
 #include "net/net_state.h"

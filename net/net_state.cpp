@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "net/net_state.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netdb.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -122,16 +118,13 @@ void NetState::resolve_own_address() {
   }
   bool loopback = resolved == 0 || (resolved >> 24) == 127;
   if (loopback) {
-    ifaddrs *list = nullptr;
-    if (getifaddrs(&list) == 0) {
-      for (ifaddrs *i = list; i; i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-        if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
-        resolved = ntohl(reinterpret_cast<sockaddr_in *>(i->ifa_addr)->sin_addr.s_addr);
-        loopback = false;
-        break;
-      }
-      freeifaddrs(list);
+    NetInterface list[NET_INTERFACES];
+    const int count = net_local_interfaces(list, NET_INTERFACES);
+    for (int i = 0; i < count; ++i) {
+      if (!list[i].up || list[i].loopback) continue;
+      resolved = list[i].address;
+      loopback = false;
+      break;
     }
   }
   if (resolved == 0) resolved = 0x7F000001u;  // nothing else: this machine alone

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "net/socket_layer.h"
 
-#include <arpa/inet.h>
+#ifdef _WIN32
+#include <mstcpip.h>
+#else
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +18,85 @@
 #include "support/timer.h"
 
 namespace {
+
+// The few places where Winsock and POSIX sockets differ; the rest of the
+// file speaks POSIX, with errno's names for the errors.
+#ifdef _WIN32
+using socket_length = int;
+// Sends never raise a signal on Windows, and sockets there are non-blocking
+// from the start (see open_socket), so no flag is needed for either.
+constexpr int SEND_FLAGS = 0;
+constexpr int RECEIVE_TRUNCATED = 0;
+
+int last_error() {
+  switch (WSAGetLastError()) {
+    case WSAEWOULDBLOCK: return EWOULDBLOCK;
+    case WSAEINPROGRESS: return EINPROGRESS;
+    case WSAEALREADY: return EALREADY;
+    case WSAEINTR: return EINTR;
+    case WSAEADDRINUSE: return EADDRINUSE;
+    case WSAEACCES: return EACCES;
+    case WSAEADDRNOTAVAIL: return EADDRNOTAVAIL;
+    case WSAEMSGSIZE: return EMSGSIZE;
+    case WSAECONNRESET: return ECONNRESET;
+    default: return EIO;
+  }
+}
+
+void close_socket(int s) { ::closesocket(static_cast<SOCKET>(s)); }
+
+bool set_blocking(int s, bool blocking) {
+  u_long non_blocking = blocking ? 0 : 1;
+  return ioctlsocket(static_cast<SOCKET>(s), FIONBIO, &non_blocking) == 0;
+}
+
+int open_socket(int type) {
+  SOCKET s = ::socket(AF_INET, type, 0);
+  if (s == INVALID_SOCKET) return -1;
+  // Winsock has no per-call "don't wait" flag: every socket stays
+  // non-blocking, and reads are only made when readiness was seen.
+  set_blocking(static_cast<int>(s), false);
+  if (type == SOCK_DGRAM) {
+    // Otherwise a datagram to a closed port makes the next read fail with
+    // WSAECONNRESET, which would close the search.
+    BOOL off = FALSE;
+    DWORD returned = 0;
+    WSAIoctl(s, SIO_UDP_CONNRESET, &off, sizeof off, nullptr, 0, &returned, nullptr, nullptr);
+  }
+  return static_cast<int>(s);
+}
+
+// Connected sockets stay non-blocking on Windows (see open_socket).
+bool leave_connect_mode(int) { return true; }
+#else
+using socket_length = socklen_t;
+// A closed peer must not raise SIGPIPE; a full socket must not wait.
+constexpr int SEND_FLAGS = MSG_NOSIGNAL | MSG_DONTWAIT;
+// MSG_TRUNC reports a datagram's real length, so one too long for a buffer
+// is recognised and dropped instead of taken cut short.
+constexpr int RECEIVE_TRUNCATED = MSG_TRUNC;
+
+int last_error() { return errno; }
+
+void close_socket(int s) { ::close(s); }
+
+bool set_blocking(int s, bool blocking) {
+  int flags = fcntl(s, F_GETFL);
+  if (flags < 0) return false;
+  return fcntl(s, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
+}
+
+int open_socket(int type) { return ::socket(AF_INET, type, 0); }
+
+// Back to blocking mode for the reads that test readiness first.
+bool leave_connect_mode(int s) { return set_blocking(s, true); }
+#endif
+
+// Socket options take their value through a char pointer on Windows.
+template <typename T>
+bool set_option(int s, int level, int name, const T &value) {
+  return setsockopt(s, level, name, reinterpret_cast<const char *>(&value), sizeof value) == 0;
+}
 
 sockaddr_in make_address(uint32_t network_order_address, uint16_t port) {
   sockaddr_in a;
@@ -43,6 +126,67 @@ bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 }  // namespace
 
+// ---------------------------------------------------------------- SocketLibrary
+
+#ifdef _WIN32
+SocketLibrary::SocketLibrary() : started(false) {
+  WSADATA data;
+  started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+SocketLibrary::~SocketLibrary() {
+  if (started) WSACleanup();
+}
+
+// Winsock lists the interfaces with their masks; the broadcast address is
+// worked out from the mask, as the listed one is always the limited one.
+int net_local_interfaces(NetInterface *out, int max) {
+  SOCKET s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (s == INVALID_SOCKET) return 0;
+  INTERFACE_INFO list[32];
+  DWORD bytes = 0;
+  int count = 0;
+  if (WSAIoctl(s, SIO_GET_INTERFACE_LIST, nullptr, 0, list, sizeof list, &bytes, nullptr, nullptr) == 0) {
+    const int listed = static_cast<int>(bytes / sizeof list[0]);
+    for (int i = 0; i < listed && count < max; ++i) {
+      const INTERFACE_INFO &info = list[i];
+      if (info.iiAddress.Address.sa_family != AF_INET) continue;
+      uint32_t address = ntohl(info.iiAddress.AddressIn.sin_addr.s_addr);
+      uint32_t mask = ntohl(info.iiNetmask.AddressIn.sin_addr.s_addr);
+      NetInterface &n = out[count++];
+      n.address = address;
+      n.broadcast = (info.iiFlags & IFF_BROADCAST) ? (address | ~mask) : 0;
+      n.up = (info.iiFlags & IFF_UP) != 0;
+      n.loopback = (info.iiFlags & IFF_LOOPBACK) != 0;
+    }
+  }
+  ::closesocket(s);
+  return count;
+}
+#else
+SocketLibrary::SocketLibrary() : started(true) {}
+
+SocketLibrary::~SocketLibrary() {}
+
+int net_local_interfaces(NetInterface *out, int max) {
+  ifaddrs *list = nullptr;
+  if (getifaddrs(&list) != 0) return 0;
+  int count = 0;
+  for (ifaddrs *i = list; i && count < max; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    NetInterface &n = out[count++];
+    n.address = ntohl(reinterpret_cast<sockaddr_in *>(i->ifa_addr)->sin_addr.s_addr);
+    n.broadcast = (i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr
+                      ? ntohl(reinterpret_cast<sockaddr_in *>(i->ifa_broadaddr)->sin_addr.s_addr)
+                      : 0;
+    n.up = (i->ifa_flags & IFF_UP) != 0;
+    n.loopback = (i->ifa_flags & IFF_LOOPBACK) != 0;
+  }
+  freeifaddrs(list);
+  return count;
+}
+#endif
+
 // ---------------------------------------------------------------- SocketHandle
 
 SocketHandle::SocketHandle(int type) : sock(-1), type(type) {}
@@ -51,7 +195,7 @@ SocketHandle::~SocketHandle() { close(); }
 
 void SocketHandle::close() {
   if (sock >= 0) {
-    ::close(sock);
+    close_socket(sock);
     sock = -1;
   }
 }
@@ -59,7 +203,7 @@ void SocketHandle::close() {
 bool SocketHandle::open(int new_type) {
   close();
   type = new_type;
-  sock = ::socket(AF_INET, type, 0);
+  sock = open_socket(type);
   return sock >= 0;
 }
 
@@ -69,18 +213,30 @@ bool SocketHandle::set_no_delay() {
   if (sock < 0) return false;
   // Linux wants an int-sized option value.
   int one = 1;
-  return setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0;
+  return set_option(sock, IPPROTO_TCP, TCP_NODELAY, one);
 }
 
 bool SocketHandle::set_liveness_checks() {
   if (sock < 0 || type != NET_STREAM) return false;
-  int one = 1, idle = KEEPALIVE_IDLE_S, interval = KEEPALIVE_INTERVAL_S, probes = KEEPALIVE_PROBES;
+  int one = 1;
+  bool ok = set_option(sock, SOL_SOCKET, SO_KEEPALIVE, one);
+#ifdef _WIN32
+  // Windows sets the probe times in one call; its user time-out is the
+  // longest retransmission time, in seconds.
+  tcp_keepalive keepalive{1, KEEPALIVE_IDLE_S * 1000u, KEEPALIVE_INTERVAL_S * 1000u};
+  DWORD returned = 0;
+  ok = WSAIoctl(static_cast<SOCKET>(sock), SIO_KEEPALIVE_VALS, &keepalive, sizeof keepalive, nullptr, 0,
+                &returned, nullptr, nullptr) == 0 && ok;
+  DWORD max_retransmission_s = USER_TIMEOUT_MS / 1000;
+  set_option(sock, IPPROTO_TCP, TCP_MAXRT, max_retransmission_s);
+#else
+  int idle = KEEPALIVE_IDLE_S, interval = KEEPALIVE_INTERVAL_S, probes = KEEPALIVE_PROBES;
   unsigned user_timeout = USER_TIMEOUT_MS;
-  bool ok = setsockopt(sock, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) == 0;
-  ok = setsockopt(sock, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0 && ok;
-  ok = setsockopt(sock, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0 && ok;
-  ok = setsockopt(sock, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == 0 && ok;
-  ok = setsockopt(sock, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout, sizeof user_timeout) == 0 && ok;
+  ok = set_option(sock, IPPROTO_TCP, TCP_KEEPIDLE, idle) && ok;
+  ok = set_option(sock, IPPROTO_TCP, TCP_KEEPINTVL, interval) && ok;
+  ok = set_option(sock, IPPROTO_TCP, TCP_KEEPCNT, probes) && ok;
+  ok = set_option(sock, IPPROTO_TCP, TCP_USER_TIMEOUT, user_timeout) && ok;
+#endif
   return ok;
 }
 
@@ -154,7 +310,7 @@ bool NetEndpoint::connect_to(const char *address_text, uint16_t to_port) {
     if (waited >= static_cast<uint32_t>(NET_CONNECT_WAIT_MS)) break;
     pollfd p{handle.sock, POLLOUT, 0};
     int r = ::poll(&p, 1, NET_CONNECT_WAIT_MS - static_cast<int>(waited));
-    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && last_error() == EINTR) continue;
     if (r <= 0) break;
     settle_connect();
   }
@@ -168,22 +324,23 @@ bool NetEndpoint::begin_connect(const char *address_text, uint16_t to_port) {
   backlog_start = backlog_end = 0;
   stall_watched = true;
   if (handle.sock < 0) handle.reopen();
-  int flags = handle.sock >= 0 ? fcntl(handle.sock, F_GETFL) : -1;
-  if (flags < 0 || fcntl(handle.sock, F_SETFL, flags | O_NONBLOCK) != 0) {
+  if (handle.sock < 0 || !set_blocking(handle.sock, false)) {
     close();
     return false;
   }
-  int r = -1;
+  int r = -1, error = 0;
   for (int tries = 0; tries < INTERRUPT_RETRIES; ++tries) {
     r = ::connect(handle.sock, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    if (r == 0 || errno != EINTR) break;
+    error = r == 0 ? 0 : last_error();
+    if (r == 0 || error != EINTR) break;
   }
   if (r == 0) {
     become_connected();
     return state == EndpointState::Connected;
   }
-  // An interrupted connect goes on in the background like one in progress.
-  if (errno == EINPROGRESS || errno == EINTR || errno == EALREADY) {
+  // An interrupted connect goes on in the background like one in progress
+  // (Winsock says "would block" for one in progress).
+  if (error == EINPROGRESS || error == EINTR || error == EALREADY || would_block(error)) {
     state = EndpointState::Connecting;
     return true;
   }
@@ -197,10 +354,11 @@ int NetEndpoint::settle_connect() {
   if (state != EndpointState::Connecting || handle.sock < 0) return -1;
   pollfd p{handle.sock, POLLOUT, 0};
   int r = ::poll(&p, 1, 0);
-  if (r == 0 || (r < 0 && errno == EINTR)) return 0;
+  if (r == 0 || (r < 0 && last_error() == EINTR)) return 0;
   int error = 0;
-  socklen_t length = sizeof error;
-  if (r > 0 && getsockopt(handle.sock, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) {
+  socket_length length = sizeof error;
+  if (r > 0 && getsockopt(handle.sock, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) == 0 &&
+      error == 0) {
     become_connected();
     if (state == EndpointState::Connected) return 1;
   }
@@ -208,10 +366,8 @@ int NetEndpoint::settle_connect() {
   return -1;
 }
 
-// Back to blocking mode for the reads that test readiness first.
 void NetEndpoint::become_connected() {
-  int flags = fcntl(handle.sock, F_GETFL);
-  if (flags < 0 || fcntl(handle.sock, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (!leave_connect_mode(handle.sock)) {
     close();
     return;
   }
@@ -230,17 +386,25 @@ bool NetEndpoint::bind_to(uint16_t to_port) {
   if (handle.type == NET_STREAM) {
     // A game restarted within a minute must get its port back although the
     // old connections still linger in TIME_WAIT.
+#ifndef _WIN32
+    // (On Windows the same option would let another program take the port
+    // from under a running game; TIME_WAIT does not block a bind there.)
     int one = 1;
-    setsockopt(handle.sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    set_option(handle.sock, SOL_SOCKET, SO_REUSEADDR, one);
+#endif
   }
   if (handle.type == NET_DATAGRAM) {
     // Each datagram then tells on which local address it arrived, so that
     // an answer can name an address the asker reaches.
+#ifndef _WIN32
+    // (Winsock gives it only through an extension call; there the local
+    // address stays unknown and answers name the route's address.)
     int one = 1;
-    setsockopt(handle.sock, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+    set_option(handle.sock, IPPROTO_IP, IP_PKTINFO, one);
+#endif
   }
   sockaddr_in any = make_address(htonl(INADDR_ANY), to_port);
-  bind_error = ::bind(handle.sock, reinterpret_cast<const sockaddr *>(&any), sizeof any) == 0 ? 0 : errno;
+  bind_error = ::bind(handle.sock, reinterpret_cast<const sockaddr *>(&any), sizeof any) == 0 ? 0 : last_error();
   // Listening without the port would listen on a random one instead.
   if (handle.type == NET_STREAM && bind_error == 0) (void)::listen(handle.sock, 20);
   port = to_port;
@@ -274,14 +438,13 @@ int NetEndpoint::queue_send_open(const void *data, int length) {
 }
 
 // One datagram to the stored address, without waiting: a datagram the
-// socket cannot take now is lost like one lost on the way. A closed peer
-// must not raise SIGPIPE.
+// socket cannot take now is lost like one lost on the way.
 int NetEndpoint::send_datagram(const uint8_t *data, int length) {
   for (int tries = 0; tries < INTERRUPT_RETRIES; ++tries) {
-    ssize_t r = ::sendto(handle.sock, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT,
-                         reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && would_block(errno)) return 0;
+    auto r = ::sendto(handle.sock, reinterpret_cast<const char *>(data), length, SEND_FLAGS,
+                      reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    if (r < 0 && last_error() == EINTR) continue;
+    if (r < 0 && would_block(last_error())) return 0;
     return r < 0 ? -1 : static_cast<int>(r);
   }
   return -1;
@@ -352,9 +515,9 @@ void NetEndpoint::send_stream(const uint8_t *data, int length) {
 int NetEndpoint::send_now(const uint8_t *data, int length) {
   int sent = 0;
   for (int tries = 0; tries < INTERRUPT_RETRIES && sent < length; ++tries) {
-    ssize_t r = ::send(handle.sock, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && would_block(errno)) break;
+    auto r = ::send(handle.sock, reinterpret_cast<const char *>(data + sent), length - sent, SEND_FLAGS);
+    if (r < 0 && last_error() == EINTR) continue;
+    if (r < 0 && would_block(last_error())) break;
     if (r <= 0) return -1;
     sent += static_cast<int>(r);
   }
@@ -388,7 +551,7 @@ int NetEndpoint::broadcast(const void *data, int length, uint16_t to_port) {
   if (handle.sock < 0) return 0;
   state = EndpointState::Broadcasting;
   int one = 1;
-  setsockopt(handle.sock, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+  set_option(handle.sock, SOL_SOCKET, SO_BROADCAST, one);
   address = make_address(htonl(INADDR_BROADCAST), to_port);
   int sent = send_datagram(static_cast<const uint8_t *>(data), length);
   return sent < 0 ? 0 : sent;
@@ -399,10 +562,10 @@ int NetEndpoint::send_datagram_to(const void *data, int length, uint32_t to_addr
   if (handle.sock < 0 || handle.type != NET_DATAGRAM) handle.open(NET_DATAGRAM);
   if (handle.sock < 0) return 0;
   int one = 1;
-  setsockopt(handle.sock, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+  set_option(handle.sock, SOL_SOCKET, SO_BROADCAST, one);
   sockaddr_in to = make_address(htonl(to_address), to_port);
-  ssize_t r = ::sendto(handle.sock, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT,
-                       reinterpret_cast<const sockaddr *>(&to), sizeof to);
+  auto r = ::sendto(handle.sock, static_cast<const char *>(data), length, SEND_FLAGS,
+                    reinterpret_cast<const sockaddr *>(&to), sizeof to);
   return r < 0 ? 0 : static_cast<int>(r);
 }
 
@@ -418,7 +581,7 @@ bool NetEndpoint::wait_readable(int timeout_ms) {
     const int left = waited < limit ? static_cast<int>(limit - waited) : 0;
     pollfd p{handle.sock, POLLIN, 0};
     int r = ::poll(&p, 1, left);
-    if (r < 0 && errno == EINTR && left > 0) continue;
+    if (r < 0 && last_error() == EINTR && left > 0) continue;
     return r > 0 && (p.revents & READABLE) != 0;
   }
 }
@@ -430,11 +593,20 @@ int NetEndpoint::receive_chunk(bool with_source) {
   uint8_t *buffer = receive_buffers[receive_count];
   sockaddr_in source;
   std::memset(&source, 0, sizeof source);
-  ssize_t r;
+  long r;
   uint32_t local = 0;
+#ifdef _WIN32
   if (handle.type == NET_DATAGRAM) {
-    // MSG_TRUNC reports a datagram's real length, so one too long for a
-    // buffer is recognised and dropped instead of taken cut short.
+    socket_length source_length = sizeof source;
+    r = ::recvfrom(handle.sock, reinterpret_cast<char *>(buffer), NET_CHUNK, 0,
+                   reinterpret_cast<sockaddr *>(&source), &source_length);
+    // Winsock refuses a datagram too long for the buffer (and drops it);
+    // a read that would wait found nothing. Neither ends the socket.
+    if (r < 0 && (last_error() == EMSGSIZE || would_block(last_error()))) return 0;
+    if (r == 0) return 0;
+  }
+#else
+  if (handle.type == NET_DATAGRAM) {
     iovec part{buffer, NET_CHUNK};
     alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))];
     msghdr m;
@@ -445,7 +617,7 @@ int NetEndpoint::receive_chunk(bool with_source) {
     m.msg_iovlen = 1;
     m.msg_control = control;
     m.msg_controllen = sizeof control;
-    r = ::recvmsg(handle.sock, &m, MSG_TRUNC);
+    r = ::recvmsg(handle.sock, &m, RECEIVE_TRUNCATED);
     if (r > NET_CHUNK || r == 0) return 0;  // an empty datagram is no end of anything
     for (cmsghdr *c = CMSG_FIRSTHDR(&m); r > 0 && c; c = CMSG_NXTHDR(&m, c)) {
       if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
@@ -453,12 +625,14 @@ int NetEndpoint::receive_chunk(bool with_source) {
       std::memcpy(&info, CMSG_DATA(c), sizeof info);
       local = ntohl(info.ipi_spec_dst.s_addr);
     }
-  } else if (with_source) {
-    socklen_t source_length = sizeof source;
-    r = ::recvfrom(handle.sock, buffer, NET_CHUNK, 0, reinterpret_cast<sockaddr *>(&source),
-                   &source_length);
+  }
+#endif
+  else if (with_source) {
+    socket_length source_length = sizeof source;
+    r = ::recvfrom(handle.sock, reinterpret_cast<char *>(buffer), NET_CHUNK, 0,
+                   reinterpret_cast<sockaddr *>(&source), &source_length);
   } else {
-    r = ::recv(handle.sock, buffer, NET_CHUNK, 0);
+    r = ::recv(handle.sock, reinterpret_cast<char *>(buffer), NET_CHUNK, 0);
   }
   if (r <= 0) {
     state = EndpointState::Failed;
@@ -516,7 +690,7 @@ uint32_t NetEndpoint::peer_address() const { return ntohl(address.sin_addr.s_add
 
 uint32_t NetEndpoint::local_address() const {
   sockaddr_in local;
-  socklen_t length = sizeof local;
+  socket_length length = sizeof local;
   if (handle.sock < 0 || getsockname(handle.sock, reinterpret_cast<sockaddr *>(&local), &length) != 0 ||
       local.sin_family != AF_INET)
     return 0;
@@ -525,16 +699,16 @@ uint32_t NetEndpoint::local_address() const {
 
 uint32_t NetEndpoint::route_address_toward(uint32_t to_address) {
   // Connecting a datagram socket sends nothing; it only picks the route.
-  int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  int s = open_socket(SOCK_DGRAM);
   if (s < 0) return 0;
   sockaddr_in to = make_address(htonl(to_address), 9);
   sockaddr_in local;
-  socklen_t length = sizeof local;
+  socket_length length = sizeof local;
   uint32_t found = 0;
   if (::connect(s, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0 &&
       getsockname(s, reinterpret_cast<sockaddr *>(&local), &length) == 0 && local.sin_family == AF_INET)
     found = ntohl(local.sin_addr.s_addr);
-  ::close(s);
+  close_socket(s);
   return found;
 }
 
@@ -572,9 +746,9 @@ void NetServer::poll() {
     if (connections[i]->state != EndpointState::Closed) continue;
     if (listener->state == EndpointState::Listening && listener->is_readable()) {
       sockaddr_in peer;
-      socklen_t peer_length = sizeof peer;
-      int s = ::accept(listener->handle.sock, reinterpret_cast<sockaddr *>(&peer), &peer_length);
-      if (s >= 0) connections[i]->attach(s, peer);
+      socket_length peer_length = sizeof peer;
+      auto s = ::accept(listener->handle.sock, reinterpret_cast<sockaddr *>(&peer), &peer_length);
+      if (s != static_cast<decltype(s)>(-1)) connections[i]->attach(static_cast<int>(s), peer);
     }
     break;
   }
@@ -601,8 +775,7 @@ void NetServer::poll() {
 
 // ------------------------------------------------------------------- NetSystem
 
-// POSIX sockets need no library start; the object keeps its place in the
-// start-up order all the same.
+// The socket library starts with the first member, before any endpoint.
 NetSystem::NetSystem() : servers(nullptr), server_count(0), endpoints(nullptr), endpoint_count(0) {}
 
 NetSystem::~NetSystem() {

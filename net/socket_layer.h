@@ -6,8 +6,31 @@
 // stream socket does not take at once waits in the endpoint's backlog, and a
 // connect gives up after a few seconds. So a frame only waits where a caller
 // reads without testing first.
+// The system's socket headers come in here, for the whole program: on
+// Windows they are Winsock's, without the parts of windows.h whose names
+// clash with the graphics library's (BITMAP and RGB live in its GDI part).
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef NOGDI
+#define NOGDI
+#endif
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// Winsock's poll() has its own name and takes a count of its own type.
+using nfds_t = ULONG;
+inline int poll(pollfd *set, nfds_t count, int timeout_ms) { return WSAPoll(set, count, timeout_ms); }
+#else
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#endif
 
 #include <cstdint>
 
@@ -23,7 +46,33 @@ constexpr uint32_t NET_STALL_LIMIT_MS = 5000;
 // How long connect_to waits for an answer.
 constexpr int NET_CONNECT_WAIT_MS = 3000;
 
-// One socket descriptor; -1 when there is none.
+// The socket library of the system, started for as long as one of these
+// lives (Winsock must be started before any socket call, even a name
+// lookup; POSIX has nothing to start). Counted: any number may live.
+class SocketLibrary {
+ public:
+  SocketLibrary();
+  ~SocketLibrary();
+  SocketLibrary(const SocketLibrary &) = delete;
+  SocketLibrary &operator=(const SocketLibrary &) = delete;
+
+  bool started;
+};
+
+// One IPv4 interface of this machine, addresses in host order.
+struct NetInterface {
+  uint32_t address;
+  uint32_t broadcast;  // 0 when the interface has none
+  bool up;
+  bool loopback;
+};
+
+// This machine's IPv4 interfaces, at most max of them: the count.
+constexpr int NET_INTERFACES = 32;
+int net_local_interfaces(NetInterface *out, int max);
+
+// One socket descriptor; -1 when there is none. (Winsock's handles are
+// wider than int, but the system keeps them within 32 bits.)
 class SocketHandle {
  public:
   explicit SocketHandle(int type);
@@ -114,7 +163,8 @@ class NetEndpoint {
   // Host-order local address the last popped datagram was sent to (the
   // address of the interface it came in on), 0 when unknown.
   uint32_t popped_local_address;
-  // errno of the latest bind_to, 0 when it succeeded.
+  // The system's error of the latest bind_to (errno, or Winsock's error on
+  // Windows), 0 when it succeeded.
   int bind_error;
   // Stream sends the socket has not taken yet: bytes backlog[backlog_start]
   // up to backlog[backlog_end]. stalled_since is when the backlog was last
@@ -177,6 +227,7 @@ class NetServer {
 // library to start) and owns every endpoint and server added to it.
 class NetSystem {
  public:
+  SocketLibrary library;
   NetSystem();
   ~NetSystem();
   NetSystem(const NetSystem &) = delete;

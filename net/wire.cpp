@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "net/wire.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <cstring>
+
+#include "net/socket_layer.h"
 
 void wire_put_u16(uint8_t *at, uint16_t value) {
   at[0] = static_cast<uint8_t>(value & 0xFF);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The end of a windowed game's session: a stop signal (a desktop logout
-// sends SIGTERM and SIGHUP, a terminal SIGINT) or an X server that goes
+// sends SIGTERM and SIGHUP, a terminal SIGINT; on Windows a console's
+// Ctrl+C, its close button or the session's end) or an X server that goes
 // away, often both within a few milliseconds. Either must end the program
 // within a second with its connections closed, so that the other players
 // free its slot at once.
@@ -18,3 +19,8 @@
 // first: the display went away because the session ended). The process's
 // end closes every socket. Call once the display is open.
 void end_with_the_session(void (*on_stop)());
+
+// A computer player without a window: on_stop for SIGINT and SIGTERM,
+// on_report for SIGUSR1 (where the system has it). Both run in a signal
+// handler: they may only raise flags.
+void catch_bot_signals(void (*on_stop)(), void (*on_report)());

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/sound_quiet.h"
 
+#ifdef _WIN32
+// DirectSound and the wave-out driver print nothing of their own.
+void quiet_sound_library() {}
+#else
 #include <dlfcn.h>
 
 namespace {
@@ -23,3 +27,4 @@ void quiet_sound_library() {
   auto set_handler = reinterpret_cast<SetAlsaErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
   if (set_handler != nullptr) set_handler(ignore_alsa_error);
 }
+#endif

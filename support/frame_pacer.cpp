@@ -20,10 +20,12 @@ MonotonicClock::MonotonicClock() {
   inputs_seen = g_inputs;
 }
 
+// The steady clock is CLOCK_MONOTONIC on Linux and the performance
+// counter on Windows.
 int64_t MonotonicClock::now_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
+  return int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+                     .count());
 }
 
 void MonotonicClock::input_arrived() {

@@ -7,8 +7,8 @@
 // Wraps like the 32-bit counter it replaces.
 uint32_t timeGetTime();
 
-// The system timer on Linux already ticks finer than 1 ms, so raising and
-// restoring its resolution have nothing to do. Kept so the start-up and
-// teardown order reads the same on every platform.
+// Raise the system timer's resolution for the game and restore it. Linux's
+// already ticks finer than 1 ms, so there they have nothing to do; on
+// Windows they are the multimedia timer's own.
 void timeBeginPeriod(unsigned period_ms);
 void timeEndPeriod(unsigned period_ms);
