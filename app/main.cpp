@@ -94,6 +94,9 @@ bool set_up_graphics(const Settings &settings) {
     const bool installed = install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) == 0;
     if (!installed || digi_driver == nullptr || digi_driver->id == DIGI_NONE)
       fprintf(stderr, "armorlink: no sound device found; playing without sound\n");
+    // Windows' drivers do not settle for silence by themselves: a failed
+    // start there leaves no driver at all for the samples the game plays.
+    if (!installed) install_sound(DIGI_NONE, MIDI_NONE, nullptr);
   }
   set_color_depth(settings.depth);
   if (!open_screen(settings)) {

@@ -123,7 +123,7 @@ void NetState::connect_listed_players(const uint8_t *can, uint16_t port, const c
         listed[k] = 0;
         continue;
       }
-      waiting[count++] = pollfd{e->handle.sock, POLLOUT, 0};
+      waiting[count++] = socket_poll_entry(e->handle.sock, POLLOUT);
     }
     uint32_t waited = timeGetTime() - start;
     if (count == 0 || waited >= static_cast<uint32_t>(NET_CONNECT_WAIT_MS)) break;

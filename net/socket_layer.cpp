@@ -3,6 +3,13 @@
 
 #ifdef _WIN32
 #include <mstcpip.h>
+// Winsock's names MinGW's headers lack, with the values Windows gives them.
+#ifndef SIO_UDP_CONNRESET
+#define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
+#endif
+#ifndef TCP_MAXRT
+#define TCP_MAXRT 5
+#endif
 #else
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -308,7 +315,7 @@ bool NetEndpoint::connect_to(const char *address_text, uint16_t to_port) {
   while (state == EndpointState::Connecting) {
     uint32_t waited = timeGetTime() - start;
     if (waited >= static_cast<uint32_t>(NET_CONNECT_WAIT_MS)) break;
-    pollfd p{handle.sock, POLLOUT, 0};
+    pollfd p = socket_poll_entry(handle.sock, POLLOUT);
     int r = ::poll(&p, 1, NET_CONNECT_WAIT_MS - static_cast<int>(waited));
     if (r < 0 && last_error() == EINTR) continue;
     if (r <= 0) break;
@@ -352,7 +359,7 @@ bool NetEndpoint::begin_connect(const char *address_text, uint16_t to_port) {
 int NetEndpoint::settle_connect() {
   if (state == EndpointState::Connected) return 1;
   if (state != EndpointState::Connecting || handle.sock < 0) return -1;
-  pollfd p{handle.sock, POLLOUT, 0};
+  pollfd p = socket_poll_entry(handle.sock, POLLOUT);
   int r = ::poll(&p, 1, 0);
   if (r == 0 || (r < 0 && last_error() == EINTR)) return 0;
   int error = 0;
@@ -579,7 +586,7 @@ bool NetEndpoint::wait_readable(int timeout_ms) {
   for (;;) {
     const uint32_t waited = timeGetTime() - start;
     const int left = waited < limit ? static_cast<int>(limit - waited) : 0;
-    pollfd p{handle.sock, POLLIN, 0};
+    pollfd p = socket_poll_entry(handle.sock, POLLIN);
     int r = ::poll(&p, 1, left);
     if (r < 0 && last_error() == EINTR && left > 0) continue;
     return r > 0 && (p.revents & READABLE) != 0;
@@ -757,7 +764,7 @@ void NetServer::poll() {
   for (int i = 0; i < count; ++i) {
     if (connections[i]->state != EndpointState::Connected || connections[i]->handle.sock < 0)
       continue;
-    poll_set[n] = pollfd{connections[i]->handle.sock, POLLIN | POLLOUT, 0};
+    poll_set[n] = socket_poll_entry(connections[i]->handle.sock, POLLIN | POLLOUT);
     poll_entry[n] = i;
     ++n;
   }

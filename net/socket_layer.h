@@ -34,6 +34,14 @@ inline int poll(pollfd *set, nfds_t count, int timeout_ms) { return WSAPoll(set,
 
 #include <cstdint>
 
+// A poll entry for a socket (Winsock's descriptors have a type of their own).
+inline pollfd socket_poll_entry(int sock, short events) {
+  pollfd p{};
+  p.fd = static_cast<decltype(p.fd)>(sock);
+  p.events = events;
+  return p;
+}
+
 constexpr int NET_CHUNK = 2048;  // bytes per queued buffer
 constexpr int NET_QUEUE = 10;    // buffers in each queue
 constexpr int NET_STREAM = 1;    // socket types (SOCK_STREAM, SOCK_DGRAM)
