@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "app/frame_loop.h"
 #include "app/net_link.h"
@@ -68,7 +69,68 @@ struct FrameLog {
   bool wants_start_time() const { return intervals != nullptr; }
 };
 
+// A match's end as this copy keeps it: the final table appended to
+// results.csv in the working folder, one line per player by place, the
+// same lines on every copy (the host's table and its clock's end time);
+// and the results screen saved as matchNNNN.bmp once it is drawn.
+struct MatchRecord {
+  uint16_t played = 0;     // the match this copy played in (0: none yet)
+  uint16_t recorded = 0;   // the last match written
+  bool picture_due = false;
+
+  void frame(const Game &game) {
+    const Match &m = game.match;
+    if (m.phase == MatchPhase::Playing) {
+      played = m.number;
+      return;
+    }
+    // A copy that joined during the results sees them but did not play.
+    if (played != m.number || recorded == m.number) return;
+    recorded = m.number;
+    picture_due = !game.headless;
+    append_results(m);
+  }
+
+  static void append_results(const Match &m) {
+    FILE *f = std::fopen("results.csv", "a");
+    if (f == nullptr) return;
+    char when[32] = "";
+    const time_t ended = static_cast<time_t>(m.ended_at);
+    struct tm local_time;
+    if (localtime_r(&ended, &local_time) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local_time);
+    int places[MATCH_PLAYERS];
+    match_places(m.table, places);
+    for (int place = 1; place <= MATCH_PLAYERS; ++place) {
+      for (int s = 0; s < MATCH_PLAYERS; ++s) {
+        if (places[s] != place) continue;
+        const MatchLine &line = m.table[s];
+        // A comma or quote in a name would split the line.
+        char name[16];
+        int n = 0;
+        for (const char *c = line.name; *c != '\0' && n < 15; ++c) name[n++] = (*c == ',' || *c == '"') ? ' ' : *c;
+        name[n] = '\0';
+        std::fprintf(f, "%s,%u,%u,%d,%s,%u,%u\n", when, unsigned(m.number), unsigned((m.length_ms + 500) / 1000),
+                     place, name, unsigned(line.hits), unsigned(line.shots));
+      }
+    }
+    std::fclose(f);
+  }
+
+  void save_picture(BITMAP *back, const Game &game) {
+    if (!picture_due || back == nullptr) return;
+    picture_due = false;
+    char name[32];
+    std::snprintf(name, sizeof name, "match%04u.bmp", unsigned(game.match.number));
+    save_bitmap(name, back, nullptr);
+  }
+};
+
 }  // namespace
+
+void set_match_limits(Game &game, int score_limit, int time_limit) {
+  game.match.score_limit = static_cast<uint16_t>(score_limit);
+  game.match.time_limit = static_cast<uint16_t>(time_limit);
+}
 
 bool run_frames(Game &game, NetLink &link, int fps) {
   install_close_button();
@@ -78,6 +140,8 @@ bool run_frames(Game &game, NetLink &link, int fps) {
   BITMAP *backdrop = headless ? nullptr : GameScreen::create_backdrop(PICTURE_W, PICTURE_H);
   BITMAP *back = headless ? nullptr : create_bitmap(PICTURE_W, PICTURE_H);
   game.start_play(game.game_time());
+  game.match.begin(1);
+  MatchRecord match_record;
 
   uint32_t last = game.game_time();
   FrameLog frame_log(last);
@@ -107,6 +171,7 @@ bool run_frames(Game &game, NetLink &link, int fps) {
       if (screen != nullptr) screen->dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
     }
     link.read_news();
+    link.read_match(now);
     game.begin_frame_rules(now);
     link.read_players(dt);
 
@@ -122,13 +187,21 @@ bool run_frames(Game &game, NetLink &link, int fps) {
       inputs[me].fire = read_fire_input(taps);
     }
     if (game.computer_input != nullptr) game.computer_input->decide(game, now, inputs);
+    // While the results show, the tanks wait for the next match.
+    if (game.match.phase == MatchPhase::Results)
+      for (TankInput &input : inputs) input = TankInput{};
     game.run_rules(now, dt, inputs);
+    game.run_match(now, dt, static_cast<uint32_t>(std::time(nullptr)));
+    match_record.frame(game);
 
     while (!headless && keypressed()) {
       if (game.edit_chat_line(readkey())) link.send_chat_line(game.chat_sent);
     }
 
     link.publish();
+    link.publish_match(now);
+    if (game.new_arena && screen != nullptr) screen->dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
+    game.new_arena = false;
     if (!game.offline) link.net().pump_send();
 
     sound.listen(game, now);
@@ -138,6 +211,7 @@ bool run_frames(Game &game, NetLink &link, int fps) {
       screen->draw_frame(game, back, backdrop);
       screen->dirty->flush(back);
     }
+    match_record.save_picture(back, game);
     if (!headless && key_down(KEY_PRTSCR, taps)) GameScreen::take_screenshot(back);
     if (!headless && key_down(KEY_ESC, taps)) {
       left = true;

@@ -10,3 +10,6 @@ class NetLink;
 // when the player left with Escape, false when the window's close button
 // (or a stop signal) ended it; start-up tears down either way.
 bool run_frames(Game &game, NetLink &link, int fps);
+// The limits of the matches this copy plays while it hosts (the settings'
+// "scorelimit" and "timelimit"); a copy that joins takes the host's.
+void set_match_limits(Game &game, int score_limit, int time_limit);

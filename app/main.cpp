@@ -33,6 +33,7 @@
 #include "support/frame_pacer.h"
 #include "support/ini_file.h"
 #include "support/services.h"
+#include "app/frame_loop.h"
 #include "app/settings.h"
 #include "ui/name_entry.h"
 #include "ui/viewport.h"
@@ -138,6 +139,7 @@ void play(const CommandLine &command_line, const Settings &settings) {
   Game *game = new Game();
   NetLink *link = new NetLink(*game);
 
+  set_match_limits(*game, settings.score_limit, settings.time_limit);
   char player_name[20] = "";
   bool practice = command_line.practice;
   if (enter_player_name(player_name, settings.fps, &practice) && practice) {

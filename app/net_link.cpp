@@ -166,3 +166,77 @@ void NetLink::take_move(uint32_t now) {
   g.notice_until = now + Game::NOTICE_MS;
   g.notice_alone_only = false;
 }
+
+void NetLink::read_match(uint32_t now) {
+  Game &g = game_;
+  for (int k = 0; k < GAME_PLAYERS && k < net_->max_players; ++k) g.resets_itself[k] = net_->slot_speaks_match(k);
+  // A new arena at a new match: everyone but a copy of the original
+  // protocol can take one, and a practice game has only this copy.
+  g.new_arena_allowed = g.offline || net_->all_speak_match();
+  if (net_->arena_heard) {
+    net_->arena_heard = 0;
+    if (!g.hosting()) {
+      for (int i = 0; i < GAME_OBSTACLES; ++i) {
+        Obstacle &o = g.obstacles[i];
+        net_->get_obstacle(i, o.present, o.sprite, o.x, o.y);
+      }
+      g.new_arena = true;
+    }
+  }
+  if (!net_->match_heard) return;
+  net_->match_heard = 0;
+  if (g.hosting()) return;
+  const WireMatch &w = net_->match;
+  Match host = g.match;
+  host.number = w.number;
+  host.phase = w.phase == 1 ? MatchPhase::Results : MatchPhase::Playing;
+  host.score_limit = w.score_limit;
+  host.time_limit = w.time_limit;
+  host.time_left_ms = w.time_left_ms;
+  host.played_ms = w.played_ms;
+  host.length_ms = w.played_ms;
+  host.ended_at = w.ended_at;
+  for (int k = 0; k < GAME_PLAYERS; ++k) {
+    MatchLine &line = host.table[k];
+    line = MatchLine{};
+    line.in_play = g.slot_in_play(k);
+    if (!line.in_play) continue;
+    std::snprintf(line.name, sizeof line.name, "%s", g.tank(k).name);
+    line.hits = w.hits[k];
+    line.shots = w.shots[k];
+    line.colour = g.players[k].colour;
+  }
+  g.follow_match(host, now);
+}
+
+void NetLink::publish_match(uint32_t now) {
+  Game &g = game_;
+  if (g.offline || !g.hosting() || net_->local_slot != net_->host_slot) return;
+  const Match &m = g.match;
+  const uint8_t phase = m.phase == MatchPhase::Results ? 1 : 0;
+  if (g.new_arena && phase == 0) {
+    // Before the match that plays on it, so that it is in place when the
+    // others reset.
+    offer_layout();
+    net_->send_arena(m.number);
+  }
+  const bool changed = m.number != sent_number_ || phase != sent_phase_;
+  if (!changed && now - sent_at_ < 500) return;
+  WireMatch w{};
+  w.number = m.number;
+  w.phase = phase;
+  w.score_limit = m.score_limit;
+  w.time_limit = m.time_limit;
+  w.time_left_ms = m.time_left_ms;
+  w.played_ms = phase == 1 ? m.length_ms : m.played_ms;
+  w.ended_at = m.ended_at;
+  for (int k = 0; k < GAME_PLAYERS; ++k) {
+    // The final table while the results show, the running counts before.
+    w.hits[k] = phase == 1 ? m.table[k].hits : g.match_hits(k);
+    w.shots[k] = phase == 1 ? m.table[k].shots : g.match_shots(k);
+  }
+  net_->send_match(w);
+  sent_number_ = m.number;
+  sent_phase_ = phase;
+  sent_at_ = now;
+}

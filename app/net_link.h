@@ -43,6 +43,11 @@ class NetLink {
   // Before sending: the local tank and, on the host, the power-up; then
   // the slots and the chat as the network now shows them.
   void publish();
+  // The match: the host's word into the game (after receiving), the
+  // host's match and new arena out to the copies that speak them (before
+  // sending): at once when it changed, else every half second.
+  void read_match(uint32_t now);
+  void publish_match(uint32_t now);
   // Sends the line the game's chat editing handed out.
   void send_chat_line(const char *text);
 
@@ -69,6 +74,9 @@ class NetLink {
  private:
   void read_slots();
   void offer_layout();
+  uint16_t sent_number_ = 0;
+  uint8_t sent_phase_ = 0xFF;
+  uint32_t sent_at_ = 0;
   Game &game_;
   NetState *net_;
   bool owned_;

@@ -23,6 +23,13 @@ int ranged_number(IniFile &ini, const char *key, int fallback, int lo, int hi) {
   return n;
 }
 
+// A key read only when present; outside lo..hi it counts as its default.
+int optional_number(IniFile &ini, const char *key, int fallback, int lo, int hi) {
+  if (!ini.has_key(key)) return fallback;
+  const int n = ini.get_number(key);
+  return n < lo || n > hi ? fallback : n;
+}
+
 // "botlevel": one of the level names; anything else is replaced by easy.
 int level_key(IniFile &ini) {
   const char *fallback = bot_level_text(kBotEasy);
@@ -85,6 +92,10 @@ Settings read_settings(IniFile &ini) {
     s.server_port = 17501;
   }
 
+  // The match limits, like "peers", are read when present and not added:
+  // a file written before them stays as it was.
+  s.score_limit = optional_number(ini, "scorelimit", 10, 0, 9999);
+  s.time_limit = optional_number(ini, "timelimit", 10, 0, 999);
   if (ini.has_key("peers")) std::snprintf(s.peers, sizeof s.peers, "%s", ini.get_string("peers"));
   return s;
 }

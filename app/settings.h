@@ -17,6 +17,9 @@ struct Settings {
   // directly besides its broadcast; empty when the key is missing (it is
   // not added to the file).
   char peers[256];
+  // The match a copy hosts: hits that win (0: none) and minutes (0: none).
+  int score_limit;
+  int time_limit;
 };
 
 enum : int { kDefaultFps = 100, kMaxFps = 1000, kDefaultVolume = 192, kMaxVolume = 255, kMaxScale = 4 };

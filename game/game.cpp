@@ -59,11 +59,18 @@ Game::Game()
   for (uint16_t &sender : chat.senders) sender = NO_SLOT;
   std::snprintf(server_address, sizeof server_address, "%s", "0.0.0.0");
   server_port = 0;
-  // The order of the rand() calls fixes the layout a seed gives.
-  int count = std::rand() % GAME_OBSTACLES;
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     players[i].colour = makecol(kPlayerRgb[i][0], kPlayerRgb[i][1], kPlayerRgb[i][2]);
   }
+  lay_out_obstacles();
+  powerup_kind = POWERUP_NONE;
+}
+
+Game::~Game() = default;
+
+void Game::lay_out_obstacles() {
+  // The order of the rand() calls fixes the layout a seed gives.
+  int count = std::rand() % GAME_OBSTACLES;
   for (int i = 0; i < GAME_OBSTACLES; ++i) {
     Obstacle &o = obstacles[i];
     if (i < count) {
@@ -76,10 +83,7 @@ Game::Game()
       o.sprite = 0;
     }
   }
-  powerup_kind = POWERUP_NONE;
 }
-
-Game::~Game() = default;
 
 Tank &Game::tank(int slot) {
   if (slot < 0 || slot >= GAME_PLAYERS || slot == local_slot) return local;

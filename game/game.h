@@ -5,6 +5,8 @@
 // the network into it and publishes it back, and the screen draws from it.
 #include <cstdint>
 
+#include "game/match.h"
+
 class RuleOutcomes;
 class ComputerInput;
 struct TankInput;
@@ -186,6 +188,37 @@ class Game {
   // send the line: it is then in chat_sent, and the chat line is empty.
   bool edit_chat_line(int key);
 
+  // The match being played (game/match.h); the host's settings give its
+  // limits, and every copy's record follows the host's.
+  Match match;
+  // Slots whose copies reset their own hits and shots at a new match; the
+  // others (copies of the original protocol) are counted from their totals
+  // at the match's start.
+  bool resets_itself[GAME_PLAYERS] = {};
+  // The host's match step, once a frame after the rules: counts time, ends
+  // the match (wall: seconds since 1970 now) and, when the results have
+  // been shown long enough, starts the next one. Elsewhere only counts
+  // time; the host's word comes through follow_match.
+  void run_match(uint32_t now, uint32_t dt, uint32_t wall);
+  // Each slot's hits and shots in this match.
+  uint16_t match_hits(int slot) const;
+  uint16_t match_shots(int slot) const;
+  // Not the host: takes the host's view of the match (its table too when
+  // it shows results); a new match number resets the tanks this copy runs.
+  void follow_match(const Match &host, uint32_t now);
+  // Ends the match: the final table, the results phase.
+  void end_match(uint32_t wall);
+  // A random arena into obstacles (consumes rand()).
+  void lay_out_obstacles();
+  // Set each frame by whoever joins the game to the network: whether the
+  // host may lay out a new arena at a new match (every copy in the game
+  // can take one). new_arena says one was laid out or taken in, until the
+  // frame loop has repainted and the network has sent it.
+  bool new_arena_allowed = false;
+  bool new_arena = false;
+  // A new match: the tanks this copy runs start from nothing on a fresh
+  // spawn, the others' totals become the new base.
+  void start_match(uint16_t number, uint32_t now);
   // ---- BEGIN rules block (movement, collisions, weapons, power-ups,
   // controls). Maintained by the rules helper; keep edits out of it. ----
   // --- rules: movement, weapons, power-ups ---

@@ -184,3 +184,44 @@ void NetState::send_chat_line(const char *text) {
   }
   push_chat_line(text, local_slot);
 }
+
+void NetState::send_announcement(NetEndpoint *e) {
+  uint8_t xv[WIRE_XV.length];
+  e->queue_send(xv, wire_build_xv(xv));
+}
+
+bool NetState::slot_speaks_match(int k) const {
+  if (!is_remote_slot(k)) return false;
+  const int c = slots[k].connection;
+  return c >= 0 && c < max_players && watch[c].speaks_match != 0;
+}
+
+bool NetState::all_speak_match() const {
+  for (int k = 0; k < max_players; ++k)
+    if (is_remote_slot(k) && !slot_speaks_match(k)) return false;
+  return true;
+}
+
+void NetState::send_match(const WireMatch &m) {
+  uint8_t out[WIRE_XMATCH.length];
+  const int n = wire_build_xmatch(out, m);
+  for (int k = 0; k < max_players; ++k) {
+    if (!slot_speaks_match(k) || !can_send_to(slots[k].connection)) continue;
+    NetEndpoint *e = game_server()->connection(slots[k].connection);
+    if (!e) continue;
+    e->queue_send(out, n);
+    e->flush();
+  }
+}
+
+void NetState::send_arena(uint16_t number) {
+  uint8_t out[WIRE_XARENA.length];
+  const int n = wire_build_xarena(out, number, obstacles);
+  for (int k = 0; k < max_players; ++k) {
+    if (!slot_speaks_match(k) || !can_send_to(slots[k].connection)) continue;
+    NetEndpoint *e = game_server()->connection(slots[k].connection);
+    if (!e) continue;
+    e->queue_send(out, n);
+    e->flush();
+  }
+}

@@ -79,7 +79,7 @@ void NetState::admit_connection(int c) {
   // pieces. Waiting for it would stall the frame (and a flood of silent
   // connections would stall every frame), so only what is already here is
   // read now; the pump hands over the rest as it arrives.
-  watch[c] = ConnectionWatch{1, 1, watch_clock(), 0, 0, 0, 0};
+  watch[c] = ConnectionWatch{1, 1, watch_clock(), 0, 0, 0, 0, 0};
   uint8_t chunk[NET_CHUNK];
   for (int i = 0; i < INTRODUCTION_READS && watch[c].introducing && e->state == EndpointState::Connected &&
                   e->is_readable();
@@ -108,6 +108,7 @@ void NetState::finish_welcome(int c) {
   }
   const char *local_name = local_slot_valid() ? slots[local_slot].name : "";
   e->queue_send(scratch, wire_build_pn(scratch, local_name));
+  send_announcement(e);
   e->flush();
   mark_local_changed();  // the whole state follows in this frame
 }
@@ -153,6 +154,7 @@ void NetState::take_introduction(int c, const uint8_t *data, int n) {
   const char *local_name = local_slot_valid() ? slots[local_slot].name : "";
   uint8_t pn[WIRE_PN.length];
   e->queue_send(pn, wire_build_pn(pn, local_name));
+  send_announcement(e);
   e->flush();
   mark_local_changed();  // so that the newcomer gets a whole update next
   if (n > take) parse_chunk(c, data + take, n - take);

@@ -47,6 +47,7 @@ bool NetState::join_through_host(uint16_t port, const char *name) {
   slots[host_slot].connection = host_slot;
   host->queue_send(scratch, wire_build_tag(scratch, WIRE_CR));
   host->queue_send(scratch, wire_build_pn(scratch, name));
+  send_announcement(host);
   host->flush();
 
   // The host's answers are read as a stream: "ZRCAN" and "ZROP" may come in
@@ -143,5 +144,6 @@ void NetState::meet_listed_player(int k, uint32_t address, const char *name) {
   slots[k].state = SlotState::Remote;
   slots[k].connection = k;
   e->queue_send(scratch, wire_build_pn(scratch, name));
+  send_announcement(e);
   e->flush();
 }

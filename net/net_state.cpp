@@ -18,6 +18,10 @@ NetState::NetState(int max_players)
       powerup_taken(0),
       chat_heard(0),
       hit_received(0),
+      match(),
+      match_heard(0),
+      arena_number(0),
+      arena_heard(0),
       max_players(max_players > 0 ? max_players : 1),
       host_slot(static_cast<uint16_t>(this->max_players + 1)),
       local_slot(static_cast<uint16_t>(this->max_players + 1)),
@@ -348,14 +352,14 @@ void NetState::push_chat_line(const char *text, uint16_t sender) {
 void NetState::clear_pending(int c) {
   if (c < 0 || c >= max_players) return;
   pending_length[c] = 0;
-  watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0, 0};
+  watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0, 0, 0};
 }
 
 namespace {
 
 // The messages the per-frame parser knows, for recognising an unfinished one.
-const WireMessage *const PARSED[] = {&WIRE_TPU, &WIRE_TIU, &WIRE_PPU, &WIRE_PN,     &WIRE_PIU,
-                                     &WIRE_HIT, &WIRE_PUU, &WIRE_PUTAKEN, &WIRE_PM};
+const WireMessage *const PARSED[] = {&WIRE_TPU, &WIRE_TIU,     &WIRE_PPU, &WIRE_PN, &WIRE_PIU,   &WIRE_HIT,
+                                     &WIRE_PUU, &WIRE_PUTAKEN, &WIRE_PM,  &WIRE_XV, &WIRE_XMATCH, &WIRE_XARENA};
 
 bool begins_unfinished(const uint8_t *data, int n) {
   for (const WireMessage *m : PARSED) {
@@ -458,6 +462,26 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
         push_chat_line(text, static_cast<uint16_t>(s));
       }
       at += WIRE_PM.length;
+    } else if (left >= WIRE_XV.length && wire_begins(p, left, WIRE_XV)) {
+      if (keeps_tail && wire_xv_speaks(p, "match")) watch[c].speaks_match = 1;
+      at += WIRE_XV.length;
+    } else if (left >= WIRE_XMATCH.length && wire_begins(p, left, WIRE_XMATCH)) {
+      // Only the host decides the match.
+      WireMatch heard;
+      if (slot && s == host_slot && wire_read_xmatch(p, heard)) {
+        match = heard;
+        match_heard = 1;
+      }
+      at += WIRE_XMATCH.length;
+    } else if (left >= WIRE_XARENA.length && wire_begins(p, left, WIRE_XARENA)) {
+      NetObstacle arena[NET_OBSTACLES];
+      uint16_t number = 0;
+      if (slot && s == host_slot && wire_read_xarena(p, number, arena)) {
+        for (int i = 0; i < NET_OBSTACLES; ++i) obstacles[i] = arena[i];
+        arena_number = number;
+        arena_heard = 1;
+      }
+      at += WIRE_XARENA.length;
     } else if (keeps_tail && begins_unfinished(p, left)) {
       // The rest of this message comes with the next chunk.
       std::memcpy(pending[c], p, static_cast<size_t>(left));

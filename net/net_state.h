@@ -152,6 +152,15 @@ class NetState {
   void send_hit(int slot);
   void send_powerup_taken();
   void send_chat_line(const char *text);
+  // This copy's announcement after its name: its version and extensions.
+  void send_announcement(NetEndpoint *e);
+  // The match extension (net/wire.h): whether slot k's copy announced it,
+  // and whether every other copy in the game did.
+  bool slot_speaks_match(int k) const;
+  bool all_speak_match() const;
+  // The host's match and new arena, to every copy that speaks them.
+  void send_match(const WireMatch &match);
+  void send_arena(uint16_t number);
 
   // Discovery (discovery.cpp). A search screen starts a search, then calls the matching
   // poll once per pass (each pass reads what arrived and, when there was no
@@ -216,6 +225,12 @@ class NetState {
   // history is told by this count, not by its buffers, which rotate.
   uint32_t chat_heard;
   uint8_t hit_received;
+  // The host's match as last heard (match_heard says it came since the
+  // link last read it), and the new arena it laid out (arena_heard).
+  WireMatch match;
+  uint8_t match_heard;
+  uint16_t arena_number;
+  uint8_t arena_heard;
   int max_players;
   uint16_t host_slot;
   uint16_t local_slot;
@@ -282,6 +297,7 @@ class NetState {
     uint8_t welcoming;
     uint32_t welcome_at;
     uint8_t spoken;
+    uint8_t speaks_match;  // its peer announced the match extension
   };
   // Collects a newcomer's "ZRMN" on a member and binds its slot; what
   // follows goes to the parser.

@@ -162,3 +162,125 @@ uint16_t wire_coordinate(double v) {
   if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
   return static_cast<uint16_t>(static_cast<int32_t>(v));
 }
+
+void wire_put_hex(uint8_t *at, uint32_t value, int digits) {
+  static const char HEX[] = "0123456789ABCDEF";
+  for (int i = digits - 1; i >= 0; --i) {
+    at[i] = static_cast<uint8_t>(HEX[value & 0xFu]);
+    value >>= 4;
+  }
+}
+
+bool wire_get_hex(const uint8_t *at, int digits, uint32_t &value) {
+  uint32_t v = 0;
+  for (int i = 0; i < digits; ++i) {
+    const uint8_t c = at[i];
+    uint32_t d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10u;
+    } else {
+      return false;
+    }
+    v = (v << 4) | d;
+  }
+  value = v;
+  return true;
+}
+
+int wire_build_xv(uint8_t *out) {
+  start_message(out, WIRE_XV);
+  wire_put_text(out + WIRE_XV_VERSION, WIRE_VERSION, WIRE_XV_VERSION_WIDTH);
+  wire_put_text(out + WIRE_XV_EXTENSIONS, WIRE_EXTENSIONS, WIRE_XV_EXTENSIONS_WIDTH);
+  return WIRE_XV.length;
+}
+
+bool wire_xv_speaks(const uint8_t *in, const char *extension) {
+  char list[WIRE_XV_EXTENSIONS_WIDTH + 1];
+  wire_get_text(list, in + WIRE_XV_EXTENSIONS, WIRE_XV_EXTENSIONS_WIDTH);
+  // A comma-separated list.
+  const size_t n = std::strlen(extension);
+  for (const char *at = list; *at != '\0';) {
+    const char *end = std::strchr(at, ',');
+    const size_t len = end ? static_cast<size_t>(end - at) : std::strlen(at);
+    if (len == n && std::strncmp(at, extension, n) == 0) return true;
+    if (!end) break;
+    at = end + 1;
+  }
+  return false;
+}
+
+int wire_build_xmatch(uint8_t *out, const WireMatch &m) {
+  start_message(out, WIRE_XMATCH);
+  wire_put_hex(out + WIRE_XMATCH_NUMBER, m.number, 4);
+  wire_put_hex(out + WIRE_XMATCH_PHASE, m.phase, 1);
+  wire_put_hex(out + WIRE_XMATCH_SCORE_LIMIT, m.score_limit, 4);
+  wire_put_hex(out + WIRE_XMATCH_TIME_LIMIT, m.time_limit, 4);
+  wire_put_hex(out + WIRE_XMATCH_TIME_LEFT, m.time_left_ms, 8);
+  wire_put_hex(out + WIRE_XMATCH_PLAYED, m.played_ms, 8);
+  wire_put_hex(out + WIRE_XMATCH_ENDED_AT, m.ended_at, 8);
+  for (int k = 0; k < WIRE_SLOTS; ++k) {
+    wire_put_hex(out + WIRE_XMATCH_HITS + k * WIRE_XMATCH_STRIDE, m.hits[k], 4);
+    wire_put_hex(out + WIRE_XMATCH_SHOTS + k * WIRE_XMATCH_STRIDE, m.shots[k], 4);
+  }
+  return WIRE_XMATCH.length;
+}
+
+bool wire_read_xmatch(const uint8_t *in, WireMatch &m) {
+  uint32_t v[7];
+  const int at[7] = {WIRE_XMATCH_NUMBER,    WIRE_XMATCH_PHASE,  WIRE_XMATCH_SCORE_LIMIT, WIRE_XMATCH_TIME_LIMIT,
+                     WIRE_XMATCH_TIME_LEFT, WIRE_XMATCH_PLAYED, WIRE_XMATCH_ENDED_AT};
+  const int digits[7] = {4, 1, 4, 4, 8, 8, 8};
+  for (int i = 0; i < 7; ++i)
+    if (!wire_get_hex(in + at[i], digits[i], v[i])) return false;
+  WireMatch r{};
+  r.number = static_cast<uint16_t>(v[0]);
+  r.phase = static_cast<uint8_t>(v[1]);
+  r.score_limit = static_cast<uint16_t>(v[2]);
+  r.time_limit = static_cast<uint16_t>(v[3]);
+  r.time_left_ms = v[4];
+  r.played_ms = v[5];
+  r.ended_at = v[6];
+  for (int k = 0; k < WIRE_SLOTS; ++k) {
+    uint32_t hits, shots;
+    if (!wire_get_hex(in + WIRE_XMATCH_HITS + k * WIRE_XMATCH_STRIDE, 4, hits) ||
+        !wire_get_hex(in + WIRE_XMATCH_SHOTS + k * WIRE_XMATCH_STRIDE, 4, shots))
+      return false;
+    r.hits[k] = static_cast<uint16_t>(hits);
+    r.shots[k] = static_cast<uint16_t>(shots);
+  }
+  m = r;
+  return true;
+}
+
+int wire_build_xarena(uint8_t *out, uint16_t number, const NetObstacle obstacles[WIRE_OBSTACLES]) {
+  start_message(out, WIRE_XARENA);
+  wire_put_hex(out + WIRE_XARENA_NUMBER, number, 4);
+  for (int i = 0; i < WIRE_OBSTACLES; ++i) {
+    uint8_t *e = out + WIRE_XARENA_ENTRIES + i * WIRE_XARENA_STRIDE;
+    wire_put_hex(e + WIRE_XARENA_PRESENT, obstacles[i].present & 1u, 1);
+    wire_put_hex(e + WIRE_XARENA_SPRITE, obstacles[i].sprite, 2);
+    wire_put_hex(e + WIRE_XARENA_X, obstacles[i].x, 4);
+    wire_put_hex(e + WIRE_XARENA_Y, obstacles[i].y, 4);
+  }
+  return WIRE_XARENA.length;
+}
+
+bool wire_read_xarena(const uint8_t *in, uint16_t &number, NetObstacle obstacles[WIRE_OBSTACLES]) {
+  uint32_t n;
+  if (!wire_get_hex(in + WIRE_XARENA_NUMBER, 4, n)) return false;
+  NetObstacle read[WIRE_OBSTACLES];
+  for (int i = 0; i < WIRE_OBSTACLES; ++i) {
+    const uint8_t *e = in + WIRE_XARENA_ENTRIES + i * WIRE_XARENA_STRIDE;
+    uint32_t present, sprite, x, y;
+    if (!wire_get_hex(e + WIRE_XARENA_PRESENT, 1, present) || !wire_get_hex(e + WIRE_XARENA_SPRITE, 2, sprite) ||
+        !wire_get_hex(e + WIRE_XARENA_X, 4, x) || !wire_get_hex(e + WIRE_XARENA_Y, 4, y))
+      return false;
+    read[i] = NetObstacle{static_cast<uint8_t>(present), static_cast<uint8_t>(sprite), static_cast<uint16_t>(x),
+                          static_cast<uint16_t>(y)};
+  }
+  number = static_cast<uint16_t>(n);
+  for (int i = 0; i < WIRE_OBSTACLES; ++i) obstacles[i] = read[i];
+  return true;
+}

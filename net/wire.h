@@ -23,7 +23,7 @@ constexpr int WIRE_NAME_WIDTH = 15;
 constexpr int WIRE_TEXT_WIDTH = 100;
 constexpr int WIRE_SLOTS = 8;        // slots listed in "ZRCAN"
 constexpr int WIRE_OBSTACLES = 15;   // entries carried by "ZROP"
-constexpr int WIRE_LONGEST = 106;    // "ZRPM", the longest message
+constexpr int WIRE_LONGEST = 177;    // "ZRXARENA", the longest message
 
 // Discovery (UDP).
 constexpr WireMessage WIRE_FS{"ZRFS", 4, 4};
@@ -91,6 +91,52 @@ constexpr WireMessage WIRE_PM{"ZRPM  ", 4, 106};
 constexpr int WIRE_PM_SLOT = 4;
 constexpr int WIRE_PM_TEXT = 6;
 
+// Extensions (TCP), sent only to copies that announced them. A copy of
+// the original protocol skips them a byte at a time: their tags begin
+// "ZRX", which begins no tag it knows, and their bodies hold only hex
+// digits (0-9, A-F), text without a "Z", and zero bytes, so no byte run
+// inside reads as a tag. Numbers are fixed-width upper-case hex.
+constexpr const char *WIRE_VERSION = "0.6.1";
+constexpr const char *WIRE_EXTENSIONS = "match";
+// Right after this copy's "ZRPN" on every connection: its version and the
+// extensions it speaks, each zero-filled text.
+constexpr WireMessage WIRE_XV{"ZRXVER", 6, 30};
+constexpr int WIRE_XV_VERSION = 6;
+constexpr int WIRE_XV_VERSION_WIDTH = 8;
+constexpr int WIRE_XV_EXTENSIONS = 14;
+constexpr int WIRE_XV_EXTENSIONS_WIDTH = 16;
+// The host's match: sent when it changes and every half second.
+constexpr WireMessage WIRE_XMATCH{"ZRXMATCH", 8, 109};
+constexpr int WIRE_XMATCH_NUMBER = 8;        // 4 digits
+constexpr int WIRE_XMATCH_PHASE = 12;        // 1 digit: 0 playing, 1 results
+constexpr int WIRE_XMATCH_SCORE_LIMIT = 13;  // 4 digits
+constexpr int WIRE_XMATCH_TIME_LIMIT = 17;   // 4 digits, minutes
+constexpr int WIRE_XMATCH_TIME_LEFT = 21;    // 8 digits, ms (of the results while they show)
+constexpr int WIRE_XMATCH_PLAYED = 29;       // 8 digits, ms played (the match's length at its end)
+constexpr int WIRE_XMATCH_ENDED_AT = 37;     // 8 digits, seconds since 1970 at the end, host's clock
+constexpr int WIRE_XMATCH_HITS = 45;         // slot k's match hits at 45 + 8k, 4 digits
+constexpr int WIRE_XMATCH_SHOTS = 49;        // slot k's match shots at 49 + 8k, 4 digits
+constexpr int WIRE_XMATCH_STRIDE = 8;
+// At a new match, when every copy in the game speaks the extension: the
+// new arena, obstacle i as present (1 digit), picture (2), x (4), y (4).
+constexpr WireMessage WIRE_XARENA{"ZRXARENA", 8, 177};
+constexpr int WIRE_XARENA_NUMBER = 8;  // 4 digits: the match it is for
+constexpr int WIRE_XARENA_ENTRIES = 12;
+constexpr int WIRE_XARENA_STRIDE = 11;
+constexpr int WIRE_XARENA_PRESENT = 0;  // offsets within an entry
+constexpr int WIRE_XARENA_SPRITE = 1;
+constexpr int WIRE_XARENA_X = 3;
+constexpr int WIRE_XARENA_Y = 7;
+
+// The match as the wire carries it.
+struct WireMatch {
+  uint16_t number;
+  uint8_t phase;
+  uint16_t score_limit, time_limit;
+  uint32_t time_left_ms, played_ms, ended_at;
+  uint16_t hits[WIRE_SLOTS], shots[WIRE_SLOTS];
+};
+
 // One obstacle entry as "ZROP" carries it.
 struct NetObstacle {
   uint8_t present;
@@ -129,6 +175,17 @@ int wire_build_tiu(uint8_t *out, int8_t dir, int8_t facing, uint16_t flags);
 int wire_build_tpu(uint8_t *out, uint16_t x, uint16_t y);
 int wire_build_puu(uint8_t *out, int16_t kind, uint16_t x, uint16_t y);
 int wire_build_pm(uint8_t *out, uint16_t slot, const char *text);
+int wire_build_xv(uint8_t *out);
+int wire_build_xmatch(uint8_t *out, const WireMatch &match);
+int wire_build_xarena(uint8_t *out, uint16_t number, const NetObstacle obstacles[WIRE_OBSTACLES]);
+// Readers of the extensions; false when a field is not hex.
+bool wire_read_xmatch(const uint8_t *in, WireMatch &match);
+bool wire_read_xarena(const uint8_t *in, uint16_t &number, NetObstacle obstacles[WIRE_OBSTACLES]);
+// Whether an announcement names the extension.
+bool wire_xv_speaks(const uint8_t *in, const char *extension);
+// Fixed-width hex digits.
+void wire_put_hex(uint8_t *at, uint32_t value, int digits);
+bool wire_get_hex(const uint8_t *at, int digits, uint32_t &value);
 
 // A position as the network carries it: truncated toward zero to whole
 // pixels, and wrapped to 16 bits when off the field (-3.7 goes as 65533).

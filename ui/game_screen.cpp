@@ -76,7 +76,9 @@ void GameScreen::draw_frame(const Game &game, BITMAP *back, BITMAP *backdrop) {
 }
 
 void GameScreen::draw_field_or_rankings(const Game &game, BITMAP *back) {
-  if (game.local.flags & TANK_ALIVE) {
+  if (game.match.phase == MatchPhase::Results) {
+    draw_results(game, back);
+  } else if (game.local.flags & TANK_ALIVE) {
     draw_playfield(game, back);
   } else {
     draw_rankings(game, back);

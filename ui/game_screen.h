@@ -28,6 +28,8 @@ class GameScreen {
   void draw_playfield(const Game &game, BITMAP *back);
   void draw_status_panel(const Game &game, BITMAP *back);
   void draw_rankings(const Game &game, BITMAP *back);
+  // The final table over the arena while a match's results show.
+  void draw_results(const Game &game, BITMAP *back);
   // One frame's whole picture: backdrop, chat lines and chat line, the
   // playfield or the rankings, the status panel. Does not flush. The
   // backdrop is put back only where the frames before drew (see

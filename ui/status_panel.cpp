@@ -9,6 +9,7 @@
 #include "assets/font_registry.h"
 #include "game/game.h"
 #include "platform/alfont.h"
+#include "ui/results_screen.h"
 #include "support/services.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
@@ -105,8 +106,9 @@ int status_panel_texts(const Game &game, PanelText *out) {
     const Tank &t = i == game.local_slot ? game.local : game.players[i];
     add_text(out, &count, kName.x, y - 25, kName.font_name, colour, TEXT_LEFT, "%s",
              slot_name(game, i));
-    add_text(out, &count, kCounts.x, y, kCounts.font_name, colour, TEXT_LEFT, "Hits: %i", t.hits);
-    add_text(out, &count, kShots.x, y, kShots.font_name, colour, TEXT_LEFT, "Shots: %i", t.shots);
+    // This match's counts (a copy of the original protocol keeps its totals).
+    add_text(out, &count, kCounts.x, y, kCounts.font_name, colour, TEXT_LEFT, "Hits: %i", game.match_hits(i));
+    add_text(out, &count, kShots.x, y, kShots.font_name, colour, TEXT_LEFT, "Shots: %i", game.match_shots(i));
     add_text(out, &count, kCounts.x, y + 15, kCounts.font_name, colour, TEXT_LEFT, "%s",
              status_text(t.flags));
   }
@@ -126,6 +128,18 @@ int status_panel_texts(const Game &game, PanelText *out) {
       add_text(out, &count, 617, y, "kelmor14", white, TEXT_LEFT, "%s", game.notice[i]);
       y += NOTICE_LINE_H;
     }
+  }
+  // The match: time left of its limit, or its length so far without one.
+  {
+    const Match &m = game.match;
+    char clock[16];
+    format_match_time(m.time_limit != 0 ? m.time_left_ms : m.played_ms, clock, sizeof clock);
+    if (m.phase == MatchPhase::Results)
+      add_text(out, &count, 795, PANEL_AREA_Y, "kelmor14", white, TEXT_RIGHT, "results");
+    else if (m.time_limit != 0)
+      add_text(out, &count, 795, PANEL_AREA_Y, "kelmor14", white, TEXT_RIGHT, "%s / %u:00", clock, unsigned(m.time_limit));
+    else
+      add_text(out, &count, 795, PANEL_AREA_Y, "kelmor14", white, TEXT_RIGHT, "%s", clock);
   }
   return count;
 }

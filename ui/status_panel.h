@@ -20,8 +20,8 @@ struct PanelText {
 };
 
 enum {
-  // "Scores", four lines per player and the notice (Game::NOTICE_LINES).
-  PANEL_TEXTS_MAX = 1 + 8 * 4 + 8,
+  // "Scores", the match clock, four lines per player and the notice (Game::NOTICE_LINES).
+  PANEL_TEXTS_MAX = 2 + 8 * 4 + 8,
   RANKINGS_TEXTS_MAX = 2 + 8 * 2,  // heading, footer and two per row
   NOTICE_LINE_H = 15,              // the notice's line spacing
   NOTICE_BOTTOM = 545,             // the panel's lowest pixel row, plus one

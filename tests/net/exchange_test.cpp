@@ -34,7 +34,7 @@ TEST(Admission, NewcomerGetsSlotListObstaclesNameThenAnUpdate) {
   Host h;
   Bytes got;
   auto peer = admitted_newcomer(h, &got);
-  ASSERT_EQ(got.size(), size_t(47 + 94 + 19 + 67));
+  ASSERT_EQ(got.size(), size_t(47 + 94 + 19 + 30 + 67));
   ASSERT_TRUE(begins(got, 0, WIRE_CAN));
   EXPECT_EQ(wire_get_u16(&got[WIRE_CAN_SLOT]), 1);
   for (int k = 0; k < 8; ++k) EXPECT_EQ(wire_get_address(&got[WIRE_CAN_ADDRESS + 5 * k]), 0u);
@@ -43,9 +43,12 @@ TEST(Admission, NewcomerGetsSlotListObstaclesNameThenAnUpdate) {
   EXPECT_EQ(wire_get_u16(&got[47 + 4 + 6 * 14 + 2]), 500);
   ASSERT_TRUE(begins(got, 141, WIRE_PN));
   EXPECT_EQ(std::string(reinterpret_cast<char *>(&got[145])), "Hank");
-  ASSERT_TRUE(begins(got, 160, WIRE_PIU));
-  EXPECT_TRUE(begins(got, 160 + WIRE_UPDATE_TPU, WIRE_TPU));
-  EXPECT_EQ(got[160 + WIRE_UPDATE_END], 0);
+  // Right after its name, the host says what it speaks.
+  ASSERT_TRUE(begins(got, 160, WIRE_XV));
+  EXPECT_TRUE(wire_xv_speaks(&got[160], "match"));
+  ASSERT_TRUE(begins(got, 190, WIRE_PIU));
+  EXPECT_TRUE(begins(got, 190 + WIRE_UPDATE_TPU, WIRE_TPU));
+  EXPECT_EQ(got[190 + WIRE_UPDATE_END], 0);
   EXPECT_TRUE(h.net.is_remote_slot(1));
 
   // The name that followed "ZRCR" is read by the parser on a later frame.

@@ -396,11 +396,13 @@ TEST(Joining, ConnectionBoundInAFrameGetsTheWholeStateInThatFrame) {
                });
     ASSERT_TRUE(m.net.is_remote_slot(4));
     // No more frames: what the newcomer gets was sent in the binding frame.
-    Bytes got = newcomer.read(WIRE_PN.length + WIRE_UPDATE_LENGTH, 300);
-    ASSERT_EQ(got.size(), size_t(WIRE_PN.length + WIRE_UPDATE_LENGTH));
+    const int update = WIRE_PN.length + WIRE_XV.length;  // the name, then the announcement
+    Bytes got = newcomer.read(update + WIRE_UPDATE_LENGTH, 300);
+    ASSERT_EQ(got.size(), size_t(update + WIRE_UPDATE_LENGTH));
     EXPECT_TRUE(begins(got, 0, WIRE_PN));
-    ASSERT_TRUE(begins(got, WIRE_PN.length + WIRE_UPDATE_TPU, WIRE_TPU));
-    EXPECT_EQ(wire_get_u16(&got[WIRE_PN.length + WIRE_UPDATE_TPU + WIRE_TPU_X]), 40);
+    EXPECT_TRUE(begins(got, WIRE_PN.length, WIRE_XV));
+    ASSERT_TRUE(begins(got, update + WIRE_UPDATE_TPU, WIRE_TPU));
+    EXPECT_EQ(wire_get_u16(&got[update + WIRE_UPDATE_TPU + WIRE_TPU_X]), 40);
   }
 }
 

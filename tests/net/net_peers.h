@@ -122,8 +122,9 @@ inline std::unique_ptr<RawPeer> admitted_newcomer(Host &h, Bytes *admission = nu
   peer->send_bytes(tag(WIRE_CR) + pn("Nia"));
   int before = h.net.used_slot_count();
   EXPECT_TRUE(h.pump_until_used(before + 1));
-  // The host answers "ZRCAN" at once and the rest on a later frame.
-  const size_t want = WIRE_CAN.length + WIRE_OP.length + WIRE_PN.length + WIRE_UPDATE_LENGTH;
+  // The host answers "ZRCAN" at once and the rest (obstacles, its name and
+  // announcement, its update) on a later frame.
+  const size_t want = WIRE_CAN.length + WIRE_OP.length + WIRE_PN.length + WIRE_XV.length + WIRE_UPDATE_LENGTH;
   Bytes got;
   wait_until([&] { return got.size() >= want; },
              [&] {

@@ -176,7 +176,7 @@ TEST_F(Drawing, NoticeShowsUnderThePlayersWhileAloneAndInTime) {
     game->roster[1].used = c.other_player;
     const int count = status_panel_texts(*game, texts);
     const int players = c.other_player ? 2 : 1;
-    EXPECT_EQ(1 + 4 * players + (c.shown ? game->notice_count : 0), count) << c.what;
+    EXPECT_EQ(2 + 4 * players + (c.shown ? game->notice_count : 0), count) << c.what;
     if (!c.shown) continue;
     for (int i = 0; i < game->notice_count; ++i) {
       const PanelText &t = texts[5 + i];
@@ -198,8 +198,10 @@ TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
   game->players[5].shots = 9;
   PanelText texts[PANEL_TEXTS_MAX];
   int count = status_panel_texts(*game, texts);
-  ASSERT_EQ(9, count);
+  ASSERT_EQ(10, count);
   EXPECT_STREQ("Scores", texts[0].text);
+  // Last, the match clock: time left of the limit.
+  EXPECT_STREQ("0:00 / 10:00", texts[9].text);
   const struct {
     int x, y;
     const char *text;

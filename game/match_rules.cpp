@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <cstring>
+
+#include "game/game.h"
+
+uint16_t Game::match_hits(int slot) const { return match.match_hits(slot, tank(slot).hits); }
+
+uint16_t Game::match_shots(int slot) const { return match.match_shots(slot, tank(slot).shots); }
+
+void Game::end_match(uint32_t wall) {
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    MatchLine &line = match.table[s];
+    line = MatchLine{};
+    line.in_play = slot_in_play(s);
+    if (!line.in_play) continue;
+    std::memcpy(line.name, tank(s).name, sizeof line.name);
+    line.name[sizeof line.name - 1] = '\0';
+    line.hits = match_hits(s);
+    line.shots = match_shots(s);
+    line.colour = players[s].colour;
+  }
+  match.length_ms = match.played_ms;
+  match.ended_at = wall;
+  match.phase = MatchPhase::Results;
+  match.time_left_ms = MATCH_RESULTS_MS;
+}
+
+void Game::start_match(uint16_t number, uint32_t now) {
+  match.begin(number);
+  if (hosting() && new_arena_allowed) {
+    lay_out_obstacles();
+    new_arena = true;
+  }
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    if (runs_slot(s)) {
+      reset_tank(s, now);
+      match.base_hits[s] = match.base_shots[s] = 0;
+    } else if (resets_itself[s]) {
+      match.base_hits[s] = match.base_shots[s] = 0;
+    } else {
+      match.base_hits[s] = tank(s).hits;
+      match.base_shots[s] = tank(s).shots;
+    }
+  }
+}
+
+void Game::run_match(uint32_t now, uint32_t dt, uint32_t wall) {
+  // A copy that reset itself after this one took its totals as the base
+  // reports less than the base from then on: it counts from 0.
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    if (tank(s).hits < match.base_hits[s]) match.base_hits[s] = 0;
+    if (tank(s).shots < match.base_shots[s]) match.base_shots[s] = 0;
+  }
+  match.tick(dt);
+  if (!hosting()) return;
+  if (match.phase == MatchPhase::Results) {
+    if (match.time_left_ms == 0) start_match(static_cast<uint16_t>(match.number + 1), now);
+    return;
+  }
+  uint16_t hits[GAME_PLAYERS];
+  bool in_play[GAME_PLAYERS];
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    in_play[s] = slot_in_play(s);
+    hits[s] = match_hits(s);
+  }
+  if (match.over(hits, in_play)) end_match(wall);
+}
+
+void Game::follow_match(const Match &host, uint32_t now) {
+  match.score_limit = host.score_limit;
+  match.time_limit = host.time_limit;
+  if (host.number != match.number && host.phase == MatchPhase::Playing) start_match(host.number, now);
+  match.number = host.number;
+  if (host.phase == MatchPhase::Results) {
+    std::memcpy(match.table, host.table, sizeof match.table);
+    match.length_ms = host.length_ms;
+    match.ended_at = host.ended_at;
+  }
+  match.phase = host.phase;
+  match.time_left_ms = host.time_left_ms;
+  if (host.phase == MatchPhase::Playing) match.played_ms = host.played_ms;
+}
