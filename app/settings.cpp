@@ -94,8 +94,8 @@ Settings read_settings(IniFile &ini) {
 
   // The match limits, like "peers", are read when present and not added:
   // a file written before them stays as it was.
-  s.score_limit = optional_number(ini, "scorelimit", 10, 0, 9999);
-  s.time_limit = optional_number(ini, "timelimit", 10, 0, 999);
+  s.score_limit = optional_number(ini, "scorelimit", 0, 0, 9999);
+  s.time_limit = optional_number(ini, "timelimit", 0, 0, 999);
   if (ini.has_key("peers")) std::snprintf(s.peers, sizeof s.peers, "%s", ini.get_string("peers"));
   return s;
 }
