@@ -258,6 +258,7 @@ int main(int argc, char **argv) {
   g_settings->load("armorlink.ini");
   Settings settings = read_settings(*g_settings);
   g_settings->save();
+  g_controls = settings.controls;
 
   int status;
   if (command_line.headless_bot)

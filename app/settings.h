@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include "game/controls.h"
+
 class IniFile;
 
 // The settings after defaults and validation.
@@ -17,6 +19,11 @@ struct Settings {
   // directly besides its broadcast; empty when the key is missing (it is
   // not added to the file).
   char peers[256];
+  // "key_<action>", "joystick", "joy_fire", "joy_stop", "joy_deadzone":
+  // each read when present and never added, so a file without them keeps
+  // its shape; a value that cannot be used gives that one the default.
+  ControlSettings controls;
+  bool marks;  // "marks": the slot numbers on the tanks and in the panel; on unless 0
 };
 
 enum : int { kDefaultFps = 100, kMaxFps = 1000, kDefaultVolume = 192, kMaxVolume = 255, kMaxScale = 4 };
@@ -26,5 +33,6 @@ enum : int { kDefaultPracticeBots = 3 };
 // "depth", "broadcastport" and "serverport", adding each missing key with
 // its default and replacing a value the game cannot use by the default.
 // The order makes a fresh file list the four original keys first and the
-// newer ones after them, oldest first. Does not save.
+// newer ones after them, oldest first. The controls and "marks" are read
+// when present; a bad one is named on standard error. Does not save.
 Settings read_settings(IniFile &ini);
