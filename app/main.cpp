@@ -33,6 +33,7 @@
 #include "support/ini_file.h"
 #include "support/services.h"
 #include "app/settings.h"
+#include "ui/game_screen.h"
 #include "ui/name_entry.h"
 #include "ui/viewport.h"
 
@@ -259,6 +260,7 @@ int main(int argc, char **argv) {
   Settings settings = read_settings(*g_settings);
   g_settings->save();
   g_controls = settings.controls;
+  g_slot_marks = settings.marks;
 
   int status;
   if (command_line.headless_bot)

@@ -53,6 +53,15 @@ const char *slot_name(const Game &game, int slot) {
   return game.roster[slot].name;
 }
 
+// The name as the panel and the rankings show it: after the slot's number
+// when the marks are on, so it matches the number on the tank.
+PanelText *add_name(PanelText *out, int *count, int x, int y, const char *font_name, int colour,
+                    const Game &game, int slot) {
+  if (g_slot_marks)
+    return add_text(out, count, x, y, font_name, colour, TEXT_LEFT, "%d %s", slot + 1, slot_name(game, slot));
+  return add_text(out, count, x, y, font_name, colour, TEXT_LEFT, "%s", slot_name(game, slot));
+}
+
 }  // namespace
 
 const char *status_text(uint16_t flags) {
@@ -103,8 +112,7 @@ int status_panel_texts(const Game &game, PanelText *out) {
     const int y = 65 + 55 * i;
     const int colour = game.players[i].colour;
     const Tank &t = i == game.local_slot ? game.local : game.players[i];
-    add_text(out, &count, kName.x, y - 25, kName.font_name, colour, TEXT_LEFT, "%s",
-             slot_name(game, i));
+    add_name(out, &count, kName.x, y - 25, kName.font_name, colour, game, i);
     add_text(out, &count, kCounts.x, y, kCounts.font_name, colour, TEXT_LEFT, "Hits: %i", t.hits);
     add_text(out, &count, kShots.x, y, kShots.font_name, colour, TEXT_LEFT, "Shots: %i", t.shots);
     add_text(out, &count, kCounts.x, y + 15, kCounts.font_name, colour, TEXT_LEFT, "%s",
@@ -153,7 +161,7 @@ int rankings_texts(const Game &game, PanelText *out) {
     if (s == -1) continue;
     const int y = 60 + 30 * r;
     const int colour = game.players[s].colour;
-    add_text(out, &count, 200, y, "kelmor26", colour, TEXT_LEFT, "%s", slot_name(game, s));
+    add_name(out, &count, 200, y, "kelmor26", colour, game, s);
     add_text(out, &count, 400, y, "kelmor26", colour, TEXT_RIGHT, "%i", game.players[s].hits);
   }
   add_text(out, &count, 300, 460, "kelmor32", white, TEXT_CENTRE, "WAITING TO RESPAWN");
