@@ -79,6 +79,9 @@ void draw_controls_screen(BITMAP *buffer, const ControlsScreen &s) {
   clear_bitmap(buffer);
   BITMAP *background = g_sprites->current_bitmap("background");
   if (background != nullptr) blit(background, buffer, 0, 0, 0, 0, PICTURE_W, PICTURE_H);
+  // A dark plate: the background's own light panel would swallow white text.
+  rectfill(buffer, 140, 25, 660, 545, makecol(20, 24, 28));
+  rect(buffer, 140, 25, 660, 545, grey);
   ALFONT_FONT *title = g_fonts->find_font("kelmor32");
   ALFONT_FONT *text = g_fonts->find_font("kelmor26");
   ALFONT_FONT *small = g_fonts->find_font("kelmor20");
