@@ -68,17 +68,6 @@ struct FrameLog {
   bool wants_start_time() const { return intervals != nullptr; }
 };
 
-// Every key still types into the chat line, whatever it also does: the
-// chat keys send it, and Enter sends only while it is one of them.
-int chat_key(int key) {
-  const int scancode = key >> 8;
-  const KeyBindings &keys = g_controls.keys;
-  const bool sends = action_of_key(keys, scancode, -1) == ACTION_CHAT;
-  if (sends) return (scancode << 8) | '\r';
-  if ((key & 0xff) == '\r') return scancode << 8;
-  return key;
-}
-
 }  // namespace
 
 bool run_frames(Game &game, NetLink &link, int fps) {
@@ -136,7 +125,7 @@ bool run_frames(Game &game, NetLink &link, int fps) {
     game.run_rules(now, dt, inputs);
 
     while (!headless && keypressed()) {
-      if (game.edit_chat_line(chat_key(readkey()))) link.send_chat_line(game.chat_sent);
+      if (game.edit_chat_line(chat_key(g_controls.keys, readkey()))) link.send_chat_line(game.chat_sent);
     }
 
     link.publish();

@@ -139,6 +139,15 @@ int action_of_key(const KeyBindings &bindings, int scancode, int except) {
   return -1;
 }
 
+int chat_key(const KeyBindings &bindings, int key) {
+  const int scancode = (key >> 8) & 0x7f;
+  bool sends = false;
+  for (int k : bindings.keys[ACTION_CHAT]) sends = sends || (k != 0 && k == scancode);
+  if (sends) return (scancode << 8) | '\r';
+  if ((key & 0xff) == '\r') return scancode << 8;
+  return key;
+}
+
 bool action_down(const KeyBindings &bindings, int action, const KeySet &taps) {
   for (int k : bindings.keys[action]) {
     if (k > 0 && k < KEY_MAX && key_down(k, taps)) return true;

@@ -46,5 +46,10 @@ void format_key_list(const int keys[KEYS_PER_ACTION], char *out, size_t size);
 // The action a key is bound to, skipping `except`; -1 for none.
 int action_of_key(const KeyBindings &bindings, int scancode, int except);
 
+// A readkey() value as the chat line takes it: every key still types what
+// it types, whatever it also does in the game; a chat key becomes an Enter
+// that sends the line, and Enter sends only while it is a chat key.
+int chat_key(const KeyBindings &bindings, int key);
+
 // Held now, or tapped since the previous frame, on any key of the action.
 bool action_down(const KeyBindings &bindings, int action, const KeySet &taps);

@@ -66,6 +66,26 @@ TEST(KeyBindings, FormattedListsReadBack) {
   EXPECT_EQ(action_of_key(d, KEY_W, -1), -1);
 }
 
+// Letters type into the chat line even when they drive; the chat keys send.
+TEST(KeyBindings, ChatKeysTable) {
+  KeyBindings moved = default_key_bindings();
+  moved.keys[ACTION_UP][0] = KEY_W;
+  moved.keys[ACTION_CHAT][0] = KEY_TAB;
+  const KeyBindings d = default_key_bindings();
+  const struct {
+    const KeyBindings *keys;
+    int in, out;
+  } cases[] = {
+      {&d, (KEY_ENTER << 8) | 13, (KEY_ENTER << 8) | 13},
+      {&d, (KEY_W << 8) | 'w', (KEY_W << 8) | 'w'},
+      {&moved, (KEY_W << 8) | 'w', (KEY_W << 8) | 'w'},
+      {&moved, (KEY_TAB << 8) | 9, (KEY_TAB << 8) | 13},
+      {&moved, (KEY_ENTER << 8) | 13, KEY_ENTER << 8},
+      {&moved, (KEY_BACKSPACE << 8) | 8, (KEY_BACKSPACE << 8) | 8},
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.out, chat_key(*c.keys, c.in)) << std::hex << c.in;
+}
+
 class BoundKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
