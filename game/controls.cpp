@@ -4,14 +4,19 @@
 #include <allegro.h>
 
 #include "game/game.h"
+#include "platform/pad_presence.h"
 
 namespace {
 
-// A pad that is not there (none found, a number past the last, or none
-// wanted) reads as nothing held, so the keyboard alone drives.
+// A pad that is not there (none found, a number past the last, none
+// wanted, or one pulled out during play) reads as nothing held, so the
+// keyboard alone drives. Without a joystick driver (the tests fill joy[]
+// themselves) there is no device to look for.
 const JOYSTICK_INFO *chosen_pad() {
   const int n = g_controls.pad.joystick;
-  return n >= 1 && n <= num_joysticks ? &joy[n - 1] : nullptr;
+  if (n < 1 || n > num_joysticks) return nullptr;
+  if (joystick_driver != nullptr && !pad_device_present(n - 1)) return nullptr;
+  return &joy[n - 1];
 }
 
 // Buttons are counted from 1 in the settings; 0 maps none.

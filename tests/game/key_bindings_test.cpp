@@ -126,4 +126,51 @@ TEST_F(BoundKeysTest, ReadersFollowTheBindingsAndCountTaps) {
   EXPECT_TRUE(read_fire_input(presses.take()));
 }
 
+// The pad of the settings: its number, its fire and stop buttons, and the
+// dead zone a stick must leave before it drives. joy[] is filled here as
+// a driver would fill it.
+TEST_F(BoundKeysTest, PadSettingsTable) {
+  const int saved_count = num_joysticks;
+  const struct {
+    const char *what;
+    int joystick, fire_button, stop_button, deadzone;
+    int pressed;      // button index pressed on pad 2 (from 0), -1 none
+    int x_pos;        // pad 2's stick, -128..128
+    bool fire, stop, right;
+  } cases[] = {
+      {"button 1 fires by default", 2, 1, 2, 50, 0, 0, true, false, false},
+      {"button 4 mapped to fire", 2, 4, 2, 50, 3, 0, true, false, false},
+      {"button 4 unmapped", 2, 1, 2, 50, 3, 0, false, false, false},
+      {"button 3 mapped to stop", 2, 1, 3, 50, 2, 0, false, true, false},
+      {"another pad chosen", 1, 1, 2, 50, 0, 128, false, false, false},
+      {"no pad wanted", 0, 1, 2, 50, 0, 128, false, false, false},
+      {"a pad past the last", 3, 1, 2, 50, 0, 128, false, false, false},
+      {"a lean inside the dead zone", 2, 1, 2, 50, -1, 60, false, false, false},
+      {"the same lean past a smaller one", 2, 1, 2, 20, -1, 60, false, false, true},
+      {"full lean", 2, 1, 2, 95, -1, 128, false, false, true},
+  };
+  for (const auto &c : cases) {
+    std::memset(joy, 0, sizeof(JOYSTICK_INFO) * MAX_JOYSTICKS);
+    num_joysticks = 2;
+    JOYSTICK_INFO &pad = joy[1];
+    pad.num_buttons = 4;
+    pad.num_sticks = 1;
+    pad.stick[0].num_axis = 2;
+    pad.stick[0].axis[0].pos = c.x_pos;
+    if (c.pressed >= 0) pad.button[c.pressed].b = 1;
+    g_controls.pad.joystick = c.joystick;
+    g_controls.pad.fire_button = c.fire_button;
+    g_controls.pad.stop_button = c.stop_button;
+    g_controls.pad.deadzone = c.deadzone;
+    const KeySet none;
+    EXPECT_EQ(c.fire, read_fire_input(none)) << c.what;
+    const MoveInput move = read_move_input(none);
+    EXPECT_EQ(c.stop, move.stop) << c.what;
+    EXPECT_EQ(c.right, move.right) << c.what;
+    EXPECT_FALSE(move.left || move.up || move.down) << c.what;
+  }
+  std::memset(joy, 0, sizeof(JOYSTICK_INFO) * MAX_JOYSTICKS);
+  num_joysticks = saved_count;
+}
+
 }  // namespace
