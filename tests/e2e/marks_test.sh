@@ -39,9 +39,11 @@ shows_entry() {
     [ "$(e2e_count_near "$1" "$((600 * f))x$((90 * f))+$((100 * f))+$((70 * f))" 40 40 255 30)" -gt $((300 * f * f)) ]
 }
 
-# play_and_look SETTINGS NAME FACTOR: a practice game with that settings
-# file; leaves the inks around the blue tank in $E2E_DIR/inks once the
-# game shows. Called in this shell, which must wait for the program.
+# play_and_look SETTINGS NAME FACTOR WANTED: a practice game with that
+# settings file; leaves the inks around the blue tank in $E2E_DIR/inks once
+# the game shows and WANTED says they are as expected (the computer tank
+# or a shot passing close by can spoil one picture), or after ten
+# pictures. Called in this shell, which must wait for the program.
 play_and_look() {
   printf '%b' "$1" >"$E2E_DIR/armorlink.ini"
   e2e_start_game -p 1 easy
@@ -49,20 +51,26 @@ play_and_look() {
   e2e_type_name "Marked"
   e2e_key Return
   e2e_poll 15 e2e_shows_playing "$shots/$2.png" || e2e_fail "no game screen ($2)"
-  sleep 0.5
-  e2e_screenshot "$shots/$2.png"
-  mark_inks "$shots/$2.png" "$3" >"$E2E_DIR/inks"
+  for _ in $(seq 1 10); do
+    sleep 0.5
+    e2e_screenshot "$shots/$2.png"
+    mark_inks "$shots/$2.png" "$3" >"$E2E_DIR/inks"
+    "$4" && break
+  done
 }
+ringed() { read -r w b <"$E2E_DIR/inks" && [ "$w" != none ] && [ "$w" -ge 8 ] && [ "$b" -ge 16 ]; }
+blank() { read -r w _ <"$E2E_DIR/inks" && [ "$w" = 0 ]; }
+doubled() { read -r w _ <"$E2E_DIR/inks" && [ "$w" != none ] && [ "$w" -eq $((4 * white)) ]; }
 
 e2e_start_xvfb
-play_and_look 'mode=windowed\nscale=1\n' marks1x 1
+play_and_look 'mode=windowed\nscale=1\n' marks1x 1 ringed
 read -r white black <"$E2E_DIR/inks"
 [ "$white" != "none" ] || e2e_fail "no blue tank at 1x"
 e2e_log "1x: $white white and $black black pixels on the blue tank"
 { [ "$white" -ge 8 ] && [ "$black" -ge 16 ]; } || e2e_fail "no ringed number on the blue tank at 1x ($white white, $black black)"
 e2e_quit
 
-play_and_look 'mode=windowed\nscale=1\nmarks=0\n' marks_off 1
+play_and_look 'mode=windowed\nscale=1\nmarks=0\n' marks_off 1 blank
 read -r white_off _ <"$E2E_DIR/inks"
 [ "$white_off" != "none" ] || e2e_fail "no blue tank with marks=0"
 [ "$white_off" -eq 0 ] || e2e_fail "marks=0 still draws white on the blue tank ($white_off pixels)"
@@ -72,7 +80,7 @@ wait "$E2E_XVFB_PID" 2>/dev/null
 E2E_XVFB_PID=""
 
 e2e_start_xvfb_sized 2560x1440
-play_and_look 'mode=windowed\nscale=2\n' marks2x 2
+play_and_look 'mode=windowed\nscale=2\n' marks2x 2 doubled
 read -r white2 black2 <"$E2E_DIR/inks"
 [ "$white2" != "none" ] || e2e_fail "no blue tank at 2x"
 e2e_log "2x: $white2 white and $black2 black pixels on the blue tank"
