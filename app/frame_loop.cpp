@@ -195,7 +195,7 @@ bool run_frames(Game &game, NetLink &link, int fps) {
     match_record.frame(game);
 
     while (!headless && keypressed()) {
-      if (game.edit_chat_line(readkey())) link.send_chat_line(game.chat_sent);
+      if (game.edit_chat_line(chat_key(g_controls.keys, readkey()))) link.send_chat_line(game.chat_sent);
     }
 
     link.publish();
@@ -212,8 +212,8 @@ bool run_frames(Game &game, NetLink &link, int fps) {
       screen->dirty->flush(back);
     }
     match_record.save_picture(back, game);
-    if (!headless && key_down(KEY_PRTSCR, taps)) GameScreen::take_screenshot(back);
-    if (!headless && key_down(KEY_ESC, taps)) {
+    if (!headless && action_down(g_controls.keys, ACTION_SCREENSHOT, taps)) GameScreen::take_screenshot(back);
+    if (!headless && action_down(g_controls.keys, ACTION_LEAVE, taps)) {
       left = true;
       break;
     }

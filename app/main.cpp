@@ -35,6 +35,7 @@
 #include "support/services.h"
 #include "app/frame_loop.h"
 #include "app/settings.h"
+#include "ui/game_screen.h"
 #include "ui/name_entry.h"
 #include "ui/viewport.h"
 
@@ -262,6 +263,8 @@ int run(int argc, char **argv) {
   g_settings->load("armorlink.ini");
   Settings settings = read_settings(*g_settings);
   g_settings->save();
+  g_controls = settings.controls;
+  g_slot_marks = settings.marks;
 
   int status;
   if (command_line.headless_bot)

@@ -2,6 +2,7 @@
 #include "app/settings.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/command_line.h"
@@ -23,13 +24,6 @@ int ranged_number(IniFile &ini, const char *key, int fallback, int lo, int hi) {
   return n;
 }
 
-// A key read only when present; outside lo..hi it counts as its default.
-int optional_number(IniFile &ini, const char *key, int fallback, int lo, int hi) {
-  if (!ini.has_key(key)) return fallback;
-  const int n = ini.get_number(key);
-  return n < lo || n > hi ? fallback : n;
-}
-
 // "botlevel": one of the level names; anything else is replaced by easy.
 int level_key(IniFile &ini) {
   const char *fallback = bot_level_text(kBotEasy);
@@ -43,6 +37,42 @@ int level_key(IniFile &ini) {
     return kBotEasy;
   }
   return level;
+}
+
+// A key that is only read: its value when it is a whole number in lo..hi,
+// else the fallback, with a line saying so when the key was there.
+int optional_number(const IniFile &ini, const char *key, int fallback, int lo, int hi) {
+  if (!ini.has_key(key)) return fallback;
+  const char *text = ini.get_string(key);
+  char *end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || n < lo || n > hi) {
+    std::fprintf(stderr, "armorlink: %s=%s is not a number from %d to %d; using %d\n", key, text, lo, hi,
+                 fallback);
+    return fallback;
+  }
+  return static_cast<int>(n);
+}
+
+ControlSettings read_controls(const IniFile &ini) {
+  ControlSettings c;
+  for (int a = 0; a < ACTION_COUNT; ++a) {
+    char key[32];
+    std::snprintf(key, sizeof key, "key_%s", action_name(a));
+    if (!ini.has_key(key)) continue;
+    if (!parse_key_list(ini.get_string(key), c.keys.keys[a])) {
+      char fallback[48];
+      format_key_list(c.keys.keys[a], fallback, sizeof fallback);
+      std::fprintf(stderr, "armorlink: %s=%s names no key or more than two; using %s\n", key,
+                   ini.get_string(key), fallback);
+    }
+  }
+  const PadSettings pad;
+  c.pad.joystick = optional_number(ini, "joystick", pad.joystick, 0, 8);
+  c.pad.fire_button = optional_number(ini, "joy_fire", pad.fire_button, 0, 32);
+  c.pad.stop_button = optional_number(ini, "joy_stop", pad.stop_button, 0, 32);
+  c.pad.deadzone = optional_number(ini, "joy_deadzone", pad.deadzone, 0, 95);
+  return c;
 }
 
 }  // namespace
@@ -97,5 +127,7 @@ Settings read_settings(IniFile &ini) {
   s.score_limit = optional_number(ini, "scorelimit", 0, 0, 9999);
   s.time_limit = optional_number(ini, "timelimit", 0, 0, 999);
   if (ini.has_key("peers")) std::snprintf(s.peers, sizeof s.peers, "%s", ini.get_string("peers"));
+  s.controls = read_controls(ini);
+  s.marks = optional_number(ini, "marks", 1, 0, 1) != 0;
   return s;
 }

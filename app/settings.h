@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include "game/controls.h"
+
 class IniFile;
 
 // The settings after defaults and validation.
@@ -20,6 +22,11 @@ struct Settings {
   // The match a copy hosts: hits that win (0: none) and minutes (0: none).
   int score_limit;
   int time_limit;
+  // "key_<action>", "joystick", "joy_fire", "joy_stop", "joy_deadzone":
+  // each read when present and never added, so a file without them keeps
+  // its shape; a value that cannot be used gives that one the default.
+  ControlSettings controls;
+  bool marks;  // "marks": the slot numbers on the tanks and in the panel; on unless 0
 };
 
 enum : int { kDefaultFps = 100, kMaxFps = 1000, kDefaultVolume = 192, kMaxVolume = 255, kMaxScale = 4 };
@@ -29,5 +36,6 @@ enum : int { kDefaultPracticeBots = 3 };
 // "depth", "broadcastport" and "serverport", adding each missing key with
 // its default and replacing a value the game cannot use by the default.
 // The order makes a fresh file list the four original keys first and the
-// newer ones after them, oldest first. Does not save.
+// newer ones after them, oldest first. The controls and "marks" are read
+// when present; a bad one is named on standard error. Does not save.
 Settings read_settings(IniFile &ini);

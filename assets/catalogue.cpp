@@ -37,9 +37,16 @@ struct PlayerColour {
   int red, green, blue;
 };
 
+// Blue is darker, green lighter and cyan darker than the pure colours:
+// with the pure ones a player without red-sensitive cones could hardly tell
+// the green tank from the yellow one or the cyan one from the white one, nor
+// one without blue-sensitive cones green from cyan. These shades keep every
+// two tanks apart for normal sight and the three kinds of colour blindness
+// alike. They tint the grey pictures of data.dat as it loads, so an older
+// data.dat takes them too. game/game.cpp holds the same table.
 const PlayerColour PLAYER_TINTS[PLAYER_COLOURS] = {
-    {0, 0, 255},   {255, 0, 0},     {0, 255, 0},   {255, 255, 0},
-    {255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {128, 128, 128},
+    {0, 0, 190},     {255, 0, 0},   {135, 255, 135}, {255, 255, 0},
+    {255, 255, 255}, {0, 195, 195}, {255, 0, 255},   {128, 128, 128},
 };
 
 char last_error[512] = "";

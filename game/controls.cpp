@@ -4,22 +4,37 @@
 #include <allegro.h>
 
 #include "game/game.h"
+#include "platform/pad_presence.h"
 
 namespace {
 
-// Without an installed joystick joy[0] stays all zero, but we do not rely
-// on that: a missing stick or button simply reads as released.
-const JOYSTICK_INFO *joystick0() {
-  return num_joysticks > 0 ? &joy[0] : nullptr;
+// A pad that is not there (none found, a number past the last, none
+// wanted, or one pulled out during play) reads as nothing held, so the
+// keyboard alone drives. Without a joystick driver (the tests fill joy[]
+// themselves) there is no device to look for.
+const JOYSTICK_INFO *chosen_pad() {
+  const int n = g_controls.pad.joystick;
+  if (n < 1 || n > num_joysticks) return nullptr;
+  if (joystick_driver != nullptr && !pad_device_present(n - 1)) return nullptr;
+  return &joy[n - 1];
 }
 
+// Buttons are counted from 1 in the settings; 0 maps none.
 bool joy_button(const JOYSTICK_INFO *j, int button) {
-  return j && button < j->num_buttons && j->button[button].b != 0;
+  return j && button >= 1 && button <= j->num_buttons && j->button[button - 1].b != 0;
+}
+
+// An axis leans one way once it is past the dead zone; pos runs -128..128.
+bool leans(const JOYSTICK_AXIS_INFO *axis, int sign) {
+  if (axis == nullptr) return false;
+  const int threshold = 128 * g_controls.pad.deadzone / 100;
+  return sign < 0 ? axis->pos < -threshold : axis->pos > threshold;
 }
 
 }  // namespace
 
 KeyPresses g_key_presses;
+ControlSettings g_controls;
 
 bool KeySet::has(int scancode) const {
   if (scancode <= 0 || scancode >= 128) return false;
@@ -51,7 +66,7 @@ bool key_down(int scancode, const KeySet &taps) {
 
 MoveInput read_move_input(const KeySet &taps) {
   poll_joystick();
-  const JOYSTICK_INFO *j = joystick0();
+  const JOYSTICK_INFO *j = chosen_pad();
   const JOYSTICK_AXIS_INFO *x_axis = nullptr;
   const JOYSTICK_AXIS_INFO *y_axis = nullptr;
   if (j && j->num_sticks > 0) {
@@ -59,18 +74,18 @@ MoveInput read_move_input(const KeySet &taps) {
     if (j->stick[0].num_axis > 1) y_axis = &j->stick[0].axis[1];
   }
   MoveInput in;
-  in.stop = key_down(KEY_RSHIFT, taps) || key_down(KEY_LSHIFT, taps) || joy_button(j, 1);
-  in.up = key_down(KEY_UP, taps) || (y_axis && y_axis->d1);
-  in.right = key_down(KEY_RIGHT, taps) || (x_axis && x_axis->d2);
-  in.down = key_down(KEY_DOWN, taps) || (y_axis && y_axis->d2);
-  in.left = key_down(KEY_LEFT, taps) || (x_axis && x_axis->d1);
+  const KeyBindings &keys = g_controls.keys;
+  in.stop = action_down(keys, ACTION_STOP, taps) || joy_button(j, g_controls.pad.stop_button);
+  in.up = action_down(keys, ACTION_UP, taps) || leans(y_axis, -1);
+  in.right = action_down(keys, ACTION_RIGHT, taps) || leans(x_axis, 1);
+  in.down = action_down(keys, ACTION_DOWN, taps) || leans(y_axis, 1);
+  in.left = action_down(keys, ACTION_LEFT, taps) || leans(x_axis, -1);
   return in;
 }
 
 bool read_fire_input(const KeySet &taps) {
   poll_joystick();
-  const JOYSTICK_INFO *j = joystick0();
-  return key_down(KEY_LCONTROL, taps) || key_down(KEY_RCONTROL, taps) || joy_button(j, 0);
+  return action_down(g_controls.keys, ACTION_FIRE, taps) || joy_button(chosen_pad(), g_controls.pad.fire_button);
 }
 
 void steer(Tank &tank, const MoveInput &input) {

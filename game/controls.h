@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "game/key_bindings.h"
+
 // What the player holds down in one frame, read from the keyboard and
 // joystick 0. Reading the devices and applying the result are separate so
 // the rules can be driven without a window.
@@ -52,7 +54,24 @@ extern KeyPresses g_key_presses;
 // the previous frame (taps, this frame's take of g_key_presses).
 bool key_down(int scancode, const KeySet &taps);
 
+// The gamepad's part: which pad, which of its buttons fire and stop, and
+// how far a stick must lean before it counts as a direction.
+struct PadSettings {
+  int joystick = 1;     // counted from 1, as players count; 0 reads no pad
+  int fire_button = 1;  // counted from 1; 0 for none
+  int stop_button = 2;
+  int deadzone = 50;    // percent of the stick's travel, 0..95
+};
+
+// The player's controls, set once from the settings before play.
+struct ControlSettings {
+  KeyBindings keys = default_key_bindings();
+  PadSettings pad;
+};
+extern ControlSettings g_controls;
+
 // Both poll the joystick first, so each reading sees its current state.
+// They read the keys and the pad of g_controls.
 MoveInput read_move_input(const KeySet &taps);
 bool read_fire_input(const KeySet &taps);
 

@@ -14,9 +14,10 @@
 namespace {
 
 // Player colours by slot; the tinted tank and shot sprites use the same.
+// The tanks' tints (assets/catalogue.cpp), where the shades are explained.
 const int kPlayerRgb[GAME_PLAYERS][3] = {
-    {0, 0, 255},   {255, 0, 0},     {0, 255, 0},   {255, 255, 0},
-    {255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {128, 128, 128},
+    {0, 0, 190},     {255, 0, 0},   {135, 255, 135}, {255, 255, 0},
+    {255, 255, 255}, {0, 195, 195}, {255, 0, 255},   {128, 128, 128},
 };
 
 // No slot yet: one past the table, as the network state says before it

@@ -12,6 +12,8 @@
 #include "ui/text_layer.h"
 #include "ui/viewport.h"
 
+bool g_slot_marks = false;
+
 GameScreen::GameScreen() : dirty(new DirtyRects()), shown_text(new TextLayer()), next_text(new TextLayer()) {}
 
 GameScreen::~GameScreen() {

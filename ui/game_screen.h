@@ -8,6 +8,10 @@ class DirtyRects;
 class Game;
 class TextLayer;
 
+// Whether the tanks, the panel and the rankings show each player's slot
+// number (1 to 8) besides the colour; set from the settings before play.
+extern bool g_slot_marks;
+
 class GameScreen {
  public:
   // Creates the dirty list and the two text layers.

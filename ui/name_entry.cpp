@@ -11,6 +11,7 @@
 #include "platform/window_hooks.h"
 #include "support/frame_pacer.h"
 #include "support/services.h"
+#include "ui/controls_screen.h"
 #include "ui/viewport.h"
 
 bool name_entry_key(char *name, int key) {
@@ -50,6 +51,11 @@ bool enter_player_name(char *name, int fps, bool *practice) {
     pacer.wait();
     while (keypressed() && !confirmed) {
       const int key = readkey();
+      if ((key >> 8) == KEY_F3) {
+        run_controls_screen(fps);
+        clear_keybuf();
+        break;
+      }
       if (practice != nullptr && (key >> 8) == KEY_F2) {
         if (name[0] == '\0') std::strcpy(name, "Player");
         *practice = true;
@@ -71,6 +77,8 @@ bool enter_player_name(char *name, int fps, bool *practice) {
       alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor20"), PICTURE_W / 2 - 95, 460, grey, -1,
                                      "F2: practice against computer tanks");
     }
+    alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor20"), PICTURE_W / 2 - 95, 490, grey, -1,
+                                   "F3: keys and controls");
     g_viewport.copy_whole(buffer, screen);
   }
   if (buffer != nullptr) destroy_bitmap(buffer);

@@ -67,6 +67,26 @@ void draw_shot(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot) {
                t.shot_y);
 }
 
+// The slot number, 1 to 8, white inside a black ring one pixel wide: it
+// stands out on every tank colour and on the grass, and the screen's
+// enlargement keeps its pixels whole.
+void draw_mark(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot) {
+  char digit[8];
+  std::snprintf(digit, sizeof digit, "%d", slot + 1);
+  const int w = text_length(font, digit);
+  const int h = text_height(font);
+  const int x = static_cast<int>(t.x) - w / 2;
+  const int y = static_cast<int>(t.y) - h / 2;
+  const int ring = makecol(0, 0, 0);
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (dx != 0 || dy != 0) textout_ex(back, font, digit, x + dx, y + dy, ring, -1);
+    }
+  }
+  textout_ex(back, font, digit, x, y, makecol(255, 255, 255), -1);
+  dirty->add_area(x - 1, y - 1, w + 2, h + 2);
+}
+
 void draw_tank(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot, int circle_colour) {
   char name[32];
   std::snprintf(name, sizeof name, "tank%c%i", direction_letter(t.facing), slot);
@@ -79,6 +99,9 @@ void draw_tank(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot, int cir
     dirty->add_corners(static_cast<int>(t.x - 21), static_cast<int>(t.y - 21),
                        static_cast<int>(t.x + 21), static_cast<int>(t.y + 21));
   }
+  // Nobody else sees an invisible tank; its own player sees it unmarked,
+  // as it would show if it could be seen.
+  if (g_slot_marks && !(t.flags & TANK_INVISIBLE)) draw_mark(dirty, back, t, slot);
 }
 
 }  // namespace

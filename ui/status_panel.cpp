@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -54,7 +55,43 @@ const char *slot_name(const Game &game, int slot) {
   return game.roster[slot].name;
 }
 
+// The name as the panel and the rankings show it: after the slot's number
+// when the marks are on, so it matches the number on the tank.
+PanelText *add_name(PanelText *out, int *count, int x, int y, const char *font_name, int colour,
+                    const Game &game, int slot) {
+  if (g_slot_marks)
+    return add_text(out, count, x, y, font_name, colour, TEXT_LEFT, "%d %s", slot + 1, slot_name(game, slot));
+  return add_text(out, count, x, y, font_name, colour, TEXT_LEFT, "%s", slot_name(game, slot));
+}
+
+// The web's relative luminance of an 8-bit sRGB colour.
+double relative_luminance(int r, int g, int b) {
+  auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+// The lightest part of the panel's background (the rankings' black is
+// darker still), and a little more than the 4.5:1 asked for, so that the
+// smoothed edges of the letters do not pull a text below it.
+const int kPanelBackground[3] = {29, 34, 37};
+const double kTextContrast = 4.6;
+
 }  // namespace
+
+int readable_shade(int colour) {
+  const int r = getr(colour), g = getg(colour), b = getb(colour);
+  const double background =
+      relative_luminance(kPanelBackground[0], kPanelBackground[1], kPanelBackground[2]) + 0.05;
+  for (int n = 0; n < 64; ++n) {
+    const int lr = r + (255 - r) * n / 64, lg = g + (255 - g) * n / 64, lb = b + (255 - b) * n / 64;
+    if ((relative_luminance(lr, lg, lb) + 0.05) / background >= kTextContrast)
+      return n == 0 ? colour : makecol(lr, lg, lb);
+  }
+  return makecol(255, 255, 255);
+}
 
 const char *status_text(uint16_t flags) {
   // Later tests win, so the list runs from the weakest to the strongest.
@@ -102,10 +139,9 @@ int status_panel_texts(const Game &game, PanelText *out) {
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     if (!slot_listed(game, i)) continue;
     const int y = 65 + 55 * i;
-    const int colour = game.players[i].colour;
+    const int colour = readable_shade(game.players[i].colour);
     const Tank &t = i == game.local_slot ? game.local : game.players[i];
-    add_text(out, &count, kName.x, y - 25, kName.font_name, colour, TEXT_LEFT, "%s",
-             slot_name(game, i));
+    add_name(out, &count, kName.x, y - 25, kName.font_name, colour, game, i);
     // This match's counts (a copy of the original protocol keeps its totals).
     add_text(out, &count, kCounts.x, y, kCounts.font_name, colour, TEXT_LEFT, "Hits: %i", game.match_hits(i));
     add_text(out, &count, kShots.x, y, kShots.font_name, colour, TEXT_LEFT, "Shots: %i", game.match_shots(i));
@@ -166,8 +202,8 @@ int rankings_texts(const Game &game, PanelText *out) {
     const int s = order[r];
     if (s == -1) continue;
     const int y = 60 + 30 * r;
-    const int colour = game.players[s].colour;
-    add_text(out, &count, 200, y, "kelmor26", colour, TEXT_LEFT, "%s", slot_name(game, s));
+    const int colour = readable_shade(game.players[s].colour);
+    add_name(out, &count, 200, y, "kelmor26", colour, game, s);
     add_text(out, &count, 400, y, "kelmor26", colour, TEXT_RIGHT, "%i", game.players[s].hits);
   }
   add_text(out, &count, 300, 460, "kelmor32", white, TEXT_CENTRE, "WAITING TO RESPAWN");

@@ -48,6 +48,12 @@ enum {
 // their text starts. The leftmost column's x when no font is loaded.
 int panel_area_left();
 
+// The shade of a player's colour its texts are written in: the colour
+// itself where it stands out from the panel's dark background by a
+// contrast of at least 4.5:1, else the least lighter shade of it that does
+// (blue, red and grey are lightened). Whose colour is whose stays plain.
+int readable_shade(int colour);
+
 int status_panel_texts(const Game &game, PanelText *out);
 void draw_panel_texts(BITMAP *back, const PanelText *texts, int count);
 int rankings_texts(const Game &game, PanelText *out);

@@ -20,7 +20,7 @@ void TextLayer::lay_out(const Game &game) {
     std::snprintf(line_name, sizeof line_name, "%s", slot.used ? slot.name : "Unknown");
     ChatText &t = chat[chat_count++];
     t.y = 573 - 10 * j;
-    t.colour = game.players[sender].colour;
+    t.colour = readable_shade(game.players[sender].colour);
     std::snprintf(t.text, sizeof t.text, "%s : %s", line_name, line_text);
   }
   ChatText &typed = chat[chat_count++];

@@ -150,7 +150,7 @@ TEST_F(CatalogueTest, TankFramesAreTheBasePicturesTinted) {
     int red, green, blue;
   } cases[] = {{"tanke3", 7, "tankeb7.bmp", 255, 255, 0},
                {"tankn4", 0, "tanknb.bmp", 255, 255, 255},
-               {"tankw0", 3, "tankwb3.bmp", 0, 0, 255}};
+               {"tankw0", 3, "tankwb3.bmp", 0, 0, 190}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.sprite);
     BITMAP *base = decode_entry(c.entry);

@@ -50,7 +50,7 @@ e2e_poll 10 chat_typed || e2e_fail "typed chat line not shown"
 e2e_key Return
 chat_sent() {
   e2e_screenshot "$shots/chat_sent.png"
-  line=$(e2e_count_near "$shots/chat_sent.png" 590x9+5+573 0 0 255 10)
+  line=$(e2e_count_near "$shots/chat_sent.png" 590x9+5+573 131 131 223 10)
   [ "$line" -gt 60 ] && e2e_differs "$shots/chat_typed.png" "$shots/chat_sent.png" 590x10+5+587
 }
 e2e_poll 10 chat_sent || e2e_fail "chat line not shown in the sender's blue ($line pixels) or not emptied after Enter"

@@ -192,9 +192,9 @@ e2e_poll() {
   return 1
 }
 
-# Slot colours as the status panel draws them: blue, red, green, yellow,
-# white, cyan, magenta, grey.
-E2E_SLOT_COLOURS=("0 0 255" "255 0 0" "0 255 0" "255 255 0" "255 255 255" "0 255 255" "255 0 255" "128 128 128")
+# Slot colours as the status panel writes them: the readable shades of blue,
+# red, green, yellow, white, cyan, magenta and grey.
+E2E_SLOT_COLOURS=("131 131 223" "255 63 63" "135 255 135" "255 255 0" "255 255 255" "0 195 195" "255 0 255" "139 139 139")
 
 # e2e_panel_row IMAGE SLOT: pixels of that slot's colour in its block of
 # the status panel: the name line and the "Hits:", "Shots:" and status

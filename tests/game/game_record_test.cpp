@@ -66,8 +66,8 @@ TEST(GameRecord, StartsEmptyWithPlayerColours) {
   // No slot until the connection step, as the network state says.
   EXPECT_EQ(GAME_PLAYERS + 1, game.local_slot);
   EXPECT_EQ(GAME_PLAYERS + 1, game.host_slot);
-  const int rgb[8][3] = {{0, 0, 255},     {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                         {255, 255, 255}, {0, 255, 255}, {255, 0, 255}, {128, 128, 128}};
+  const int rgb[8][3] = {{0, 0, 190},     {255, 0, 0},   {135, 255, 135}, {255, 255, 0},
+                         {255, 255, 255}, {0, 195, 195}, {255, 0, 255},   {128, 128, 128}};
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(makecol(rgb[i][0], rgb[i][1], rgb[i][2]), game.players[i].colour) << i;
     EXPECT_EQ(0, game.players[i].flags);

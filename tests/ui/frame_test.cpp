@@ -23,6 +23,7 @@
 #include "tests/test_support.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
+#include "ui/status_panel.h"
 #include "ui/text_layer.h"
 #include "ui/viewport.h"
 
@@ -407,10 +408,11 @@ INSTANTIATE_TEST_SUITE_P(Factors, ScaledSteadyFrame, ::testing::Values(1, 2, 3, 
 
 TEST_F(SteadyFrame, ChatHistoryUnderTheArena) {
   one_frame(0);
-  // Newest line lowest, at y 573, in the sender's colour; the typed line at 587.
+  // Newest line lowest, at y 573, in the readable shade of the sender's
+  // colour; the typed line at 587.
   int found_history = 0, found_typed = 0;
   for (int x = 5; x < 200; ++x) {
-    for (int y = 573; y < 581; ++y) found_history += getpixel(back, x, y) == game->players[0].colour;  // the last line pushed came from slot 0
+    for (int y = 573; y < 581; ++y) found_history += getpixel(back, x, y) == readable_shade(game->players[0].colour);  // the last line pushed came from slot 0
     for (int y = 587; y < 595; ++y) found_typed += getpixel(back, x, y) == makecol(255, 255, 255);
   }
   EXPECT_GT(found_history, 20);

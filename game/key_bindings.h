@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// Which keys do what. Every action takes one or two keys, named as Allegro
+// names them (UP, RCONTROL, W, SPACE ...), in any letter case.
+#include <cstddef>
+
+struct KeySet;
+
+enum ControlAction {
+  ACTION_UP,
+  ACTION_DOWN,
+  ACTION_LEFT,
+  ACTION_RIGHT,
+  ACTION_STOP,
+  ACTION_FIRE,
+  ACTION_CHAT,
+  ACTION_SCREENSHOT,
+  ACTION_LEAVE,
+  ACTION_COUNT
+};
+
+enum { KEYS_PER_ACTION = 2 };
+
+struct KeyBindings {
+  // Allegro scancodes; 0 where an action has fewer keys.
+  int keys[ACTION_COUNT][KEYS_PER_ACTION];
+};
+
+// The keys the game always had: arrows, Shift, Ctrl, Enter, Print Screen, Escape.
+KeyBindings default_key_bindings();
+
+// "up", "fire" ...; the settings key is "key_" and this.
+const char *action_name(int action);
+
+// The scancode for a key name, whatever its case; 0 for no known key.
+int key_from_name(const char *name);
+// The upper-case name of a scancode; "" for none.
+const char *key_name(int scancode);
+
+// "UP" or "LCONTROL,RCONTROL" (commas or spaces between): false, with out
+// untouched, unless it names one or two known keys.
+bool parse_key_list(const char *text, int out[KEYS_PER_ACTION]);
+// The keys as parse_key_list reads them back.
+void format_key_list(const int keys[KEYS_PER_ACTION], char *out, size_t size);
+
+// The action a key is bound to, skipping `except`; -1 for none.
+int action_of_key(const KeyBindings &bindings, int scancode, int except);
+
+// A readkey() value as the chat line takes it: every key still types what
+// it types, whatever it also does in the game; a chat key becomes an Enter
+// that sends the line, and Enter sends only while it is a chat key.
+int chat_key(const KeyBindings &bindings, int key);
+
+// Held now, or tapped since the previous frame, on any key of the action.
+bool action_down(const KeyBindings &bindings, int action, const KeySet &taps);
