@@ -71,8 +71,8 @@ void draw_shot(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot) {
 // stands out on every tank colour and on the grass, and the screen's
 // enlargement keeps its pixels whole.
 void draw_mark(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot) {
-  char digit[8];
-  std::snprintf(digit, sizeof digit, "%d", slot + 1);
+  // One digit: slots run 0 to 7.
+  const char digit[2] = {static_cast<char>('1' + (slot & 7)), '\0'};
   const int w = text_length(font, digit);
   const int h = text_height(font);
   const int x = static_cast<int>(t.x) - w / 2;

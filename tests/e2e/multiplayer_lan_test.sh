@@ -105,14 +105,15 @@ done
 [ "$agree" = 1 ] || e2e_fail "the red tank does not stand at the same place on all three screens (copy 1: $ax,$ay)"
 e2e_log "copy 2 drove $moved from $bx,$by to $ax,$ay; all three screens agree"
 
-# Copy 3 says something; the line shows on every screen in green.
+# Copy 3 says something; the line shows on every screen in its green.
+read -r green_r green_g green_b <<<"${E2E_SLOT_COLOURS[2]}"
 rig_type 3 "hello over the mesh"
 rig_key 3 Return
 chat=0
 for _ in $(seq 1 20); do
   sleep 0.5
   for i in 1 2 3; do rig_screenshot "$i" "$shots/chat$i.png"; done
-  [ "$(e2e_count_near "$shots/chat3.png" 600x10+5+571 0 255 0 40)" -ge 30 ] || continue
+  [ "$(e2e_count_near "$shots/chat3.png" 600x10+5+571 "$green_r" "$green_g" "$green_b" 40)" -ge 30 ] || continue
   e2e_differs "$shots/chat1.png" "$shots/chat3.png" 600x10+5+571 && continue
   e2e_differs "$shots/chat2.png" "$shots/chat3.png" 600x10+5+571 && continue
   chat=1
