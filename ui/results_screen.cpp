@@ -3,30 +3,11 @@
 
 #include <allegro.h>
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "game/game.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
-
-namespace {
-
-void put(PanelText *out, int *count, int x, int y, const char *font, int colour, TextAlign align,
-         const char *format, ...) {
-  PanelText &t = out[(*count)++];
-  t.x = x;
-  t.y = y;
-  t.font_name = font;
-  t.colour = colour;
-  t.align = align;
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(t.text, sizeof t.text, format, args);
-  va_end(args);
-}
-
-}  // namespace
 
 void format_match_time(uint32_t ms, char *out, int size) {
   const uint32_t seconds = (ms + 999) / 1000;
@@ -39,8 +20,8 @@ int results_texts(const Game &game, PanelText *out) {
   const Match &m = game.match;
   char length[16];
   format_match_time(m.length_ms, length, sizeof length);
-  put(out, &count, 300, 5, "kelmor32", white, TEXT_CENTRE, "MATCH %u RESULTS", unsigned(m.number));
-  put(out, &count, 300, 45, "kelmor14", white, TEXT_CENTRE, "length %s", length);
+  add_text(out, &count, 300, 5, "kelmor32", white, TEXT_CENTRE, "MATCH %u RESULTS", unsigned(m.number));
+  add_text(out, &count, 300, 45, "kelmor14", white, TEXT_CENTRE, "length %s", length);
   int places[MATCH_PLAYERS];
   match_places(m.table, places);
   // By place, then slot.
@@ -53,16 +34,16 @@ int results_texts(const Game &game, PanelText *out) {
       const int colour = won ? line.colour : makecol(200, 200, 200);
       const int y = 80 + 40 * row++;
       const unsigned accuracy = line.shots ? unsigned(line.hits) * 100u / line.shots : 0u;
-      put(out, &count, 40, y, "kelmor26", colour, TEXT_LEFT, "%d. %s", place, line.name);
-      put(out, &count, 360, y, "kelmor14", colour, TEXT_RIGHT, "hits %u", unsigned(line.hits));
-      put(out, &count, 460, y, "kelmor14", colour, TEXT_RIGHT, "shots %u", unsigned(line.shots));
-      put(out, &count, 580, y, "kelmor14", colour, TEXT_RIGHT, "%u%%", accuracy);
-      if (won) put(out, &count, 580, y + 18, "kelmor14", colour, TEXT_RIGHT, "WINNER");
+      add_text(out, &count, 40, y, "kelmor26", colour, TEXT_LEFT, "%d. %s", place, line.name);
+      add_text(out, &count, 360, y, "kelmor14", colour, TEXT_RIGHT, "hits %u", unsigned(line.hits));
+      add_text(out, &count, 460, y, "kelmor14", colour, TEXT_RIGHT, "shots %u", unsigned(line.shots));
+      add_text(out, &count, 580, y, "kelmor14", colour, TEXT_RIGHT, "%u%%", accuracy);
+      if (won) add_text(out, &count, 580, y + 18, "kelmor14", colour, TEXT_RIGHT, "WINNER");
     }
   }
   char left[16];
   format_match_time(m.time_left_ms, left, sizeof left);
-  put(out, &count, 300, 460, "kelmor26", white, TEXT_CENTRE, "next match in %s", left);
+  add_text(out, &count, 300, 460, "kelmor26", white, TEXT_CENTRE, "next match in %s", left);
   return count;
 }
 

@@ -31,23 +31,6 @@ const PanelColumn kCounts{620, "kelmor20"};
 const PanelColumn kShots{700, "kelmor20"};
 const PanelColumn *const kColumns[] = {&kHeading, &kName, &kCounts, &kShots};
 
-PanelText *add_text(PanelText *out, int *count, int x, int y, const char *font_name, int colour,
-                    TextAlign align, const char *format, ...) __attribute__((format(printf, 8, 9)));
-
-PanelText *add_text(PanelText *out, int *count, int x, int y, const char *font_name, int colour,
-                    TextAlign align, const char *format, ...) {
-  PanelText &t = out[(*count)++];
-  t.x = x;
-  t.y = y;
-  t.font_name = font_name;
-  t.colour = colour;
-  t.align = align;
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(t.text, sizeof t.text, format, args);
-  va_end(args);
-  return &t;
-}
 
 const char *slot_name(const Game &game, int slot) {
   if (slot >= 0 && slot < GAME_PLAYERS && game.computer[slot]) return game.players[slot].name;
@@ -80,6 +63,21 @@ const int kPanelBackground[3] = {29, 34, 37};
 const double kTextContrast = 4.6;
 
 }  // namespace
+
+PanelText *add_text(PanelText *out, int *count, int x, int y, const char *font_name, int colour,
+                    TextAlign align, const char *format, ...) {
+  PanelText &t = out[(*count)++];
+  t.x = x;
+  t.y = y;
+  t.font_name = font_name;
+  t.colour = colour;
+  t.align = align;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(t.text, sizeof t.text, format, args);
+  va_end(args);
+  return &t;
+}
 
 int readable_shade(int colour) {
   const int r = getr(colour), g = getg(colour), b = getb(colour);

@@ -54,6 +54,10 @@ int panel_area_left();
 // (blue, red and grey are lightened). Whose colour is whose stays plain.
 int readable_shade(int colour);
 
+// Appends one formatted text to out and counts it.
+PanelText *add_text(PanelText *out, int *count, int x, int y, const char *font_name, int colour,
+                    TextAlign align, const char *format, ...) __attribute__((format(printf, 8, 9)));
+
 int status_panel_texts(const Game &game, PanelText *out);
 void draw_panel_texts(BITMAP *back, const PanelText *texts, int count);
 int rankings_texts(const Game &game, PanelText *out);
