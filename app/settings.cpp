@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/command_line.h"
+#include "game/match.h"
 #include "support/ini_file.h"
 
 namespace {
@@ -124,8 +125,8 @@ Settings read_settings(IniFile &ini) {
 
   // The match limits, like "peers", are read when present and not added:
   // a file written before them stays as it was.
-  s.score_limit = optional_number(ini, "scorelimit", 0, 0, 9999);
-  s.time_limit = optional_number(ini, "timelimit", 0, 0, 999);
+  s.score_limit = optional_number(ini, "scorelimit", MATCH_DEFAULT_SCORE_LIMIT, 0, 9999);
+  s.time_limit = optional_number(ini, "timelimit", MATCH_DEFAULT_TIME_LIMIT, 0, 999);
   if (ini.has_key("peers")) std::snprintf(s.peers, sizeof s.peers, "%s", ini.get_string("peers"));
   s.controls = read_controls(ini);
   s.marks = optional_number(ini, "marks", 1, 0, 1) != 0;

@@ -15,7 +15,7 @@
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
 
-static_assert(1 + GAME_PLAYERS * 4 + Game::NOTICE_LINES <= PANEL_TEXTS_MAX, "the panel's texts do not fit");
+static_assert(3 + GAME_PLAYERS * 4 + Game::NOTICE_LINES <= PANEL_TEXTS_MAX, "the panel's texts do not fit");
 
 namespace {
 
@@ -158,22 +158,31 @@ int status_panel_texts(const Game &game, PanelText *out) {
                      (!game.notice_alone_only || listed == 1);
   if (game.notice_count > 0 && shown) {
     int y = 65 + 55 * last + 40;
-    for (int i = 0; i < game.notice_count && i < Game::NOTICE_LINES && y + NOTICE_LINE_H <= NOTICE_BOTTOM; ++i) {
+    const int bottom = game.match.endless() ? NOTICE_BOTTOM : MATCH_LINE_Y - 2;
+    for (int i = 0; i < game.notice_count && i < Game::NOTICE_LINES && y + NOTICE_LINE_H <= bottom; ++i) {
       add_text(out, &count, 617, y, "kelmor14", white, TEXT_LEFT, "%s", game.notice[i]);
       y += NOTICE_LINE_H;
     }
   }
-  // The match: time left of its limit, or its length so far without one.
-  {
+  // The match at the panel's foot: its number and score limit, then the
+  // time left of its limit, or its length so far without one. The endless
+  // game shows nothing, as before matches.
+  if (!game.match.endless()) {
     const Match &m = game.match;
+    if (m.score_limit != 0)
+      add_text(out, &count, kCounts.x, MATCH_LINE_Y, "kelmor14", white, TEXT_LEFT, "Match %u, first to %u hits",
+               unsigned(m.number), unsigned(m.score_limit));
+    else
+      add_text(out, &count, kCounts.x, MATCH_LINE_Y, "kelmor14", white, TEXT_LEFT, "Match %u", unsigned(m.number));
     char clock[16];
     format_match_time(m.time_limit != 0 ? m.time_left_ms : m.played_ms, clock, sizeof clock);
     if (m.phase == MatchPhase::Results)
-      add_text(out, &count, 795, PANEL_AREA_Y, "kelmor14", white, TEXT_RIGHT, "results");
+      add_text(out, &count, kCounts.x, MATCH_CLOCK_Y, "kelmor20", white, TEXT_LEFT, "Results");
     else if (m.time_limit != 0)
-      add_text(out, &count, 795, PANEL_AREA_Y, "kelmor14", white, TEXT_RIGHT, "%s / %u:00", clock, unsigned(m.time_limit));
+      add_text(out, &count, kCounts.x, MATCH_CLOCK_Y, "kelmor20", white, TEXT_LEFT, "%s / %u:00", clock,
+               unsigned(m.time_limit));
     else
-      add_text(out, &count, 795, PANEL_AREA_Y, "kelmor14", white, TEXT_RIGHT, "%s", clock);
+      add_text(out, &count, kCounts.x, MATCH_CLOCK_Y, "kelmor20", white, TEXT_LEFT, "%s", clock);
   }
   return count;
 }

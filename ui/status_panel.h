@@ -20,11 +20,15 @@ struct PanelText {
 };
 
 enum {
-  // "Scores", the match clock, four lines per player and the notice (Game::NOTICE_LINES).
-  PANEL_TEXTS_MAX = 2 + 8 * 4 + 8,
+  // "Scores", the match's two lines, four lines per player and the notice (Game::NOTICE_LINES).
+  PANEL_TEXTS_MAX = 3 + 8 * 4 + 8,
   RANKINGS_TEXTS_MAX = 2 + 8 * 2,  // heading, footer and two per row
   NOTICE_LINE_H = 15,              // the notice's line spacing
   NOTICE_BOTTOM = 545,             // the panel's lowest pixel row, plus one
+  // The match's two lines sit at the panel's foot, under the notice,
+  // where no heading or player line reaches; the notice stops above them.
+  MATCH_LINE_Y = 503,
+  MATCH_CLOCK_Y = 520,
 };
 
 // What the panel says about a tank's flags: the strongest effect, "Dead"

@@ -3,6 +3,7 @@
 // that carries over to a copy that takes the host's word.
 #include <gtest/gtest.h>
 
+#include "game/controls.h"
 #include "game/match.h"
 #include "tests/game/rules_world.h"
 
@@ -106,6 +107,26 @@ TEST_F(MatchWorld, ScoreLimitEndsTheMatchThenResultsThenAFreshStart) {
     EXPECT_TRUE(game.tank(s).flags & TANK_ALIVE) << s;
     EXPECT_TRUE(game.tank(s).flags & TANK_BULLETPROOF) << "spawn protection " << s;
   }
+}
+
+TEST_F(MatchWorld, AShotInFlightWhenTheMatchEndsScoresNothing) {
+  Tank &victim = remote(1, 340, 250, TANK_ALIVE);
+  game.computer[1] = false;
+  Tank &me = game.local;
+  me.hits = 3;
+  game.run_match(NOW, 16, 0);
+  ASSERT_EQ(game.match.phase, MatchPhase::Results);
+  // A bullet already touching the other tank.
+  me.shot_x = 330;
+  me.shot_y = 250;
+  me.shot_dir = DIR_EAST;
+  me.shot_kind = SHOT_BULLET;
+  const TankInput idle[GAME_PLAYERS] = {};
+  game.run_rules(NOW + 16, 16, idle);
+  EXPECT_EQ(me.hits, 3);
+  EXPECT_EQ(me.shot_kind, SHOT_NONE);
+  EXPECT_TRUE(victim.flags & TANK_ALIVE);
+  EXPECT_EQ(game.match.table[0].hits, 3);
 }
 
 TEST_F(MatchWorld, TimeUpEndsTheMatch) {

@@ -176,7 +176,7 @@ TEST_F(Drawing, NoticeShowsUnderThePlayersWhileAloneAndInTime) {
     game->roster[1].used = c.other_player;
     const int count = status_panel_texts(*game, texts);
     const int players = c.other_player ? 2 : 1;
-    EXPECT_EQ(2 + 4 * players + (c.shown ? game->notice_count : 0), count) << c.what;
+    EXPECT_EQ(3 + 4 * players + (c.shown ? game->notice_count : 0), count) << c.what;
     if (!c.shown) continue;
     for (int i = 0; i < game->notice_count; ++i) {
       const PanelText &t = texts[5 + i];
@@ -198,10 +198,18 @@ TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
   game->players[5].shots = 9;
   PanelText texts[PANEL_TEXTS_MAX];
   int count = status_panel_texts(*game, texts);
-  ASSERT_EQ(10, count);
+  ASSERT_EQ(11, count);
   EXPECT_STREQ("Scores", texts[0].text);
-  // Last, the match clock: time left of the limit.
-  EXPECT_STREQ("0:00 / 10:00", texts[9].text);
+  // Last, the match's two lines at the panel's foot, below the eighth
+  // player's status line (a 20-pixel font at 65 + 55 * 7 + 15), so that
+  // they never run into the heading or a player.
+  EXPECT_STREQ("Match 1, first to 10 hits", texts[9].text);
+  EXPECT_STREQ("0:00 / 10:00", texts[10].text);
+  for (int i = 9; i <= 10; ++i) EXPECT_GE(texts[i].y, 65 + 55 * 7 + 15 + 20) << i;
+  // The endless game shows no clock at all.
+  game->match.score_limit = game->match.time_limit = 0;
+  EXPECT_EQ(9, status_panel_texts(*game, texts));
+  game->match.score_limit = game->match.time_limit = 10;
   const struct {
     int x, y;
     const char *text;
