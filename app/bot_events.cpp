@@ -42,6 +42,8 @@ void BotEventLog::start(const Game &game) {
   }
   alive_ = (game.local.flags & TANK_ALIVE) != 0;
   moves_ = net.moves;
+  match_number_ = game.match.number;
+  match_phase_ = game.match.phase;
 }
 
 void BotEventLog::frame(const Game &game) {
@@ -76,6 +78,22 @@ void BotEventLog::frame(const Game &game) {
   // obstacle (or a hit reported a frame late; rare enough for a log).
   if (alive_ && !alive) line(net.hit_received ? "hit taken" : "lost its tank");
   alive_ = alive;
+  const Match &m = game.match;
+  if (m.phase != match_phase_ || m.number != match_number_) {
+    if (m.phase == MatchPhase::Results) {
+      int winners = 0;
+      for (int s = 0; s < GAME_PLAYERS; ++s) {
+        if (!match_winner(m.table, s)) continue;
+        line("match %u won by %s with %u hits", unsigned(m.number), m.table[s].name, unsigned(m.table[s].hits));
+        ++winners;
+      }
+      if (winners == 0) line("match %u over without a hit", unsigned(m.number));
+    } else {
+      line("match %u begins", unsigned(m.number));
+    }
+  }
+  match_number_ = m.number;
+  match_phase_ = m.phase;
 }
 
 void BotEventLog::hit_given(const Game &game, int victim) {

@@ -2,8 +2,9 @@
 #pragma once
 // The operator's log of a computer player on the network: one line per
 // event worth keeping (the game joined or hosted, players coming and going,
-// becoming host, moving to another game, hits given and taken), found by comparing each frame's game
-// record with the one before.
+// becoming host, moving to another game, hits given and taken, matches
+// ending and beginning), found by comparing each frame's game record with
+// the one before.
 #include <cstdint>
 #include <cstdio>
 
@@ -36,4 +37,6 @@ class BotEventLog {
   bool host_ = false;
   bool alive_ = true;
   uint32_t moves_ = 0;
+  uint16_t match_number_ = 0;
+  MatchPhase match_phase_ = MatchPhase::Playing;
 };

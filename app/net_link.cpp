@@ -173,6 +173,7 @@ void NetLink::read_match(uint32_t now) {
   // A new arena at a new match: everyone but a copy of the original
   // protocol can take one, and a practice game has only this copy.
   g.new_arena_allowed = g.offline || net_->all_speak_match();
+  if (!g.offline) g.match_keeper = net_->match_keeper();
   if (net_->arena_heard) {
     net_->arena_heard = 0;
     if (!g.hosting()) {
@@ -185,7 +186,7 @@ void NetLink::read_match(uint32_t now) {
   }
   if (!net_->match_heard) return;
   net_->match_heard = 0;
-  if (g.hosting()) return;
+  if (g.keeps_match()) return;
   const WireMatch &w = net_->match;
   Match host = g.match;
   host.number = w.number;
@@ -211,7 +212,7 @@ void NetLink::read_match(uint32_t now) {
 
 void NetLink::publish_match(uint32_t now) {
   Game &g = game_;
-  if (g.offline || !g.hosting() || net_->local_slot != net_->host_slot) return;
+  if (g.offline || !g.keeps_match()) return;
   const Match &m = g.match;
   const uint8_t phase = m.phase == MatchPhase::Results ? 1 : 0;
   if (g.new_arena && phase == 0) {

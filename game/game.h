@@ -195,6 +195,12 @@ class Game {
   // others (copies of the original protocol) are counted from their totals
   // at the match's start.
   bool resets_itself[GAME_PLAYERS] = {};
+  // The slot whose copy keeps the match, set each frame from the network:
+  // the host when it speaks the match, else the lowest slot whose copy
+  // does, since a copy of the original protocol that became host knows
+  // nothing of matches. -1 (practice): whoever hosts.
+  int match_keeper = -1;
+  bool keeps_match() const { return match_keeper < 0 ? hosting() : match_keeper == local_slot; }
   // The host's match step, once a frame after the rules: counts time, ends
   // the match (wall: seconds since 1970 now) and, when the results have
   // been shown long enough, starts the next one. Elsewhere only counts

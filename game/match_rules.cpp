@@ -27,7 +27,7 @@ void Game::end_match(uint32_t wall) {
 
 void Game::start_match(uint16_t number, uint32_t now) {
   match.begin(number);
-  if (hosting() && new_arena_allowed) {
+  if (keeps_match() && new_arena_allowed) {
     lay_out_obstacles();
     new_arena = true;
   }
@@ -52,7 +52,7 @@ void Game::run_match(uint32_t now, uint32_t dt, uint32_t wall) {
     if (tank(s).shots < match.base_shots[s]) match.base_shots[s] = 0;
   }
   match.tick(dt);
-  if (!hosting()) return;
+  if (!keeps_match()) return;
   if (match.phase == MatchPhase::Results) {
     if (match.time_left_ms == 0) start_match(static_cast<uint16_t>(match.number + 1), now);
     return;

@@ -202,6 +202,13 @@ bool NetState::all_speak_match() const {
   return true;
 }
 
+int NetState::match_keeper() const {
+  if (host_slot == local_slot || slot_speaks_match(host_slot)) return host_slot;
+  for (int k = 0; k < max_players; ++k)
+    if (k == local_slot || slot_speaks_match(k)) return k;
+  return local_slot;
+}
+
 void NetState::send_match(const WireMatch &m) {
   uint8_t out[WIRE_XMATCH.length];
   const int n = wire_build_xmatch(out, m);

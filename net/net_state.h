@@ -158,6 +158,9 @@ class NetState {
   // and whether every other copy in the game did.
   bool slot_speaks_match(int k) const;
   bool all_speak_match() const;
+  // The slot that keeps the match: the host if it speaks the match, else
+  // the lowest slot whose copy does (this copy always does).
+  int match_keeper() const;
   // The host's match and new arena, to every copy that speaks them.
   void send_match(const WireMatch &match);
   void send_arena(uint16_t number);

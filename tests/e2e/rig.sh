@@ -290,7 +290,7 @@ rig_peer_init() {
 rig_peer() {
   local i=$1
   shift
-  ip netns exec "$(rig_ns "$i")" timeout 200 "$RIG_PEER_BIN" "$@" >"$RIG_DIR/peer$i.out" 2>&1 &
+  ip netns exec "$(rig_ns "$i")" timeout "${RIG_PEER_TIMEOUT:-200}" "$RIG_PEER_BIN" "$@" >"$RIG_DIR/peer$i.out" 2>&1 &
   RIG_PEER[i]=$!
 }
 
