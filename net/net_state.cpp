@@ -466,9 +466,11 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
       if (keeps_tail && wire_xv_speaks(p, "match")) watch[c].speaks_match = 1;
       at += WIRE_XV.length;
     } else if (left >= WIRE_XMATCH.length && wire_begins(p, left, WIRE_XMATCH)) {
-      // Only the host decides the match.
+      // Only the copy that keeps the match decides it: the host, or
+      // after a host of the original protocol took over, the lowest slot
+      // that speaks the match.
       WireMatch heard;
-      if (slot && s == host_slot && wire_read_xmatch(p, heard)) {
+      if (slot && s == match_keeper() && wire_read_xmatch(p, heard)) {
         match = heard;
         match_heard = 1;
       }

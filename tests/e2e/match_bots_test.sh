@@ -46,7 +46,9 @@ wait_results() {
   local k=$1 i first="" last="" t
   shift
   local -A seen=()
+  local end=$(($(date +%s) + 150))
   for _ in $(seq 1 1500); do
+    [ "$(date +%s)" -lt "$end" ] || break
     for i in "$@"; do
       [ -n "${seen[$i]:-}" ] && continue
       if [ -f "$(csv "$i")" ] && grep -q "^[^,]*,$k," "$(csv "$i")"; then
@@ -82,8 +84,10 @@ host_gone() { [ "$(grep -l " left (slot 0)" "$RIG_DIR"/p[2-7]/game.out | wc -l)"
 e2e_poll 10 host_gone || e2e_fail "not every copy saw the host leave"
 e2e_log "host killed in match 2"
 
-gap2=$(wait_results 2 "${bots[@]}") || e2e_fail "match 2 did not end on every copy after the host left"
-gap3=$(wait_results 3 "${bots[@]}") || e2e_fail "match 3 did not end on every copy"
+gap2=$(wait_results 2 "${bots[@]}") ||
+  e2e_fail "match 2 did not end on every copy after the host left: $(for i in "${bots[@]}"; do echo "copy $i: $(matches_in "$i") matches; $(grep "^match" "$RIG_DIR/p$i/game.out" | tail -n 2 | tr '\n' ' ')"; done)"
+gap3=$(wait_results 3 "${bots[@]}") ||
+  e2e_fail "match 3 did not end on every copy: $(for i in "${bots[@]}"; do echo "copy $i: $(matches_in "$i") matches; $(grep "^match" "$RIG_DIR/p$i/game.out" | tail -n 2 | tr '\n' ' ')"; done)"
 e2e_log "results gaps: match 1 ${gap1} ms, match 2 ${gap2} ms, match 3 ${gap3} ms"
 echo "match results gap ms: $gap1 $gap2 $gap3" >>"${ARMORLINK_FIGURES:-/dev/null}"
 

@@ -307,6 +307,39 @@ TEST(Parser, ChatSpeakerIsTheSlotOfTheConnection) {
   EXPECT_STREQ(line, "hello");
 }
 
+// After a host of the original protocol took over, the match is kept by
+// the lowest slot whose copy speaks it, and only its word is taken.
+TEST(Parser, TheMatchComesFromTheCopyThatKeepsIt) {
+  Table t;
+  NetState &net = t.net;
+  net.slots[6] = net.slots[0];
+  net.local_slot = 6;
+  for (int k : {0, 5}) {
+    net.slots[k].state = SlotState::Remote;
+    net.slots[k].connection = k;
+  }
+  net.host_slot = 0;  // never announced anything
+  uint8_t xv[WIRE_LONGEST];
+  const Bytes announcement = as_bytes(xv, wire_build_xv(xv));
+  t.feed(announcement, 3);
+  t.feed(announcement, 5);
+  EXPECT_EQ(net.match_keeper(), 3);
+  WireMatch m{};
+  m.number = 7;
+  uint8_t out[WIRE_LONGEST];
+  const Bytes xmatch = as_bytes(out, wire_build_xmatch(out, m));
+  for (int c : {0, 5}) {
+    t.feed(xmatch, c);
+    EXPECT_EQ(net.match_heard, 0) << "taken from connection " << c;
+  }
+  t.feed(xmatch, 3);
+  EXPECT_EQ(net.match_heard, 1);
+  EXPECT_EQ(net.match.number, 7);
+  // A host that speaks the match keeps it.
+  t.feed(announcement, 0);
+  EXPECT_EQ(net.match_keeper(), 0);
+}
+
 TEST(Parser, UnboundOrOutOfRangeConnectionsTouchNoSlot) {
   Table t;
   Bytes u = state_update("Eve", 1, 2);
