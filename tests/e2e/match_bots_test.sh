@@ -123,8 +123,11 @@ fi
 heard=$(grep -c " RX " "$RIG_DIR/peer$peer.out")
 sleep 1
 [ "$(grep -c " RX " "$RIG_DIR/peer$peer.out")" -gt "$heard" ] || e2e_fail "the peer hears nothing any more"
-# It never got a message it does not know.
-if grep -Eq " RX [0-9]+ (SKIPPED|ZRX)" "$RIG_DIR/peer$peer.out"; then
-  e2e_fail "the peer was sent the extension: $(grep -E " RX [0-9]+ (SKIPPED|ZRX)" "$RIG_DIR/peer$peer.out" | head -n 3)"
+# Of the extension it got nothing but each copy's announcement after its
+# name (16 bytes that are not zero, skipped once per connection); never a
+# match or an arena.
+skips=$(grep -E " RX [0-9]+ SKIPPED" "$RIG_DIR/peer$peer.out")
+if echo "$skips" | grep -qv " SKIPPED 16$" || [ "$(echo "$skips" | cut -d' ' -f3 | sort | uniq -d)" != "" ]; then
+  e2e_fail "the peer was sent more than the announcement: $skips"
 fi
 e2e_log "matches between computer players test passed"
