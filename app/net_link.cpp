@@ -169,7 +169,6 @@ void NetLink::take_move(uint32_t now) {
 
 void NetLink::read_match(uint32_t now) {
   Game &g = game_;
-  for (int k = 0; k < GAME_PLAYERS && k < net_->max_players; ++k) g.resets_itself[k] = net_->slot_speaks_match(k);
   // A new arena at a new match: everyone but a copy of the original
   // protocol can take one, and a practice game has only this copy.
   g.new_arena_allowed = g.offline || net_->all_speak_match();

@@ -191,10 +191,6 @@ class Game {
   // The match being played (game/match.h); the host's settings give its
   // limits, and every copy's record follows the host's.
   Match match;
-  // Slots whose copies reset their own hits and shots at a new match; the
-  // others (copies of the original protocol) are counted from their totals
-  // at the match's start.
-  bool resets_itself[GAME_PLAYERS] = {};
   // The slot whose copy keeps the match, set each frame from the network:
   // the host when it speaks the match, else the lowest slot whose copy
   // does, since a copy of the original protocol that became host knows

@@ -35,9 +35,11 @@ void Game::start_match(uint16_t number, uint32_t now) {
     if (runs_slot(s)) {
       reset_tank(s, now);
       match.base_hits[s] = match.base_shots[s] = 0;
-    } else if (resets_itself[s]) {
-      match.base_hits[s] = match.base_shots[s] = 0;
     } else {
+      // Another copy's totals as last reported: a copy of the original
+      // protocol keeps them, and one that resets itself may not have heard
+      // of the new match yet. Either way this match counts from here; a
+      // copy that resets reports less from then on and counts from 0.
       match.base_hits[s] = tank(s).hits;
       match.base_shots[s] = tank(s).shots;
     }

@@ -158,6 +158,28 @@ TEST_F(MatchWorld, OriginalProtocolCopiesCountFromTheirHitsAtTheStart) {
   EXPECT_EQ(game.match_hits(3), 1);
 }
 
+TEST_F(MatchWorld, ACopyThatHasNotResetYetDoesNotEndTheNewMatch) {
+  // Slot 3 speaks the match but its update from before the reset is the
+  // latest this copy has: it still reports the 3 hits that won.
+  game.computer[2] = false;
+  game.remote[3] = true;
+  game.roster[3].used = true;
+  game.players[3].hits = 3;
+  game.players[3].shots = 4;
+  game.start_match(2, NOW);
+  game.run_match(NOW + 16, 16, 0);
+  EXPECT_EQ(game.match.phase, MatchPhase::Playing);
+  EXPECT_EQ(game.match_hits(3), 0);
+  // It resets, then scores.
+  game.players[3].hits = 0;
+  game.players[3].shots = 0;
+  game.run_match(NOW + 32, 16, 0);
+  game.players[3].hits = 1;
+  game.players[3].shots = 1;
+  EXPECT_EQ(game.match_hits(3), 1);
+  EXPECT_EQ(game.match_shots(3), 1);
+}
+
 TEST_F(MatchWorld, AFollowerCarriesTheHostsTimeAndResetsAtItsNewMatch) {
   game.host_slot = 1;  // another copy hosts
   game.computer[1] = false;
