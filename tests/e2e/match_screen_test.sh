@@ -21,12 +21,13 @@ printf 'scorelimit=2\ntimelimit=1\n' >"$RIG_DIR/p1/armorlink.ini"
 
 # crop_sum N AREA NAME: a screenshot of copy N, and a checksum of AREA's pixels.
 crop_sum() {
-  rig_screenshot "$1" "$shots/$3.png"
+  rig_screenshot "$1" "$shots/$3.png" >&2
   "$E2E_CONVERT" "$shots/$3.png" -crop "$2" +repage rgb:- | md5sum | cut -d' ' -f1
 }
 clock_area=180x24+616+518
-# The computer player's "Hits: N" in the panel (slot 3, the last to join).
-bot_hits_area=80x20+620+$((65 + 55 * 3))
+# The computer player's "Hits: N" in the panel (slot 3, the last to join),
+# above its status line, which changes with its effects.
+bot_hits_area=80x15+620+$((65 + 55 * 3))
 
 rig_start_playing 1 Anna
 # The first seconds of the clock on the host: 1:00, 0:59, 0:58.
@@ -76,7 +77,8 @@ grep -q "^[^,]*,1,[0-9]*,1,Hitter,2," "$RIG_DIR/p1/results.csv" || e2e_fail "the
 playing_again() { rig_screenshot 1 "$shots/again.png" && e2e_playing "$shots/again.png" && [ "$(e2e_pixel "$shots/again.png" 300 300)" != "0 0 0" ]; }
 sleep 8
 e2e_poll 6 playing_again || e2e_fail "the next match did not start on the host"
-[ "$(crop_sum 1 "$bot_hits_area" after)" = "$zero_hits" ] || e2e_fail "the computer player's hits are not 0 in the next match"
+after_hits=$(crop_sum 1 "$bot_hits_area" after)
+[ "$after_hits" = "$zero_hits" ] || e2e_fail "the computer player's hits are not 0 in the next match ($after_hits, not $zero_hits)"
 clock_reset() {
   local now k
   now=$(crop_sum 1 "$clock_area" clock)
