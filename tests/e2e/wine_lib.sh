@@ -11,10 +11,10 @@
 # copying one well under a second, so one is made per Windows build
 # folder and Wine version and copied for each copy.
 #
-# The zip is looked for in ARMORLINK_WINDOWS_BUILD (the test's environment
-# from CMake, else build-windows in the source tree). A missing zip fails
-# the test, unless ARMORLINK_WINDOWS=0 says that it was left out on
-# purpose: then the test is skipped (77).
+# The zip is looked for in ARMORLINK_WINDOWS_BUILD (else build-windows in
+# the source tree, where ./check has it made). A missing zip fails the
+# test; ARMORLINK_WINDOWS=0 says that the Windows build was left out on
+# purpose, and the test is skipped (77).
 
 WINE_BUILD=""
 WINE_ZIP=""
@@ -26,15 +26,14 @@ WINE_TEMPLATE=""
 WINE_DLL_OVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
 wine_init() {
+  if [ "${ARMORLINK_WINDOWS:-1}" = 0 ]; then
+    echo "SKIP: ARMORLINK_WINDOWS=0 leaves the Windows build out" >&2
+    exit 77
+  fi
   WINE_BUILD=${ARMORLINK_WINDOWS_BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build-windows}
   WINE_ZIP=$(find "$WINE_BUILD" -maxdepth 1 -name 'armorlink-*-windows-x64.zip' 2>/dev/null | sort | tail -n 1)
-  if [ -z "$WINE_ZIP" ]; then
-    if [ "${ARMORLINK_WINDOWS:-1}" = 0 ]; then
-      echo "SKIP: no Windows zip, and ARMORLINK_WINDOWS=0 left it out" >&2
-      exit 77
-    fi
+  [ -n "$WINE_ZIP" ] ||
     e2e_fail "no Windows zip in $WINE_BUILD (tools/windows-build makes it; ARMORLINK_WINDOWS=0 skips these tests)"
-  fi
   local tool
   for tool in wine wineboot wineserver unzip; do
     command -v "$tool" >/dev/null || e2e_fail "missing $tool (tools/packages-windows.txt)"
