@@ -13,10 +13,9 @@ e2e_init "$1" "$2"
 wine_init
 E2E_BIN=$(wine_copy "$E2E_DIR/win")
 cleanup_all() {
-  e2e_cleanup_wine
+  wine_stop_server "$E2E_DIR/win"
   e2e_cleanup
 }
-e2e_cleanup_wine() { [ -d "$E2E_DIR/win" ] && wine_stop_server "$E2E_DIR/win"; }
 trap cleanup_all EXIT
 e2e_start_xvfb
 shots=$E2E_DIR/shots
@@ -51,7 +50,6 @@ e2e_poll 10 arena_changes || e2e_fail "nothing moves in the arena"
 e2e_log "the computer tanks move"
 
 quit_at=$(date +%s%N)
-xdotool mousemove --window "$E2E_WINDOW" 400 300
 e2e_hold Escape 1
 stopped() { ! kill -0 "$E2E_GAME_PID" 2>/dev/null; }
 if ! e2e_poll 30 stopped; then
