@@ -127,7 +127,11 @@ e2e_start_game() {
     kill -0 "$E2E_GAME_PID" 2>/dev/null || e2e_fail "program ended before its window showed"
     sleep 0.2
   done
-  [ -n "$E2E_WINDOW" ] || e2e_fail "no window titled Armorlink 0.6.1"
+  if [ -z "$E2E_WINDOW" ]; then
+    tail -n 20 "$E2E_DIR/game.out" >&2
+    timeout 10 xdotool search --name . getwindowname %@ >&2 2>/dev/null
+    e2e_fail "no window titled Armorlink 0.6.1 on $E2E_DISPLAY"
+  fi
   local geometry
   geometry=$(xdotool getwindowgeometry --shell "$E2E_WINDOW")
   E2E_WIN_X=$(echo "$geometry" | sed -n 's/^X=//p')

@@ -196,7 +196,12 @@ rig_start_game() {
     kill -0 "${RIG_GAME[$i]}" 2>/dev/null || e2e_fail "copy $i ended before its window showed"
     sleep 0.2
   done
-  [ -n "${RIG_WINDOW[$i]}" ] || e2e_fail "copy $i shows no window"
+  if [ -z "${RIG_WINDOW[$i]}" ]; then
+    e2e_log "copy $i's output and the windows on its display ${RIG_DISPLAY[$i]}:"
+    tail -n 20 "$RIG_DIR/p$i/game.out" >&2
+    rig_exec "$i" timeout 10 xdotool search --name . getwindowname %@ >&2 2>/dev/null
+    e2e_fail "copy $i shows no window"
+  fi
   local geometry
   geometry=$(rig_exec "$i" xdotool getwindowgeometry --shell "${RIG_WINDOW[$i]}")
   RIG_WIN_X[i]=$(echo "$geometry" | sed -n 's/^X=//p')
