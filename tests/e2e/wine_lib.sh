@@ -8,8 +8,8 @@
 # Each copy needs its own prefix: copies that share one share its Wine
 # server, which makes every copy's sockets in the network namespace of
 # the copy that started it. Making a prefix (wineboot) takes about 15 s,
-# copying one well under a second, so one is made per Windows build
-# folder and Wine version and copied for each copy.
+# copying one (see wine_copy) well under a second, so one is made per
+# Windows build folder and Wine version and copied for each copy.
 #
 # The zip is looked for in ARMORLINK_WINDOWS_BUILD (else build-windows in
 # the source tree, where ./check has it made). A missing zip fails the
@@ -87,7 +87,16 @@ wine_copy() {
   [ -n "$WINE_TEMPLATE" ] || wine_template
   mkdir -p "$dir/home"
   (cd "$dir" && unzip -q "$WINE_ZIP") || e2e_fail "cannot unpack $WINE_ZIP"
-  cp -a "$WINE_TEMPLATE" "$dir/prefix" || e2e_fail "cannot copy the Wine prefix"
+  # system32 (630 of the 700 MB: Wine's DLLs, which a running Wine does
+  # not write) is linked, the rest copied: 700 MB written per copy kept
+  # the disk so busy that a Wine start behind it showed no window in 60 s.
+  # The registry files are copied, and Wine replaces them by renaming in
+  # any case.
+  mkdir -p "$dir/prefix"
+  if ! tar -C "$WINE_TEMPLATE" --exclude=./drive_c/windows/system32 -cf - . | tar -C "$dir/prefix" -xf - ||
+    ! cp -al "$WINE_TEMPLATE/drive_c/windows/system32" "$dir/prefix/drive_c/windows/"; then
+    e2e_fail "cannot copy the Wine prefix"
+  fi
   cat >"$dir/armorlink-wine" <<EOF
 #!/bin/sh
 export WINEPREFIX="$dir/prefix" HOME="$dir/home"
