@@ -17,6 +17,7 @@
 #include "platform/window_hooks.h"
 #include "support/frame_pacer.h"
 #include "support/services.h"
+#include "support/timer.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
 #include "ui/viewport.h"
@@ -97,7 +98,7 @@ struct MatchRecord {
     char when[32] = "";
     const time_t ended = static_cast<time_t>(m.ended_at);
     struct tm local_time;
-    if (localtime_r(&ended, &local_time) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local_time);
+    if (local_wall_time(ended, &local_time)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local_time);
     int places[MATCH_PLAYERS];
     match_places(m.table, places);
     for (int place = 1; place <= MATCH_PLAYERS; ++place) {

@@ -47,6 +47,8 @@ void timeEndPeriod(unsigned period_ms) {
   static const PeriodCall end = winmm_call("timeEndPeriod");
   if (end) end(period_ms);
 }
+
+bool local_wall_time(time_t seconds, std::tm *out) { return localtime_s(out, &seconds) == 0; }
 #else
 #include <ctime>
 
@@ -59,4 +61,6 @@ uint32_t timeGetTime() {
 
 void timeBeginPeriod(unsigned) {}
 void timeEndPeriod(unsigned) {}
+
+bool local_wall_time(time_t seconds, std::tm *out) { return localtime_r(&seconds, out) != nullptr; }
 #endif

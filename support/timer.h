@@ -2,6 +2,7 @@
 #pragma once
 // Stand-ins for the multimedia timer the game was designed around.
 #include <cstdint>
+#include <ctime>
 
 // Milliseconds from an arbitrary fixed point, monotonic, 1 ms resolution.
 // Wraps like the 32-bit counter it replaces.
@@ -12,3 +13,8 @@ uint32_t timeGetTime();
 // Windows they are the multimedia timer's own.
 void timeBeginPeriod(unsigned period_ms);
 void timeEndPeriod(unsigned period_ms);
+
+// The calendar time of `seconds` in the player's time zone; false when
+// the system cannot tell it. POSIX and Windows name the reentrant call
+// differently.
+bool local_wall_time(time_t seconds, std::tm *out);

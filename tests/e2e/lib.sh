@@ -19,6 +19,9 @@ E2E_WIN_Y=0
 E2E_WIN_W=800
 E2E_WIN_H=600
 E2E_CONVERT=/usr/bin/convert
+# How long a start may take to show its window, in seconds (Wine's start
+# takes longer: wine_lib.sh raises it).
+E2E_WINDOW_WAIT=20
 
 e2e_log() { echo "[$(date +%H:%M:%S)] $*" >&2; }
 
@@ -109,7 +112,7 @@ e2e_start_xvfb_sized() {
 
 # e2e_start_game [ARGS...]: the program in the working folder, in a network
 # namespace of its own with only loopback up (so nothing it sends leaves the
-# machine and no other copy on it can answer); waits (at most 20 s) for its
+# machine and no other copy on it can answer); waits (E2E_WINDOW_WAIT) for its
 # window and notes where the window lies on the root. The X server is
 # reached through its socket file, which the namespace does not hide.
 e2e_start_game() {
@@ -118,13 +121,17 @@ e2e_start_game() {
     exec unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$E2E_BIN" "$@" \
       >"$E2E_DIR/game.out" 2>&1) &
   E2E_GAME_PID=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 $((E2E_WINDOW_WAIT * 5))); do
     E2E_WINDOW=$(xdotool search --onlyvisible --name '^Armorlink 0\.6\.1$' 2>/dev/null | head -n 1)
     [ -n "$E2E_WINDOW" ] && break
     kill -0 "$E2E_GAME_PID" 2>/dev/null || e2e_fail "program ended before its window showed"
     sleep 0.2
   done
-  [ -n "$E2E_WINDOW" ] || e2e_fail "no window titled Armorlink 0.6.1"
+  if [ -z "$E2E_WINDOW" ]; then
+    tail -n 20 "$E2E_DIR/game.out" >&2
+    timeout 10 xdotool search --name . getwindowname %@ >&2 2>/dev/null
+    e2e_fail "no window titled Armorlink 0.6.1 on $E2E_DISPLAY"
+  fi
   local geometry
   geometry=$(xdotool getwindowgeometry --shell "$E2E_WINDOW")
   E2E_WIN_X=$(echo "$geometry" | sed -n 's/^X=//p')
@@ -274,4 +281,27 @@ e2e_quit() {
   e2e_hold Escape 1
   e2e_wait_exit 30 >"$E2E_DIR/exit_code"
   [ "$(cat "$E2E_DIR/exit_code")" -eq 0 ] || e2e_fail "program ended with code $(cat "$E2E_DIR/exit_code")"
+}
+
+# e2e_red_tank IMAGE: "CX CY" of the red tank in the arena, or "none": the
+# centre of the red pixels around the densest 32x32 patch of them (a few
+# obstacles carry some red too, spread thinner).
+e2e_red_tank() {
+  "$E2E_CONVERT" "$1" -crop 600x500+5+5 +repage -fuzz 30% +transparent "rgb(255,0,0)" sparse-color: |
+    tr ' ' '\n' | awk -F, 'NF >= 2 { n++; x[n] = $1; y[n] = $2; c[int($1 / 16) "," int($2 / 16)]++ }
+      END {
+        best = 0
+        for (k in c) keys[++nk] = k
+        for (j = 1; j <= nk; j++) {
+          split(keys[j], p, ","); sum = 0
+          for (dx = 0; dx < 2; dx++) for (dy = 0; dy < 2; dy++) {
+            q = (p[1] + dx) "," (p[2] + dy); if (q in c) sum += c[q]
+          }
+          if (sum > best) { best = sum; cx = p[1] * 16 + 16; cy = p[2] * 16 + 16 }
+        }
+        if (best < 40) { print "none"; exit }
+        for (i = 1; i <= n; i++)
+          if (x[i] > cx - 28 && x[i] < cx + 28 && y[i] > cy - 28 && y[i] < cy + 28) { m++; sx += x[i]; sy += y[i] }
+        printf "%d %d\n", sx / m, sy / m
+      }'
 }

@@ -35,31 +35,9 @@ for i in 2 3; do
 done
 e2e_log "every panel lists Alpha, Bravo and Charlie in slot colours"
 
-# red_tank IMAGE: "CX CY" of the red tank in the arena, or "none": the
-# centre of the red pixels around the densest 32x32 patch of them (a few
-# obstacles carry some red too, spread thinner).
-red_tank() {
-  "$E2E_CONVERT" "$1" -crop 600x500+5+5 +repage -fuzz 30% +transparent "rgb(255,0,0)" sparse-color: |
-    tr ' ' '\n' | awk -F, 'NF >= 2 { n++; x[n] = $1; y[n] = $2; c[int($1 / 16) "," int($2 / 16)]++ }
-      END {
-        best = 0
-        for (k in c) keys[++nk] = k
-        for (j = 1; j <= nk; j++) {
-          split(keys[j], p, ","); sum = 0
-          for (dx = 0; dx < 2; dx++) for (dy = 0; dy < 2; dy++) {
-            q = (p[1] + dx) "," (p[2] + dy); if (q in c) sum += c[q]
-          }
-          if (sum > best) { best = sum; cx = p[1] * 16 + 16; cy = p[2] * 16 + 16 }
-        }
-        if (best < 40) { print "none"; exit }
-        for (i = 1; i <= n; i++)
-          if (x[i] > cx - 28 && x[i] < cx + 28 && y[i] > cy - 28 && y[i] < cy + 28) { m++; sx += x[i]; sy += y[i] }
-        printf "%d %d\n", sx / m, sy / m
-      }'
-}
 sleep 3 # spawn shields gone
 for i in 1 2 3; do rig_screenshot "$i" "$shots/before$i.png"; done
-read -r bx by <<<"$(red_tank "$shots/before1.png")"
+read -r bx by <<<"$(e2e_red_tank "$shots/before1.png")"
 [ "$bx" != "none" ] || e2e_fail "copy 1 shows no red tank"
 
 # Copy 2 drives: try the directions until one has room, stop with Shift.
@@ -76,17 +54,17 @@ drive_copy_2() {
 }
 moved_on_1() {
   rig_screenshot 1 "$shots/after1.png"
-  read -r ax ay <<<"$(red_tank "$shots/after1.png")"
+  read -r ax ay <<<"$(e2e_red_tank "$shots/after1.png")"
   [ "$ax" != "none" ] && [ $(( (ax - bx) * (ax - bx) + (ay - by) * (ay - by) )) -ge 16 ]
 }
 # Once it stands, the three screens show it at the same place.
 all_agree() {
   local i x y
   for i in 1 2 3; do rig_screenshot "$i" "$shots/after$i.png"; done
-  read -r ax ay <<<"$(red_tank "$shots/after1.png")"
+  read -r ax ay <<<"$(e2e_red_tank "$shots/after1.png")"
   [ "$ax" != "none" ] || return 1
   for i in 2 3; do
-    read -r x y <<<"$(red_tank "$shots/after$i.png")"
+    read -r x y <<<"$(e2e_red_tank "$shots/after$i.png")"
     [ "$x" != "none" ] || return 1
     [ $(( (x - ax) * (x - ax) + (y - ay) * (y - ay) )) -le 4 ] || return 1
   done

@@ -20,6 +20,8 @@ RIG_COUNT=0
 RIG_DIR=""
 RIG_BIN=""
 declare -a RIG_XVFB RIG_GAME RIG_DISPLAY RIG_WIN_X RIG_WIN_Y RIG_WINDOW RIG_PEER
+# Per copy: the program it runs in place of RIG_BIN (rig_set_program).
+declare -a RIG_PROGRAM
 # Per copy: the first three parts of its address, when rig_router moved it.
 declare -a RIG_NET
 
@@ -150,6 +152,11 @@ rig_router() {
 rig_link_down() { ip -n "$(rig_ns "$1")" link set eth0 down; }
 rig_link_up() { ip -n "$(rig_ns "$1")" link set eth0 up && ip -n "$(rig_ns "$1")" route add default dev eth0 2>/dev/null; true; }
 
+# rig_set_program N PROGRAM: copy N runs PROGRAM (the Windows build under
+# Wine) instead of the binary rig_init was given. Such a window takes keys
+# only with the pointer over it, so rig_start_game puts the pointer there.
+rig_set_program() { RIG_PROGRAM[$1]=$2; }
+
 # rig_start_xvfb N: a display for copy N, inside its namespace.
 rig_start_xvfb() {
   local i=$1 n
@@ -173,28 +180,34 @@ rig_start_xvfb() {
   e2e_fail "no display for copy $i"
 }
 
-# rig_start_game N [ARGS...]: copy N in its folder, waits (at most 20 s) for
-# its window and focuses it.
+# rig_start_game N [ARGS...]: copy N in its folder, waits (E2E_WINDOW_WAIT,
+# 20 s) for its window and focuses it.
 rig_start_game() {
   local i=$1
   shift
   [ -n "${RIG_DISPLAY[$i]:-}" ] || rig_start_xvfb "$i"
   (cd "$RIG_DIR/p$i" && exec ip netns exec "$(rig_ns "$i")" env DISPLAY="${RIG_DISPLAY[$i]}" \
-    "$RIG_BIN" "$@" >"$RIG_DIR/p$i/game.out" 2>&1) &
+    "${RIG_PROGRAM[$i]:-$RIG_BIN}" "$@" >"$RIG_DIR/p$i/game.out" 2>&1) &
   RIG_GAME[i]=$!
   RIG_WINDOW[i]=""
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 $((E2E_WINDOW_WAIT * 5))); do
     RIG_WINDOW[i]=$(rig_exec "$i" xdotool search --onlyvisible --name '^Armorlink 0\.6\.1$' 2>/dev/null | head -n 1)
     [ -n "${RIG_WINDOW[$i]}" ] && break
     kill -0 "${RIG_GAME[$i]}" 2>/dev/null || e2e_fail "copy $i ended before its window showed"
     sleep 0.2
   done
-  [ -n "${RIG_WINDOW[$i]}" ] || e2e_fail "copy $i shows no window"
+  if [ -z "${RIG_WINDOW[$i]}" ]; then
+    e2e_log "copy $i's output and the windows on its display ${RIG_DISPLAY[$i]}:"
+    tail -n 20 "$RIG_DIR/p$i/game.out" >&2
+    rig_exec "$i" timeout 10 xdotool search --name . getwindowname %@ >&2 2>/dev/null
+    e2e_fail "copy $i shows no window"
+  fi
   local geometry
   geometry=$(rig_exec "$i" xdotool getwindowgeometry --shell "${RIG_WINDOW[$i]}")
   RIG_WIN_X[i]=$(echo "$geometry" | sed -n 's/^X=//p')
   RIG_WIN_Y[i]=$(echo "$geometry" | sed -n 's/^Y=//p')
   rig_exec "$i" xdotool windowfocus "${RIG_WINDOW[$i]}" 2>/dev/null
+  if [ -n "${RIG_PROGRAM[$i]:-}" ]; then rig_exec "$i" xdotool mousemove --window "${RIG_WINDOW[$i]}" 400 300; fi
   sleep 0.5
 }
 

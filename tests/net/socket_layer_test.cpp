@@ -316,3 +316,38 @@ TEST(SocketLayer, SystemGrowsByOneAndChecksIndices) {
 }
 
 }  // namespace
+
+// The interface list the search broadcasts on: loopback is there as
+// 127.0.0.1 (in host order), up and without a broadcast address, and
+// every directed broadcast covers its own interface's address.
+TEST(SocketLayer, InterfacesListLoopbackAndTheirBroadcasts) {
+  NetInterface list[NET_INTERFACES];
+  const int count = net_local_interfaces(list, NET_INTERFACES);
+  ASSERT_GE(count, 1);
+  ASSERT_LE(count, NET_INTERFACES);
+  bool loopback = false;
+  for (int i = 0; i < count; ++i) {
+    const NetInterface &n = list[i];
+    if (n.address == INADDR_LOOPBACK) {
+      loopback = true;
+      EXPECT_TRUE(n.loopback);
+      EXPECT_TRUE(n.up);
+      EXPECT_EQ(n.broadcast, 0u);
+    }
+    if (n.broadcast != 0) {
+      EXPECT_EQ(n.address | n.broadcast, n.broadcast) << std::hex << n.address << " " << n.broadcast;
+      EXPECT_NE(n.address, n.broadcast);
+    }
+  }
+  EXPECT_TRUE(loopback);
+}
+
+// A shorter list than the machine has fills no more than it was given.
+TEST(SocketLayer, InterfacesStopAtTheRoomGiven) {
+  NetInterface list[2];
+  std::memset(list, 0xAB, sizeof list);
+  EXPECT_EQ(net_local_interfaces(list, 1), 1);
+  const unsigned char *spare = reinterpret_cast<const unsigned char *>(&list[1]);
+  for (size_t i = 0; i < sizeof list[1]; ++i) ASSERT_EQ(spare[i], 0xAB);
+  EXPECT_EQ(net_local_interfaces(list, 0), 0);
+}

@@ -8,6 +8,12 @@ if(NOT ARMORLINK_WINDOWS_PREFIX)
 endif()
 set(prefix ${ARMORLINK_WINDOWS_PREFIX})
 
+# Another key puts the libraries elsewhere: look for them again at each
+# configure rather than keep the paths found in the old place.
+unset(ALLEGRO_LIBRARY CACHE)
+unset(LZO_LIBRARY CACHE)
+unset(FREETYPE_LIBRARY CACHE)
+
 # Windows' _WIN32_WINNT: Windows 7 and later (WSAPoll, inet_ntop).
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601)
 
