@@ -9,6 +9,7 @@
 #include "app/frame_loop.h"
 #include "app/net_link.h"
 #include "app/practice.h"
+#include "app/recorded_feed.h"
 #include "game/controls.h"
 #include "game/game.h"
 #include "platform/window_hooks.h"
@@ -20,28 +21,6 @@
 #include "ui/viewport.h"
 
 namespace {
-
-// The recorded frames, one after another, as the frame code asks for them.
-class RecordedFeed : public FrameFeed {
- public:
-  explicit RecordedFeed(const ReplayReader &r) : rec(r) {}
-  uint32_t now(const Game &) override {
-    frame = &rec.frames[index];
-    key = 0;
-    return frame->now;
-  }
-  void inputs(const Game &, uint32_t, TankInput *inputs) override {
-    for (int s = 0; s < GAME_PLAYERS; ++s) inputs[s] = unpack_tank_input(frame->input[s]);
-  }
-  uint32_t wall() override { return frame->wall; }
-  int chat_key() override { return key < frame->key_count ? rec.keys[frame->key_first + key++] : -1; }
-  void frame_done() override { ++index; }
-
-  const ReplayReader &rec;
-  const ReplayFrame *frame = nullptr;
-  uint32_t index = 0;  // the next frame to run
-  uint32_t key = 0;
-};
 
 const int SPEEDS_X4[] = {1, 2, 4, 8, 16, 32};  // a quarter to eight times, in quarters
 enum { SPEED_COUNT = 6, SPEED_NORMAL = 2, TIMELINE_H = 12, SEEK_MS = 10000 };

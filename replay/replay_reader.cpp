@@ -36,12 +36,21 @@ bool ReplayReader::refuse(ReplayRefusal why, const char *name, const char *forma
 bool ReplayReader::load_file(const char *path) {
   FILE *f = std::fopen(path, "rb");
   if (f == nullptr) return refuse(ReplayRefusal::CannotRead, path, "cannot be read: %s", std::strerror(errno));
-  uint8_t *data = new (std::nothrow) uint8_t[REPLAY_FILE_MAX + 1];
+  long length = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
+  std::rewind(f);
+  if (length > long(REPLAY_FILE_MAX)) {
+    std::fclose(f);
+    return refuse(ReplayRefusal::NotRecording, path, "is not an Armorlink recording (far too large)");
+  }
+  // A file that cannot be measured (a pipe) is read up to the limit.
+  const size_t room = length >= 0 ? size_t(length) + 1 : size_t(REPLAY_FILE_MAX) + 1;
+  uint8_t *data = new (std::nothrow) uint8_t[room];
   if (data == nullptr) {
     std::fclose(f);
     return refuse(ReplayRefusal::CannotRead, path, "cannot be read: out of memory");
   }
-  const size_t size = std::fread(data, 1, REPLAY_FILE_MAX + 1, f);
+  const size_t size = std::fread(data, 1, room, f);
   const bool error = std::ferror(f) != 0;
   std::fclose(f);
   bool ok;
