@@ -9,6 +9,7 @@
 
 #include "app/frame_loop.h"
 #include "app/net_link.h"
+#include "app/net_view.h"
 #include "replay/replay_format.h"
 #include "replay/replay_writer.h"
 #include "assets/sprite_registry.h"
@@ -124,6 +125,19 @@ void MatchRecord::save_picture(BITMAP *back, const Game &game) {
   save_bitmap(name, back, nullptr);
 }
 
+bool FrameFeed::receive(Game &game, NetLink &link, uint32_t now) {
+  // A practice game has no network at all.
+  if (game.offline) return false;
+  link.net().pump_receive();
+  if (!link.net().move_wanted()) return false;
+  link.take_move(now);
+  return true;
+}
+
+void FrameFeed::send(Game &game, NetLink &link) {
+  if (!game.offline) link.net().pump_send();
+}
+
 uint8_t pack_tank_input(const TankInput &in) {
   return uint8_t((in.move.stop ? 0x01 : 0) | (in.move.up ? 0x02 : 0) | (in.move.right ? 0x04 : 0) |
                  (in.move.down ? 0x08 : 0) | (in.move.left ? 0x10 : 0) | (in.fire ? 0x20 : 0));
@@ -179,13 +193,9 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
   g_sprites->advance_animations(static_cast<int>(dt));
   if (take_repaint_request()) repaint();
 
-  // A practice game has no network at all. What arrived is read here;
-  // what this frame changes goes out after its steps, below.
-  if (!game.offline) link.net().pump_receive();
-  if (!game.offline && link.net().move_wanted()) {
-    link.take_move(now);
-    repaint();
-  }
+  // What arrived is read here; what this frame changes goes out after its
+  // steps, below.
+  if (feed.receive(game, link, now)) repaint();
   link.read_news();
   link.read_match(now);
   game.begin_frame_rules(now);
@@ -208,7 +218,7 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
   link.publish_match(now);
   if (game.new_arena) repaint();
   game.new_arena = false;
-  if (!game.offline) link.net().pump_send();
+  feed.send(game, link);
 
   if (show) {
     sound.listen(game, now);
@@ -262,6 +272,21 @@ class LiveFeed : public FrameFeed {
     headless = game.headless;
   }
 
+  bool receive(Game &game, NetLink &link, uint32_t now) override {
+    const bool moved = FrameFeed::receive(game, link, now);
+    if (moved && recording != nullptr) {
+      // Another game is another recording's matter: this one ends here,
+      // playable to this frame.
+      recording->close();
+      recording = nullptr;
+    }
+    if (recording != nullptr && !game.offline) {
+      capture_net_view(link.net(), view);
+      record.net_view = view;
+    }
+    return moved;
+  }
+
   uint32_t wall() override {
     record.wall = static_cast<uint32_t>(std::time(nullptr));
     return record.wall;
@@ -285,6 +310,7 @@ class LiveFeed : public FrameFeed {
   ReplayWriter *recording;
   uint32_t last;
   ReplayFrameIn record{};
+  uint8_t view[REPLAY_NET_VIEW_SIZE];
   KeySet taps;
   bool screenshot = false;
   bool leave = false;

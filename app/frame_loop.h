@@ -26,6 +26,12 @@ class FrameFeed {
   virtual ~FrameFeed() = default;
   // At the frame's start: its game time.
   virtual uint32_t now(const Game &game) = 0;
+  // What arrived from the network, into the link's network state (a game
+  // on the LAN); true when this copy moved to another game (the caller
+  // repaints). In play: the network's receive, and the move.
+  virtual bool receive(Game &game, NetLink &link, uint32_t now);
+  // What this frame changed goes out (in play; a replay sends nothing).
+  virtual void send(Game &game, NetLink &link);
   // After the rules' first steps: inputs[slot] for every slot this copy
   // runs (all zero on entry).
   virtual void inputs(const Game &game, uint32_t now, TankInput *inputs) = 0;

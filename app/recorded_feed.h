@@ -3,8 +3,11 @@
 // A recording's frames, one after another, as the frame code asks for
 // them: the frame loop's feed when a game is played again.
 #include <cstdint>
+#include <cstring>
 
 #include "app/frame_loop.h"
+#include "app/net_link.h"
+#include "app/net_view.h"
 #include "replay/replay_reader.h"
 
 class RecordedFeed : public FrameFeed {
@@ -18,6 +21,25 @@ class RecordedFeed : public FrameFeed {
   void inputs(const Game &, uint32_t, TankInput *inputs) override {
     for (int s = 0; s < GAME_PLAYERS; ++s) inputs[s] = unpack_tank_input(frame->input[s]);
   }
+  // The network view as the frame read it; nothing is sent.
+  bool receive(Game &, NetLink &link, uint32_t) override {
+    if (frame->net_length > 0) replay_apply_diff(view, rec.net + frame->net_first, frame->net_length);
+    if (rec.header.kind == REPLAY_KIND_LAN) apply_net_view(view, link.net());
+    return false;
+  }
+  void send(Game &, NetLink &) override {}
+  // Back to the start: the view the first frame changes.
+  void rewind() {
+    index = 0;
+    std::memset(view, 0, sizeof view);
+  }
+  // The first frame's view, for setting the game up before it.
+  void first_view(NetLink &link) {
+    rewind();
+    if (rec.frame_count > 0 && rec.frames[0].net_length > 0)
+      replay_apply_diff(view, rec.net + rec.frames[0].net_first, rec.frames[0].net_length);
+    apply_net_view(view, link.net());
+  }
   uint32_t wall() override { return frame->wall; }
   int chat_key() override { return key < frame->key_count ? rec.keys[frame->key_first + key++] : -1; }
   void frame_done() override { ++index; }
@@ -26,4 +48,5 @@ class RecordedFeed : public FrameFeed {
   const ReplayFrame *frame = nullptr;
   uint32_t index = 0;  // the next frame to run
   uint32_t key = 0;
+  uint8_t view[REPLAY_NET_VIEW_SIZE] = {};
 };

@@ -19,11 +19,16 @@ uint32_t replay_checksum(const uint8_t *data, size_t size) {
   return static_cast<uint32_t>(lzo_adler32(1, data, static_cast<lzo_uint>(size)));
 }
 
-void replay_write_header(const ReplayHeader &h, uint8_t out[REPLAY_HEADER_SIZE]) {
-  std::memset(out, 0, REPLAY_HEADER_SIZE);
+uint32_t replay_header_size(uint8_t kind) {
+  return kind == REPLAY_KIND_LAN ? REPLAY_LAN_HEADER_SIZE : REPLAY_HEADER_SIZE;
+}
+
+uint32_t replay_write_header(const ReplayHeader &h, uint8_t *out) {
+  const uint32_t size = replay_header_size(h.kind);
+  std::memset(out, 0, size);
   std::memcpy(out, REPLAY_MAGIC, 8);
   put16(out + 8, h.version);
-  put16(out + 10, REPLAY_HEADER_SIZE);
+  put16(out + 10, uint16_t(size));
   out[12] = h.kind;
   out[13] = h.computers;
   out[14] = h.level;
@@ -38,9 +43,18 @@ void replay_write_header(const ReplayHeader &h, uint8_t out[REPLAY_HEADER_SIZE])
   put16(out + 52, h.score_limit);
   put16(out + 54, h.time_limit);
   replay_put32(out + 60, replay_checksum(out, 60));
+  if (size == REPLAY_LAN_HEADER_SIZE) {
+    out[64] = h.notice_count;
+    out[65] = h.notice_alone_only;
+    replay_put32(out + 68, h.notice_until);
+    for (int i = 0; i < REPLAY_NOTICE_LINES; ++i)
+      std::memcpy(out + 72 + i * REPLAY_NOTICE_WIDTH, h.notice[i], REPLAY_NOTICE_WIDTH - 1);
+    replay_put32(out + size - 4, replay_checksum(out + 64, size - 68));
+  }
+  return size;
 }
 
-void replay_read_header(const uint8_t in[REPLAY_HEADER_SIZE], ReplayHeader &h) {
+void replay_read_header(const uint8_t *in, ReplayHeader &h) {
   h = ReplayHeader{};
   h.version = get16(in + 8);
   h.kind = in[12];
@@ -55,6 +69,84 @@ void replay_read_header(const uint8_t in[REPLAY_HEADER_SIZE], ReplayHeader &h) {
   h.name[15] = '\0';
   h.score_limit = get16(in + 52);
   h.time_limit = get16(in + 54);
+  if (get16(in + 10) == REPLAY_LAN_HEADER_SIZE) {
+    h.notice_count = in[64];
+    h.notice_alone_only = in[65];
+    h.notice_until = replay_get32(in + 68);
+    for (int i = 0; i < REPLAY_NOTICE_LINES; ++i) {
+      std::memcpy(h.notice[i], in + 72 + i * REPLAY_NOTICE_WIDTH, REPLAY_NOTICE_WIDTH - 1);
+      h.notice[i][REPLAY_NOTICE_WIDTH - 1] = '\0';
+    }
+  }
+}
+
+namespace {
+uint8_t *put_varint(uint8_t *p, uint32_t v) {
+  while (v >= 0x80) {
+    *p++ = uint8_t(v | 0x80);
+    v >>= 7;
+  }
+  *p++ = uint8_t(v);
+  return p;
+}
+
+// False when the number runs past end or over 32 bits.
+bool get_varint(const uint8_t *&p, const uint8_t *end, uint32_t &v) {
+  v = 0;
+  for (int shift = 0; shift <= 28; shift += 7) {
+    if (p >= end) return false;
+    const uint8_t b = *p++;
+    v |= uint32_t(b & 0x7F) << shift;
+    if (!(b & 0x80)) return shift < 28 || b < 0x10;
+  }
+  return false;
+}
+}  // namespace
+
+uint32_t replay_diff_views(const uint8_t *before, const uint8_t *after, uint8_t *out) {
+  uint8_t *p = out;
+  uint32_t at = 0, done = 0;
+  while (at < REPLAY_NET_VIEW_SIZE) {
+    if (before[at] == after[at]) {
+      ++at;
+      continue;
+    }
+    // A run goes on over gaps of up to two unchanged bytes, which cost
+    // less inside it than a new run would.
+    uint32_t end = at + 1;
+    for (uint32_t gap = 0; end + gap < REPLAY_NET_VIEW_SIZE && gap < 3;) {
+      if (before[end + gap] != after[end + gap]) {
+        end += gap + 1;
+        gap = 0;
+      } else {
+        ++gap;
+      }
+    }
+    p = put_varint(p, at - done);
+    p = put_varint(p, end - at);
+    std::memcpy(p, after + at, end - at);
+    p += end - at;
+    done = end;
+    at = end;
+  }
+  return uint32_t(p - out);
+}
+
+bool replay_apply_diff(uint8_t *view, const uint8_t *diff, uint32_t length) {
+  const uint8_t *p = diff;
+  const uint8_t *end = diff + length;
+  uint32_t at = 0;
+  while (p < end) {
+    uint32_t skip = 0, count = 0;
+    if (!get_varint(p, end, skip) || !get_varint(p, end, count)) return false;
+    if (count == 0 || skip > REPLAY_NET_VIEW_SIZE - at || count > REPLAY_NET_VIEW_SIZE - at - skip) return false;
+    if (uint32_t(end - p) < count) return false;
+    at += skip;
+    std::memcpy(view + at, p, count);
+    p += count;
+    at += count;
+  }
+  return true;
 }
 
 uint32_t replay_frame_seed(uint32_t seed, uint32_t frame) {

@@ -18,6 +18,9 @@ void ReplayReader::clear() {
   delete[] keys;
   keys = nullptr;
   key_count = 0;
+  delete[] net;
+  net = nullptr;
+  net_size = 0;
   ended = false;
 }
 
@@ -76,20 +79,28 @@ bool ReplayReader::load_bytes(const uint8_t *data, size_t size, const char *name
     return refuse(ReplayRefusal::OtherVersion, name,
                   "is a recording of format version %u; this Armorlink plays version %u", version,
                   unsigned(REPLAY_VERSION));
-  if (size < REPLAY_HEADER_SIZE) return refuse(ReplayRefusal::Cut, name, "is cut short: its header is incomplete");
   const unsigned header_size = unsigned(data[10] | data[11] << 8);
-  if (header_size != REPLAY_HEADER_SIZE || replay_checksum(data, 60) != replay_get32(data + 60))
+  if (header_size != REPLAY_HEADER_SIZE && header_size != REPLAY_LAN_HEADER_SIZE)
+    return refuse(ReplayRefusal::Damaged, name, "is damaged: its header does not add up");
+  if (size < header_size) return refuse(ReplayRefusal::Cut, name, "is cut short: its header is incomplete");
+  if (replay_checksum(data, 60) != replay_get32(data + 60) ||
+      (header_size == REPLAY_LAN_HEADER_SIZE &&
+       replay_checksum(data + 64, header_size - 68) != replay_get32(data + header_size - 4)))
     return refuse(ReplayRefusal::Damaged, name, "is damaged: its header does not add up");
   replay_read_header(data, header);
-  if (header.kind != REPLAY_KIND_PRACTICE || header.computers < 1 || header.computers > 7 || header.level > 2 ||
-      header.slot_marks > 1)
+  const bool lan = header.kind == REPLAY_KIND_LAN;
+  const bool practice = header.kind == REPLAY_KIND_PRACTICE && header.computers >= 1 && header.computers <= 7;
+  if (!(practice || (lan && header.computers == 0)) || header_size != replay_header_size(header.kind) ||
+      header.level > 2 || header.slot_marks > 1 || header.notice_count > REPLAY_NOTICE_LINES ||
+      header.notice_alone_only > 1)
     return refuse(ReplayRefusal::Damaged, name, "is damaged: its header holds impossible values");
   static const bool ready = lzo_init() == LZO_E_OK;
   if (!ready) return refuse(ReplayRefusal::CannotRead, name, "cannot be unpacked here");
   if (!walk(data, size, name, false)) return false;
   frames = new (std::nothrow) ReplayFrame[frame_count > 0 ? frame_count : 1];
   keys = new (std::nothrow) uint16_t[key_count > 0 ? key_count : 1];
-  if (frames == nullptr || keys == nullptr) return refuse(ReplayRefusal::CannotRead, name, "is too large to play here");
+  net = new (std::nothrow) uint8_t[net_size > 0 ? net_size : 1];
+  if (frames == nullptr || keys == nullptr || net == nullptr) return refuse(ReplayRefusal::CannotRead, name, "is too large to play here");
   if (!walk(data, size, name, true)) return false;
   if (frame_count == 0) return refuse(ReplayRefusal::Cut, name, "is cut short: it holds no frame");
   return true;
@@ -97,15 +108,21 @@ bool ReplayReader::load_bytes(const uint8_t *data, size_t size, const char *name
 
 bool ReplayReader::walk(const uint8_t *data, size_t size, const char *name, bool store) {
   uint8_t *raw = new (std::nothrow) uint8_t[REPLAY_CHUNK_RAW_MAX];
-  if (raw == nullptr) return refuse(ReplayRefusal::CannotRead, name, "cannot be read: out of memory");
+  uint8_t *view = new (std::nothrow) uint8_t[REPLAY_NET_VIEW_SIZE]();
+  if (raw == nullptr || view == nullptr) {
+    delete[] raw;
+    delete[] view;
+    return refuse(ReplayRefusal::CannotRead, name, "cannot be read: out of memory");
+  }
   const uint32_t frames_expected = frame_count;
   const uint32_t keys_expected = key_count;
-  uint32_t frame_at = 0, key_at = 0;
+  const uint32_t net_expected = net_size;
+  uint32_t frame_at = 0, key_at = 0, net_at = 0;
   uint32_t now = header.start_ms;
   uint32_t wall = uint32_t(header.wall_start);
   uint8_t input[REPLAY_SLOTS] = {};
   bool end_seen = false;
-  size_t at = REPLAY_HEADER_SIZE;
+  size_t at = replay_header_size(header.kind);
   const char *damage = nullptr;
   bool cut = false;
   while (at < size && damage == nullptr) {
@@ -209,6 +226,28 @@ bool ReplayReader::walk(const uint8_t *data, size_t size, const char *name, bool
           p += 2;
         }
       }
+      uint32_t net_length = 0;
+      if (flags & REPLAY_FRAME_NET) {
+        int net_shift = 0;
+        for (;;) {
+          if (p >= raw_size || net_shift > 28) {
+            damage = "a frame's network view is broken";
+            break;
+          }
+          const uint8_t b = raw[p++];
+          net_length |= uint32_t(b & 0x7F) << net_shift;
+          net_shift += 7;
+          if (!(b & 0x80)) break;
+        }
+        if (damage != nullptr) break;
+        if (header.kind != REPLAY_KIND_LAN || net_length == 0 || net_length > REPLAY_NET_DIFF_MAX ||
+            net_length > raw_size - p || !replay_apply_diff(view, raw + p, net_length)) {
+          damage = "a frame's network view is broken";
+          break;
+        }
+        if (store && net_at + net_length <= net_expected) std::memcpy(net + net_at, raw + p, net_length);
+        p += net_length;
+      }
       if (store && frame_at < frames_expected) {
         ReplayFrame &f = frames[frame_at];
         f.now = now;
@@ -217,19 +256,25 @@ bool ReplayReader::walk(const uint8_t *data, size_t size, const char *name, bool
         std::memcpy(f.input, input, sizeof input);
         f.key_count = uint8_t(frame_keys);
         f.screenshot = (flags & REPLAY_FRAME_SCREENSHOT) ? 1 : 0;
+        f.net_first = net_at;
+        f.net_length = net_length;
       }
+      net_at += net_length;
       key_at += frame_keys;
       ++frame_at;
     }
     if (damage == nullptr && p != raw_size) damage = "a chunk holds more than its frames";
   }
   delete[] raw;
+  delete[] view;
+  if (damage == nullptr && net_at > REPLAY_FILE_MAX * 4u) damage = "its network views are impossibly long";
   if (damage != nullptr) return refuse(ReplayRefusal::Damaged, name, "is damaged: %s", damage);
   if (cut) return refuse(ReplayRefusal::Cut, name, "is cut short in the middle of a chunk");
-  if (store && (frame_at != frames_expected || key_at != keys_expected))
+  if (store && (frame_at != frames_expected || key_at != keys_expected || net_at != net_expected))
     return refuse(ReplayRefusal::Damaged, name, "is damaged: it reads differently twice");
   frame_count = frame_at;
   key_count = key_at;
+  net_size = net_at;
   ended = end_seen;
   return true;
 }

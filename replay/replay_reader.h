@@ -29,6 +29,8 @@ class ReplayReader {
   uint32_t frame_count = 0;
   uint16_t *keys = nullptr;       // owned; the frames' chat keys, in order
   uint32_t key_count = 0;
+  uint8_t *net = nullptr;  // owned; the frames' network view changes, in order
+  uint32_t net_size = 0;
   bool ended = false;  // the end chunk is there: the game ended in order
   ReplayRefusal refusal = ReplayRefusal::None;
   char message[320] = "";

@@ -30,22 +30,24 @@ bool ReplayWriter::open(const char *path, const ReplayHeader &header) {
   raw = new (std::nothrow) uint8_t[REPLAY_CHUNK_RAW_MAX];
   packed = new (std::nothrow) uint8_t[PACKED_MAX];
   work = new (std::nothrow) uint8_t[LZO1X_1_MEM_COMPRESS];
-  file = (raw && packed && work) ? std::fopen(path, "wb") : nullptr;
+  net_before = new (std::nothrow) uint8_t[REPLAY_NET_VIEW_SIZE]();
+  net_diff = new (std::nothrow) uint8_t[REPLAY_NET_DIFF_MAX];
+  file = (raw && packed && work && net_before && net_diff) ? std::fopen(path, "wb") : nullptr;
   if (file == nullptr) {
     close();
     return false;
   }
   // Each chunk goes out in one write of its own.
   std::setvbuf(file, nullptr, _IONBF, 0);
-  uint8_t head[REPLAY_HEADER_SIZE];
-  replay_write_header(header, head);
-  if (std::fwrite(head, 1, sizeof head, file) != sizeof head) {
+  uint8_t head[REPLAY_LAN_HEADER_SIZE];
+  const uint32_t head_size = replay_write_header(header, head);
+  if (std::fwrite(head, 1, head_size, file) != head_size) {
     std::fclose(file);
     file = nullptr;
     close();
     return false;
   }
-  bytes_written = sizeof head;
+  bytes_written = head_size;
   raw_used = 0;
   chunk_frames = 0;
   last_now = header.start_ms;
@@ -95,6 +97,16 @@ void ReplayWriter::add_frame(const ReplayFrameIn &f) {
     }
   }
   if (f.screenshot) flags |= REPLAY_FRAME_SCREENSHOT;
+  if (f.net_view != nullptr) {
+    const uint32_t length = replay_diff_views(net_before, f.net_view, net_diff);
+    if (length > 0) {
+      flags |= REPLAY_FRAME_NET;
+      p = put_varint(p, length);
+      std::memcpy(p, net_diff, length);
+      p += length;
+      std::memcpy(net_before, f.net_view, REPLAY_NET_VIEW_SIZE);
+    }
+  }
   *start = flags;
   raw_used += uint32_t(p - start);
   ++chunk_frames;
@@ -135,4 +147,8 @@ void ReplayWriter::close() {
   packed = nullptr;
   delete[] static_cast<uint8_t *>(work);
   work = nullptr;
+  delete[] net_before;
+  net_before = nullptr;
+  delete[] net_diff;
+  net_diff = nullptr;
 }

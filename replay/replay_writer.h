@@ -18,6 +18,9 @@ struct ReplayFrameIn {
   uint16_t keys[REPLAY_KEYS_MAX];
   int key_count;
   bool screenshot;
+  // A LAN game: what this frame read from the network, REPLAY_NET_VIEW_SIZE
+  // bytes (the writer keeps the changes); null in practice.
+  const uint8_t *net_view;
 };
 
 class ReplayWriter {
@@ -48,6 +51,8 @@ class ReplayWriter {
   uint32_t last_now = 0;
   uint32_t last_wall = 0;
   uint8_t last_input[REPLAY_SLOTS] = {};
+  uint8_t *net_before = nullptr;  // the last network view recorded
+  uint8_t *net_diff = nullptr;    // this frame's changes to it
   uint64_t bytes_written = 0;
   uint32_t frames_written = 0;
   bool failed = false;  // a write failed: the rest of the game is not recorded
