@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # A LAN game is recorded on each copy and plays again exactly as that copy
 # saw it. Copy 1 hosts "Host", copy 2 joins as "Guest"; both drive, fire
-# and chat, and Print Screen is pressed on each at moments along the way.
+# and chat, and Print Screen is pressed on each at moments along the way
+# (on the host once before the guest joins, while its panel says how to
+# reach it).
 # Each copy's recording, played in its own window with the test hook that
 # saves again every frame the player took a picture of, gives that copy's
 # pictures byte for byte: the other player's tank, its shots, the chat
@@ -19,6 +21,9 @@ bmps() { find "$RIG_DIR/p$1" -maxdepth 1 -name 'screen*.bmp' | wc -l; }
 has_bmps() { [ "$(bmps "$1")" -ge "$2" ]; }
 
 rig_start_playing 1 Host
+# Alone, the host's panel shows how others reach it.
+sleep 0.5
+rig_key 1 Print
 rig_start_playing 2 Guest -s "$host"
 sleep 1
 rig_key 1 Print
@@ -44,7 +49,7 @@ rig_quit_all 1 2
 declare -a taken
 for i in 1 2; do
   taken[i]=$(bmps "$i")
-  [ "${taken[$i]}" -ge 4 ] || e2e_fail "copy $i saved ${taken[$i]} screenshots for at least 4 presses"
+  [ "${taken[$i]}" -ge 4 ] || e2e_fail "copy $i saved ${taken[$i]} screenshots for 4 presses or more"
   mkdir -p "$RIG_DIR/p$i/live"
   mv "$RIG_DIR/p$i"/screen*.bmp "$RIG_DIR/p$i/live/"
   count=$(find "$RIG_DIR/p$i/replays" -name '*.alr' | wc -l)
