@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -229,6 +230,109 @@ TEST(Replay, BrokenFrameRecordsAreDamage) {
     EXPECT_FALSE(r.load_bytes(file.data(), file.size()));
     EXPECT_EQ(int(r.refusal), int(ReplayRefusal::Damaged)) << r.message;
   }
+}
+
+ReplayHeader lan_header() {
+  ReplayHeader h = sample_header();
+  h.kind = REPLAY_KIND_LAN;
+  h.computers = 0;
+  h.level = 0;
+  h.notice_count = 3;
+  h.notice_alone_only = 1;
+  h.notice_until = 37000;
+  std::snprintf(h.notice[0], sizeof h.notice[0], "%s", "No game found: you host.");
+  std::snprintf(h.notice[1], sizeof h.notice[1], "%s", "Your addresses:");
+  std::snprintf(h.notice[2], sizeof h.notice[2], "%s", "198.18.0.11");
+  return h;
+}
+
+// Frame n's network view: a few bytes move every frame (a tank), a chat
+// line arrives now and then, the rest stays.
+void sample_view(uint32_t n, uint8_t *view) {
+  std::memset(view, 0, REPLAY_NET_VIEW_SIZE);
+  view[0] = 2;
+  view[22] = uint8_t(n);
+  view[23] = uint8_t(n >> 8);
+  view[24] = uint8_t(n * 3);
+  if ((n / 40) % 2) view[1515] = 'x';
+  for (uint32_t i = 506; i < 506 + (n / 100) % 90; ++i) view[i] = uint8_t('a' + i % 26);
+}
+
+TEST(Replay, NetworkViewsReadBackAsWritten) {
+  const char *path = scratch_path("lan.alr");
+  ReplayWriter w;
+  ASSERT_TRUE(w.open(path, lan_header()));
+  std::vector<uint8_t> view(REPLAY_NET_VIEW_SIZE);
+  for (uint32_t n = 0; n < 1000; ++n) {
+    ReplayFrameIn f = sample_frame(n);
+    sample_view(n, view.data());
+    f.net_view = view.data();
+    w.add_frame(f);
+  }
+  w.close();
+  ReplayReader r;
+  ASSERT_TRUE(r.load_file(path)) << r.message;
+  EXPECT_EQ(r.header.kind, REPLAY_KIND_LAN);
+  EXPECT_EQ(r.header.notice_count, 3);
+  EXPECT_EQ(r.header.notice_alone_only, 1);
+  EXPECT_EQ(r.header.notice_until, 37000u);
+  EXPECT_STREQ(r.header.notice[2], "198.18.0.11");
+  expect_frames(r, 1000);
+  std::vector<uint8_t> replayed(REPLAY_NET_VIEW_SIZE, 0), want(REPLAY_NET_VIEW_SIZE);
+  for (uint32_t n = 0; n < r.frame_count; ++n) {
+    const ReplayFrame &f = r.frames[n];
+    if (f.net_length > 0) {
+      ASSERT_TRUE(replay_apply_diff(replayed.data(), r.net + f.net_first, f.net_length));
+    }
+    sample_view(n, want.data());
+    ASSERT_EQ(replayed, want) << n;
+  }
+  // A frame records only the bytes that changed: here a tank's position
+  // (and a line now and then), not the whole view.
+  uint32_t longest = 0;
+  for (uint32_t n = 1; n < r.frame_count; ++n) longest = std::max(longest, r.frames[n].net_length);
+  EXPECT_LT(longest, 120u);
+}
+
+// Runs of changes that do not fit the view, and views where none belong.
+TEST(Replay, BrokenNetworkViewsAreDamage) {
+  struct Case {
+    const char *what;
+    bool lan;
+    std::vector<uint8_t> raw;
+  };
+  const Case cases[] = {
+      {"a view in a practice game", false, {0x10, 5, 3, 0, 1, 7}},
+      {"empty changes", true, {0x10, 5, 0}},
+      {"a run of nothing", true, {0x10, 5, 2, 0, 0}},
+      {"past the view's end", true, {0x10, 5, 5, 0xEB, 0x0B, 2, 1, 1}},  // skip 1515, two bytes
+      {"bytes missing", true, {0x10, 5, 4, 0, 3, 1, 1}},
+      {"length past the chunk", true, {0x10, 5, 9, 0, 1, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplayWriter w;
+    ASSERT_TRUE(w.open(scratch_path("net.alr"), c.lan ? lan_header() : sample_header()));
+    std::memcpy(w.raw, c.raw.data(), c.raw.size());
+    w.raw_used = uint32_t(c.raw.size());
+    w.chunk_frames = 1;
+    w.flush();
+    w.close();
+    ReplayReader r;
+    EXPECT_FALSE(r.load_file(scratch_path("net.alr")));
+    EXPECT_EQ(int(r.refusal), int(ReplayRefusal::Damaged)) << r.message;
+  }
+  // The same file with a sound view reads.
+  ReplayWriter w;
+  ASSERT_TRUE(w.open(scratch_path("net.alr"), lan_header()));
+  const uint8_t good[] = {0x10, 5, 3, 0, 1, 7};
+  std::memcpy(w.raw, good, sizeof good);
+  w.raw_used = sizeof good;
+  w.chunk_frames = 1;
+  w.flush();
+  w.close();
+  ReplayReader r;
+  EXPECT_TRUE(r.load_file(scratch_path("net.alr"))) << r.message;
 }
 
 TEST(Replay, FileNamesAndPruning) {
