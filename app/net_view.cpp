@@ -71,20 +71,21 @@ void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE]) {
     c.p = view + SLOTS_AT + k * SLOT_BYTES;
     if (k >= net.max_players) continue;
     const PlayerSlot &s = net.slots[k];
+    // What moves every frame first, in one piece: one run of changes.
+    c.u16(s.x);
+    c.u16(s.y);
+    c.u16(s.shot_x);
+    c.u16(s.shot_y);
+    c.u8(uint8_t(s.move_dir));
+    c.u8(uint8_t(s.facing));
+    c.u16(s.flags);
+    c.u8(uint8_t(s.shot_dir));
+    c.u8(s.shot_kind);
     c.u8(state_code(s.state));
     c.u8(net.slot_speaks_match(k) ? 1 : 0);
     c.bytes(s.name, 16);
     c.u16(s.shots);
     c.u16(s.hits);
-    c.u16(s.x);
-    c.u16(s.y);
-    c.u8(uint8_t(s.move_dir));
-    c.u8(uint8_t(s.facing));
-    c.u16(s.flags);
-    c.u16(s.shot_x);
-    c.u16(s.shot_y);
-    c.u8(uint8_t(s.shot_dir));
-    c.u8(s.shot_kind);
   }
   c.p = view + GAME_AT;
   c.u16(net.local_slot);
@@ -131,21 +132,21 @@ void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
   for (int k = 0; k < WIRE_SLOTS && k < net.max_players; ++k) {
     r.p = view + SLOTS_AT + k * SLOT_BYTES;
     PlayerSlot &s = net.slots[k];
+    s.x = r.u16();
+    s.y = r.u16();
+    s.shot_x = r.u16();
+    s.shot_y = r.u16();
+    s.move_dir = static_cast<int8_t>(r.u8());
+    s.facing = static_cast<int8_t>(r.u8());
+    s.flags = r.u16();
+    s.shot_dir = static_cast<int8_t>(r.u8());
+    s.shot_kind = r.u8();
     s.state = state_from(r.u8());
     net.speaks_match_said[k] = static_cast<int8_t>(r.u8() != 0);
     r.bytes(s.name, 16);
     s.name[15] = '\0';
     s.shots = r.u16();
     s.hits = r.u16();
-    s.x = r.u16();
-    s.y = r.u16();
-    s.move_dir = static_cast<int8_t>(r.u8());
-    s.facing = static_cast<int8_t>(r.u8());
-    s.flags = r.u16();
-    s.shot_x = r.u16();
-    s.shot_y = r.u16();
-    s.shot_dir = static_cast<int8_t>(r.u8());
-    s.shot_kind = r.u8();
   }
   r.p = view + GAME_AT;
   net.local_slot = r.u16();

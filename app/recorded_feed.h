@@ -23,7 +23,11 @@ class RecordedFeed : public FrameFeed {
   }
   // The network view as the frame read it; nothing is sent.
   bool receive(Game &, NetLink &link, uint32_t) override {
-    if (frame->net_length > 0) replay_apply_diff(view, rec.net + frame->net_first, frame->net_length);
+    // The changes build on each other: each frame's go in once.
+    if (index >= applied) {
+      if (frame->net_length > 0) replay_apply_diff(view, rec.net + frame->net_first, frame->net_length);
+      applied = index + 1;
+    }
     if (rec.header.kind == REPLAY_KIND_LAN) apply_net_view(view, link.net());
     return false;
   }
@@ -31,6 +35,7 @@ class RecordedFeed : public FrameFeed {
   // Back to the start: the view the first frame changes.
   void rewind() {
     index = 0;
+    applied = 0;
     std::memset(view, 0, sizeof view);
   }
   // The first frame's view, for setting the game up before it.
@@ -38,6 +43,7 @@ class RecordedFeed : public FrameFeed {
     rewind();
     if (rec.frame_count > 0 && rec.frames[0].net_length > 0)
       replay_apply_diff(view, rec.net + rec.frames[0].net_first, rec.frames[0].net_length);
+    applied = 1;
     apply_net_view(view, link.net());
   }
   uint32_t wall() override { return frame->wall; }
@@ -48,5 +54,13 @@ class RecordedFeed : public FrameFeed {
   const ReplayFrame *frame = nullptr;
   uint32_t index = 0;  // the next frame to run
   uint32_t key = 0;
+  uint32_t applied = 0;  // frames whose changes are in view
   uint8_t view[REPLAY_NET_VIEW_SIZE] = {};
 };
+
+// Sets a fresh game and link up as the recorded game was before its first
+// frame, and the feed back to that frame: a practice game from its seed, a
+// LAN game as its join left it (the first frame's network view, the
+// player's name, the panel's notice). The caller's FrameRunner then begins
+// at the header's start_ms, seeded with its seed.
+void set_up_replay(Game &game, NetLink &link, RecordedFeed &feed);

@@ -36,27 +36,7 @@ class Viewer {
     const ReplayHeader &h = rec.header;
     game = new Game();
     link = new NetLink(*game);
-    set_match_limits(*game, h.score_limit, h.time_limit);
-    if (h.kind == REPLAY_KIND_LAN) {
-      // As the join left it: the game's arena and slots from the network,
-      // the player's name, the panel's notice.
-      feed.first_view(*link);
-      link->take_connection(h.name);
-      game->notice_count = h.notice_count;
-      game->notice_alone_only = h.notice_alone_only != 0;
-      game->notice_until = h.notice_until;
-      for (int i = 0; i < h.notice_count && i < Game::NOTICE_LINES; ++i)
-        std::snprintf(game->notice[i], sizeof game->notice[i], "%s", h.notice[i]);
-    } else {
-      PracticeStart start{};
-      start.seed = h.seed;
-      start.computers = h.computers;
-      start.level = static_cast<BotLevel>(h.level);
-      std::snprintf(start.name, sizeof start.name, "%s", h.name);
-      start.setup_ms = h.setup_ms;
-      set_up_practice(*game, *link, start);
-      feed.rewind();
-    }
+    set_up_replay(*game, *link, feed);
     runner = new FrameRunner(*game, *link, true, false);
     runner->seeded = true;
     runner->seed = h.seed;

@@ -3,11 +3,14 @@
 // (slot 0 too), headless, through the frame code, with and without a
 // recording open; the file a 10-minute game of eight makes; and the time a
 // seek across it takes (the viewer runs the frames from the start without
-// drawing). Frames are 10 ms apart, the default pace.
+// drawing). Frames are 10 ms apart, the default pace. With
+// ARMORLINK_BENCH_REPLAY=FILE, a seek across that recording too (such as
+// the LAN game of eight that bench/replay_figure.sh keeps).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/frame_loop.h"
 #include "app/net_link.h"
@@ -161,6 +164,43 @@ void BM_TenMinutesOfEight(benchmark::State &state) {
   state.counters["file_bytes"] = bytes;
   std::remove(recording_path());
 }
+
+// ARMORLINK_BENCH_REPLAY=FILE: a seek across that recording (any kind),
+// as the viewer makes it: read, set up, every frame run without drawing.
+void BM_SeekAcrossFile(benchmark::State &state, const char *path) {
+  if (!bench_assets()) {
+    state.SkipWithError("data.dat missing or incomplete (build the data target)");
+    return;
+  }
+  uint32_t frames = 0;
+  for (auto _ : state) {
+    ReplayReader reader;
+    if (!reader.load_file(path)) {
+      state.SkipWithError(reader.message);
+      return;
+    }
+    Game game;
+    NetLink link(game);
+    RecordedFeed feed(reader);
+    set_up_replay(game, link, feed);
+    FrameRunner runner(game, link, false, false);
+    runner.seeded = true;
+    runner.seed = reader.header.seed;
+    runner.begin(reader.header.start_ms);
+    while (feed.index < reader.frame_count) runner.run(feed, false);
+    frames = reader.frame_count;
+  }
+  state.counters["frames"] = frames;
+}
+
+const bool seek_registered = [] {
+  const char *path = std::getenv("ARMORLINK_BENCH_REPLAY");
+  if (path != nullptr && path[0] != '\0')
+    benchmark::RegisterBenchmark("BM_SeekAcrossFile", BM_SeekAcrossFile, path)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  return true;
+}();
 
 }  // namespace
 

@@ -5,7 +5,8 @@
 # and dies like any target), copies 2 to 8 are computer players on the
 # network; after SECONDS (default 120) the player leaves, and the file's
 # size is printed with what ten minutes come to at that rate. Needs root
-# (network namespaces), like the rig's tests.
+# (network namespaces), like the rig's tests. REPLAY_FIGURE_OUT=FILE keeps
+# the recording there (for ARMORLINK_BENCH_REPLAY, the seek across it).
 #   bench/replay_figure.sh BINARY BUILD_DIR [SECONDS]
 set -u
 . "$(dirname "$0")/../tests/e2e/lib.sh"
@@ -25,5 +26,6 @@ rig_quit_all 1
 file=$(find "$RIG_DIR/p1/replays" -name '*.alr' | head -n 1)
 [ -n "$file" ] || e2e_fail "copy 1 recorded nothing"
 bytes=$(stat -c %s "$file")
+if [ -n "${REPLAY_FIGURE_OUT:-}" ]; then cp "$file" "$REPLAY_FIGURE_OUT"; fi
 echo "recording of eight players: $bytes bytes in about $seconds s; 10 minutes: about $((bytes * 600 / seconds)) bytes"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -124,8 +124,9 @@ uint32_t replay_diff_views(const uint8_t *before, const uint8_t *after, uint8_t 
     }
     p = put_varint(p, at - done);
     p = put_varint(p, end - at);
-    std::memcpy(p, after + at, end - at);
-    p += end - at;
+    // Differences rather than values: a tank that keeps moving changes its
+    // position by the same small steps, which the packer finds again.
+    for (uint32_t i = at; i < end; ++i) *p++ = uint8_t(after[i] - before[i]);
     done = end;
     at = end;
   }
@@ -142,7 +143,7 @@ bool replay_apply_diff(uint8_t *view, const uint8_t *diff, uint32_t length) {
     if (count == 0 || skip > REPLAY_NET_VIEW_SIZE - at || count > REPLAY_NET_VIEW_SIZE - at - skip) return false;
     if (uint32_t(end - p) < count) return false;
     at += skip;
-    std::memcpy(view + at, p, count);
+    for (uint32_t i = 0; i < count; ++i) view[at + i] = uint8_t(view[at + i] + p[i]);
     p += count;
     at += count;
   }

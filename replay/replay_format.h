@@ -92,7 +92,8 @@ uint32_t replay_write_header(const ReplayHeader &h, uint8_t *out);
 void replay_read_header(const uint8_t *in, ReplayHeader &h);
 
 // The changes from one network view to the next: runs of (bytes skipped,
-// bytes changed, the changed bytes), each count an unsigned LEB128. Returns
+// bytes changed, each changed byte's difference, new minus old modulo
+// 256), each count an unsigned LEB128. Returns
 // the length written to out (REPLAY_NET_DIFF_MAX bytes at most).
 uint32_t replay_diff_views(const uint8_t *before, const uint8_t *after, uint8_t *out);
 // Applies changes to a view; false (the view partly changed) when they do
