@@ -6,7 +6,8 @@
 # saves again every frame the player took a picture of) gives the same
 # pictures byte for byte; so does playing it once more after Home, and the
 # last frame reached by seeking (Home, then End) is the one reached by
-# playing through. A file that is not a recording, or is cut short, is
+# playing through; N from the start lands on the frame where a computer
+# tank hit the player. A file that is not a recording, or is cut short, is
 # refused with one line and status 2.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
@@ -26,6 +27,7 @@ e2e_poll 15 e2e_shows_name_entry "$shots/name.png" || e2e_fail "no name entry sc
 e2e_type_name "Replay"
 e2e_key Return
 e2e_poll 15 e2e_shows_playing "$shots/start.png" || e2e_fail "no game screen after Enter"
+started=$(date +%s)
 sleep 1
 e2e_key Print
 e2e_hold Right 1
@@ -39,7 +41,17 @@ e2e_key Return
 e2e_key Print
 sleep 2
 e2e_key Print
+# The player stands still until a computer tank hits it (the rankings
+# replace the arena): the hit N finds in the replay.
+shows_rankings() {
+  e2e_screenshot "$shots/dead.png" && [ "$(e2e_count_near "$shots/dead.png" 300x200+150+250 0 0 0 8)" -gt 50000 ]
+}
+e2e_poll 60 shows_rankings || e2e_fail "a player who stands still was not hit within a minute"
+# Back in the arena before leaving, so that the end is no hit.
+shows_arena() { ! shows_rankings; }
+e2e_poll 15 shows_arena || e2e_fail "the player did not come back after its hit"
 e2e_quit
+played=$(($(date +%s) - started + 1))
 # A key held over several frames saves each of them, as in play.
 taken=$(count_bmps)
 [ "$taken" -ge 5 ] || e2e_fail "play saved $taken screenshots for 5 presses"
@@ -68,8 +80,10 @@ e2e_log "the replay's $taken pictures are those of play"
 
 # At the end: the last frame as played through, then reached by a seek.
 # Print Screen in the viewer saves once a loop pass while held, so each
-# press is counted by the files it made.
-sleep 2
+# press is counted by the files it made. At eight times the speed the
+# replay reaches its end in an eighth of the time played.
+e2e_key plus plus plus
+sleep $((played / 8 + 2))
 e2e_key Print
 e2e_poll 10 has_bmps $((taken + 1)) || e2e_fail "Print Screen saved nothing in the replay"
 sleep 0.5
@@ -83,9 +97,18 @@ cmp -s "$end_shot" "$(printf 'screen%05d.bmp' "$before")" ||
   e2e_fail "the last frame reached by seeking differs from playing through"
 sleep 0.5
 first=$(count_bmps)
-e2e_key Home
+e2e_key minus minus minus Home
 e2e_poll 60 has_bmps $((first + taken)) || e2e_fail "playing again after Home saved $(($(count_bmps) - first)) pictures, not $taken"
 same_as_live "$first"
+# Paused, back to the start, N: on to the frame where the player was hit,
+# which shows the rankings.
+e2e_key space Home n
+sleep 0.5
+before=$(count_bmps)
+e2e_key Print
+e2e_poll 10 has_bmps $((before + 1)) || e2e_fail "Print Screen saved nothing after N"
+hit_shot=$(printf 'screen%05d.bmp' "$before")
+[ "$(e2e_count_near "$hit_shot" 300x200+150+250 0 0 0 8)" -gt 50000 ] || e2e_fail "N did not land on the hit"
 e2e_quit
 unset ARMORLINK_REPLAY_SCREENSHOTS
 e2e_log "seeking lands on the same pictures"
