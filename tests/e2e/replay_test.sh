@@ -7,8 +7,9 @@
 # pictures byte for byte; so does playing it once more after Home, and the
 # last frame reached by seeking (Home, then End) is the one reached by
 # playing through; N from the start lands on the frame where a computer
-# tank hit the player. A file that is not a recording, or is cut short, is
-# refused with one line and status 2.
+# tank hit the player. A game killed mid-way leaves a recording that
+# plays. A file that is not a recording, or is cut short, is refused with
+# one line and status 2.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -112,6 +113,23 @@ hit_shot=$(printf 'screen%05d.bmp' "$before")
 e2e_quit
 unset ARMORLINK_REPLAY_SCREENSHOTS
 e2e_log "seeking lands on the same pictures"
+
+# A game killed mid-way leaves a recording that plays: --replay takes the
+# newest, and the game screen shows.
+e2e_start_game -p 1
+e2e_poll 15 e2e_shows_name_entry "$shots/name2.png" || e2e_fail "no name entry screen"
+e2e_type_name "Killed"
+e2e_key Return
+e2e_poll 15 e2e_shows_playing "$shots/start2.png" || e2e_fail "no game screen after Enter"
+sleep 2.5
+kill -9 "$E2E_GAME_PID"
+wait "$E2E_GAME_PID" 2>/dev/null
+E2E_GAME_PID=""
+[ "$(find replays -name '*.alr' | wc -l)" -eq 2 ] || e2e_fail "the killed game left no recording"
+e2e_start_game --replay
+e2e_poll 15 e2e_shows_playing "$shots/killed.png" || e2e_fail "the killed game's recording does not play"
+e2e_quit
+e2e_log "a killed game's recording plays"
 
 # Refusals: one line, status 2.
 refused() {
