@@ -8,7 +8,7 @@
 # Each copy's recording, played in its own window with the test hook that
 # saves again every frame the player took a picture of, gives that copy's
 # pictures byte for byte: the other player's tank, its shots, the chat
-# line it sent, as they arrived.
+# line it sent, as they arrived; and so does playing it again after Home.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -61,10 +61,18 @@ export ARMORLINK_REPLAY_SCREENSHOTS=1
 for i in 1 2; do
   rig_start_game "$i" --replay
   e2e_poll 60 has_bmps "$i" "${taken[$i]}" || e2e_fail "copy $i's replay saved $(bmps "$i") of ${taken[$i]} pictures"
+  # Then once more after Home: the game set up again from the file.
+  sleep 1
+  rig_key "$i" Home
+  e2e_poll 60 has_bmps "$i" $((2 * taken[i])) ||
+    e2e_fail "copy $i's replay after Home saved $(($(bmps "$i") - taken[i])) of ${taken[$i]} pictures"
   for n in $(seq 0 $((taken[i] - 1))); do
     name=$(printf 'screen%05d.bmp' "$n")
+    again=$(printf 'screen%05d.bmp' $((n + taken[i])))
     cmp -s "$RIG_DIR/p$i/live/$name" "$RIG_DIR/p$i/$name" ||
       e2e_fail "copy $i: replayed $name differs from the one taken in play"
+    cmp -s "$RIG_DIR/p$i/live/$name" "$RIG_DIR/p$i/$again" ||
+      e2e_fail "copy $i: $again, replayed after Home, differs from $name taken in play"
   done
   rig_quit_all "$i"
   e2e_log "copy $i: the replay's ${taken[$i]} pictures are those of play"
