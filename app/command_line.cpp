@@ -88,7 +88,8 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
     } else {
       std::snprintf(option, sizeof option, "%.31s", arg);
     }
-    const bool takes_inline = std::strcmp(option, "--bot") == 0 || std::strcmp(option, "--name") == 0;
+    const bool takes_inline = std::strcmp(option, "--bot") == 0 || std::strcmp(option, "--name") == 0 ||
+                              std::strcmp(option, "--replay") == 0;
     if (inline_value && !takes_inline) return refuse(r, "option %s takes no argument after =", option);
 
     if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
@@ -142,6 +143,17 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
         return refuse(r, "--name takes 1 to 15 printable characters, not \"%.40s\"", name);
       std::snprintf(r.bot_name, sizeof r.bot_name, "%s", name);
       named = true;
+    } else if (std::strcmp(option, "--replay") == 0) {
+      if (r.replay) return refuse(r, "--replay given twice");
+      r.replay = true;
+      // The file is optional: a word that is not an option is it.
+      const char *file = inline_value;
+      if (file == nullptr && i + 1 < argc && argv[i + 1][0] != '-') file = argv[++i];
+      if (file != nullptr) {
+        if (file[0] == '\0') return refuse(r, "--replay= needs a file");
+        if (std::strlen(file) >= sizeof r.replay_file) return refuse(r, "--replay: the file's name is too long");
+        std::snprintf(r.replay_file, sizeof r.replay_file, "%s", file);
+      }
     } else if (arg[0] == '-') {
       return refuse(r, "unknown option %.60s", arg);
     } else {
@@ -153,6 +165,8 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
   // Practice opens no socket at all, so an address would go unused.
   if (r.practice && !r.broadcast) return refuse(r, "-p plays without the network; it takes no -s");
   if (named && !r.headless_bot) return refuse(r, "--name goes with --bot");
+  if (r.replay && (r.practice || r.headless_bot || !r.broadcast))
+    return refuse(r, "--replay plays a recording; it takes no -p, --bot or -s");
   return r;
 }
 
@@ -160,6 +174,7 @@ const char *command_line_usage() {
   return "Usage: armorlink [-s ADDRESS]\n"
          "       armorlink -p [N] [LEVEL]\n"
          "       armorlink --bot LEVEL [--name NAME] [-s ADDRESS]\n"
+         "       armorlink --replay [FILE]\n"
          "       armorlink -h | --help | --version\n"
          "\n"
          "A tank battle for up to eight players on a local network. Without options\n"
@@ -175,12 +190,17 @@ const char *command_line_usage() {
          "      --bot LEVEL   a computer player at LEVEL on the LAN, without a window;\n"
          "                    it searches (or asks -s), joins or hosts like any copy\n"
          "      --name NAME   the computer player's name, 1 to 15 characters\n"
+         "      --replay [FILE]\n"
+         "                    play a recording in a window (without FILE, the newest\n"
+         "                    in replays/): Space pauses, + and - change the speed,\n"
+         "                    Left and Right seek 10 s, Home and End, N the next hit\n"
          "  -h, --help        show this help and exit\n"
          "      --version     show the version and exit\n"
          "\n"
          "Files, in the working folder: armorlink.ini, the settings, made or\n"
          "completed at every start; data.dat, the pictures, fonts and sounds;\n"
-         "screen00000.bmp and on, the screenshots. The installed command\n"
+         "screen00000.bmp and on, the screenshots; replays/, a recording of each\n"
+         "game (the newest 20; the setting replays, 0 for none). The installed command\n"
          "/usr/games/armorlink runs the game in $XDG_DATA_HOME/armorlink\n"
          "(~/.local/share/armorlink by default).\n"
          "\n"
@@ -190,7 +210,8 @@ const char *command_line_usage() {
          "  1  the game could not start: no display, or data.dat missing or damaged;\n"
          "     or its X display went away while it ran\n"
          "  2  the command line was refused: an unknown option, a missing or bad\n"
-         "     argument, an address that does not parse or a host name not found\n";
+         "     argument, an address that does not parse or a host name not found;\n"
+         "     or the recording for --replay is missing or cannot be played\n";
 }
 
 const char *program_version_line() { return "armorlink " ARMORLINK_VERSION; }

@@ -9,6 +9,9 @@
 
 #include "app/frame_loop.h"
 #include "app/net_link.h"
+#include "app/net_view.h"
+#include "replay/replay_format.h"
+#include "replay/replay_writer.h"
 #include "assets/sprite_registry.h"
 #include "game/controls.h"
 #include "game/game.h"
@@ -70,62 +73,6 @@ struct FrameLog {
   bool wants_start_time() const { return intervals != nullptr; }
 };
 
-// A match's end as this copy keeps it: the final table appended to
-// results.csv in the working folder, one line per player by place, the
-// same lines on every copy (the host's table and its clock's end time);
-// and the results screen saved as matchNNNN.bmp once it is drawn.
-struct MatchRecord {
-  uint16_t played = 0;     // the match this copy played in (0: none yet)
-  uint16_t recorded = 0;   // the last match written
-  bool picture_due = false;
-
-  void frame(const Game &game) {
-    const Match &m = game.match;
-    if (m.phase == MatchPhase::Playing) {
-      played = m.number;
-      return;
-    }
-    // A copy that joined during the results sees them but did not play.
-    if (played != m.number || recorded == m.number) return;
-    recorded = m.number;
-    picture_due = !game.headless;
-    append_results(m);
-  }
-
-  static void append_results(const Match &m) {
-    FILE *f = std::fopen("results.csv", "a");
-    if (f == nullptr) return;
-    char when[32] = "";
-    const time_t ended = static_cast<time_t>(m.ended_at);
-    struct tm local_time;
-    if (local_wall_time(ended, &local_time)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local_time);
-    int places[MATCH_PLAYERS];
-    match_places(m.table, places);
-    for (int place = 1; place <= MATCH_PLAYERS; ++place) {
-      for (int s = 0; s < MATCH_PLAYERS; ++s) {
-        if (places[s] != place) continue;
-        const MatchLine &line = m.table[s];
-        // A comma or quote in a name would split the line.
-        char name[16];
-        int n = 0;
-        for (const char *c = line.name; *c != '\0' && n < 15; ++c) name[n++] = (*c == ',' || *c == '"') ? ' ' : *c;
-        name[n] = '\0';
-        std::fprintf(f, "%s,%u,%u,%d,%s,%u,%u\n", when, unsigned(m.number), unsigned((m.length_ms + 500) / 1000),
-                     place, name, unsigned(line.hits), unsigned(line.shots));
-      }
-    }
-    std::fclose(f);
-  }
-
-  void save_picture(BITMAP *back, const Game &game) {
-    if (!picture_due || back == nullptr) return;
-    picture_due = false;
-    char name[32];
-    std::snprintf(name, sizeof name, "match%04u.bmp", unsigned(game.match.number));
-    save_bitmap(name, back, nullptr);
-  }
-};
-
 }  // namespace
 
 void set_match_limits(Game &game, int score_limit, int time_limit) {
@@ -133,96 +80,268 @@ void set_match_limits(Game &game, int score_limit, int time_limit) {
   game.match.time_limit = static_cast<uint16_t>(time_limit);
 }
 
-bool run_frames(Game &game, NetLink &link, int fps) {
-  install_close_button();
-  const bool headless = game.headless;
-  // A copy without a display draws nothing at all.
-  GameScreen *screen = headless ? nullptr : new GameScreen();
-  BITMAP *backdrop = headless ? nullptr : GameScreen::create_backdrop(PICTURE_W, PICTURE_H);
-  BITMAP *back = headless ? nullptr : create_bitmap(PICTURE_W, PICTURE_H);
-  game.start_play(game.game_time());
-  game.match.begin(1);
-  MatchRecord match_record;
+void MatchRecord::frame(const Game &game) {
+  const Match &m = game.match;
+  if (m.phase == MatchPhase::Playing) {
+    played = m.number;
+    return;
+  }
+  // A copy that joined during the results sees them but did not play.
+  if (played != m.number || recorded == m.number) return;
+  recorded = m.number;
+  picture_due = !game.headless;
+  append_results(m);
+}
 
-  uint32_t last = game.game_time();
-  FrameLog frame_log(last);
-  SoundCues sound;
-  sound.reset(game, last);
-  if (!headless) clear_keybuf();
-  g_key_presses.take();  // presses made on the screens before count for nothing here
-  if (screen != nullptr) screen->dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
-  MonotonicClock monotonic;
-  FramePacer pacer(fps, monotonic);
-  pacer.start();
-
-  bool left = false;
-  for (;;) {
-    const uint32_t now = game.game_time();
-    const uint32_t dt = now - last;
-    last = now;
-    frame_log.frame(now, dt, frame_log.wants_start_time() ? monotonic.now_ns() : 0);
-    g_sprites->advance_animations(static_cast<int>(dt));
-    if (take_repaint_request() && screen != nullptr) screen->dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
-
-    // A practice game has no network at all. What arrived is read here;
-    // what this frame changes goes out after its steps, below.
-    if (!game.offline) link.net().pump_receive();
-    if (!game.offline && link.net().move_wanted()) {
-      link.take_move(now);
-      if (screen != nullptr) screen->dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
+void MatchRecord::append_results(const Match &m) {
+  FILE *f = std::fopen("results.csv", "a");
+  if (f == nullptr) return;
+  char when[32] = "";
+  const time_t ended = static_cast<time_t>(m.ended_at);
+  struct tm local_time;
+  if (local_wall_time(ended, &local_time)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local_time);
+  int places[MATCH_PLAYERS];
+  match_places(m.table, places);
+  for (int place = 1; place <= MATCH_PLAYERS; ++place) {
+    for (int s = 0; s < MATCH_PLAYERS; ++s) {
+      if (places[s] != place) continue;
+      const MatchLine &line = m.table[s];
+      // A comma or quote in a name would split the line.
+      char name[16];
+      int n = 0;
+      for (const char *c = line.name; *c != '\0' && n < 15; ++c) name[n++] = (*c == ',' || *c == '"') ? ' ' : *c;
+      name[n] = '\0';
+      std::fprintf(f, "%s,%u,%u,%d,%s,%u,%u\n", when, unsigned(m.number), unsigned((m.length_ms + 500) / 1000),
+                   place, name, unsigned(line.hits), unsigned(line.shots));
     }
-    link.read_news();
-    link.read_match(now);
-    game.begin_frame_rules(now);
-    link.read_players(dt);
+  }
+  std::fclose(f);
+}
 
-    // The frame waits for its deadline here, just before the input is read,
-    // rather than after drawing, so that no sleep lies between a key press
-    // being read and the state update that carries it.
+void MatchRecord::save_picture(BITMAP *back, const Game &game) {
+  if (!picture_due || back == nullptr) return;
+  picture_due = false;
+  char name[32];
+  std::snprintf(name, sizeof name, "match%04u.bmp", unsigned(game.match.number));
+  save_bitmap(name, back, nullptr);
+}
+
+bool FrameFeed::receive(Game &game, NetLink &link, uint32_t now) {
+  // A practice game has no network at all.
+  if (game.offline) return false;
+  link.net().pump_receive();
+  if (!link.net().move_wanted()) return false;
+  link.take_move(now);
+  return true;
+}
+
+void FrameFeed::send(Game &game, NetLink &link) {
+  if (!game.offline) link.net().pump_send();
+}
+
+uint8_t pack_tank_input(const TankInput &in) {
+  return uint8_t((in.move.stop ? 0x01 : 0) | (in.move.up ? 0x02 : 0) | (in.move.right ? 0x04 : 0) |
+                 (in.move.down ? 0x08 : 0) | (in.move.left ? 0x10 : 0) | (in.fire ? 0x20 : 0));
+}
+
+TankInput unpack_tank_input(uint8_t bits) {
+  TankInput in;
+  in.move.stop = bits & 0x01;
+  in.move.up = bits & 0x02;
+  in.move.right = bits & 0x04;
+  in.move.down = bits & 0x08;
+  in.move.left = bits & 0x10;
+  in.fire = bits & 0x20;
+  return in;
+}
+
+FrameRunner::FrameRunner(Game &g, NetLink &l, bool draws, bool keeps) : game(g), link(l), keeps_results(keeps) {
+  // A copy without a display draws nothing at all.
+  if (!draws) return;
+  screen = new GameScreen();
+  backdrop = GameScreen::create_backdrop(PICTURE_W, PICTURE_H);
+  back = create_bitmap(PICTURE_W, PICTURE_H);
+}
+
+FrameRunner::~FrameRunner() {
+  if (back != nullptr) destroy_bitmap(back);
+  if (backdrop != nullptr) destroy_bitmap(backdrop);
+  delete screen;
+}
+
+void FrameRunner::begin(uint32_t start) {
+  // The sprites' animations start with the game, so that a replay shows
+  // them in step.
+  g_sprites->restart_animations();
+  if (seeded) srand(replay_frame_seed(seed, 0xFFFFFFFFu));
+  game.start_play(start);
+  game.match.begin(1);
+  last = start;
+  sound.reset(game, last);
+  repaint();
+}
+
+void FrameRunner::repaint() {
+  if (screen != nullptr) screen->dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
+}
+
+void FrameRunner::run(FrameFeed &feed, bool show) {
+  if (seeded) srand(replay_frame_seed(seed, frames));
+  ++frames;
+  const uint32_t now = feed.now(game);
+  dt = now - last;
+  last = now;
+  g_sprites->advance_animations(static_cast<int>(dt));
+  if (take_repaint_request()) repaint();
+
+  // What arrived is read here; what this frame changes goes out after its
+  // steps, below.
+  if (feed.receive(game, link, now)) repaint();
+  link.read_news();
+  link.read_match(now);
+  game.begin_frame_rules(now);
+  link.read_players(dt);
+
+  TankInput inputs[GAME_PLAYERS] = {};
+  feed.inputs(game, now, inputs);
+  // While the results show, the tanks wait for the next match.
+  if (game.match.phase == MatchPhase::Results)
+    for (TankInput &input : inputs) input = TankInput{};
+  game.run_rules(now, dt, inputs);
+  game.run_match(now, dt, feed.wall());
+  if (keeps_results) match_record.frame(game);
+
+  for (int key = feed.chat_key(); key >= 0; key = feed.chat_key()) {
+    if (game.edit_chat_line(key)) link.send_chat_line(game.chat_sent);
+  }
+
+  link.publish();
+  link.publish_match(now);
+  if (game.new_arena) repaint();
+  game.new_arena = false;
+  feed.send(game, link);
+
+  if (show) {
+    sound.listen(game, now);
+    sound.play();
+    draw();
+    if (keeps_results) match_record.save_picture(back, game);
+  }
+  feed.frame_done();
+}
+
+void FrameRunner::draw() {
+  if (back != nullptr && backdrop != nullptr) screen->draw_frame(game, back, backdrop);
+}
+
+void FrameRunner::flush() {
+  if (back != nullptr && backdrop != nullptr) screen->dirty->flush(back);
+}
+
+namespace {
+
+// The devices, the clocks and the computer players, as a frame in play
+// reads them; each frame also goes to the recording when one is open.
+class LiveFeed : public FrameFeed {
+ public:
+  LiveFeed(FramePacer &pacer, MonotonicClock &monotonic, FrameLog &log, ReplayWriter *recording, uint32_t start)
+      : pacer(pacer), monotonic(monotonic), log(log), recording(recording), last(start) {}
+
+  uint32_t now(const Game &game) override {
+    record = ReplayFrameIn{};
+    record.now = game.game_time();
+    log.frame(record.now, record.now - last, log.wants_start_time() ? monotonic.now_ns() : 0);
+    last = record.now;
+    return record.now;
+  }
+
+  void inputs(const Game &game, uint32_t now, TankInput *inputs) override {
+    // The frame waits for its deadline here, just before the input is
+    // read, rather than after drawing, so that no sleep lies between a key
+    // press being read and the state update that carries it.
     pacer.wait();
-    const KeySet taps = g_key_presses.take();
-    TankInput inputs[GAME_PLAYERS] = {};
+    taps = g_key_presses.take();
     const int me = game.local_slot;
-    if (!headless && me < GAME_PLAYERS && !game.computer[me]) {
+    if (!game.headless && me < GAME_PLAYERS && !game.computer[me]) {
       inputs[me].move = read_move_input(taps);
       inputs[me].fire = read_fire_input(taps);
     }
     if (game.computer_input != nullptr) game.computer_input->decide(game, now, inputs);
-    // While the results show, the tanks wait for the next match.
-    if (game.match.phase == MatchPhase::Results)
-      for (TankInput &input : inputs) input = TankInput{};
-    game.run_rules(now, dt, inputs);
-    game.run_match(now, dt, static_cast<uint32_t>(std::time(nullptr)));
-    match_record.frame(game);
-
-    while (!headless && keypressed()) {
-      if (game.edit_chat_line(chat_key(g_controls.keys, readkey()))) link.send_chat_line(game.chat_sent);
-    }
-
-    link.publish();
-    link.publish_match(now);
-    if (game.new_arena && screen != nullptr) screen->dirty->add_area(0, 0, PICTURE_W, PICTURE_H);
-    game.new_arena = false;
-    if (!game.offline) link.net().pump_send();
-
-    sound.listen(game, now);
-    sound.play();
-
-    if (back != nullptr && backdrop != nullptr) {
-      screen->draw_frame(game, back, backdrop);
-      screen->dirty->flush(back);
-    }
-    match_record.save_picture(back, game);
-    if (!headless && action_down(g_controls.keys, ACTION_SCREENSHOT, taps)) GameScreen::take_screenshot(back);
-    if (!headless && action_down(g_controls.keys, ACTION_LEAVE, taps)) {
-      left = true;
-      break;
-    }
-    if (close_requested()) break;
+    for (int s = 0; s < GAME_PLAYERS; ++s) record.input[s] = pack_tank_input(inputs[s]);
+    screenshot = !game.headless && action_down(g_controls.keys, ACTION_SCREENSHOT, taps);
+    leave = !game.headless && action_down(g_controls.keys, ACTION_LEAVE, taps);
+    headless = game.headless;
   }
 
-  if (back != nullptr) destroy_bitmap(back);
-  if (backdrop != nullptr) destroy_bitmap(backdrop);
-  delete screen;
-  return left;
+  bool receive(Game &game, NetLink &link, uint32_t now) override {
+    const bool moved = FrameFeed::receive(game, link, now);
+    if (moved && recording != nullptr) {
+      // Another game is another recording's matter: this one ends here,
+      // playable to this frame.
+      recording->close();
+      recording = nullptr;
+    }
+    if (recording != nullptr && !game.offline) {
+      capture_net_view(link.net(), view);
+      record.net_view = view;
+    }
+    return moved;
+  }
+
+  uint32_t wall() override {
+    record.wall = static_cast<uint32_t>(std::time(nullptr));
+    return record.wall;
+  }
+
+  int chat_key() override {
+    if (headless || !keypressed()) return -1;
+    const int key = ::chat_key(g_controls.keys, readkey());
+    if (record.key_count < REPLAY_KEYS_MAX) record.keys[record.key_count++] = static_cast<uint16_t>(key);
+    return key;
+  }
+
+  void frame_done() override {
+    record.screenshot = screenshot;
+    if (recording != nullptr) recording->add_frame(record);
+  }
+
+  FramePacer &pacer;
+  MonotonicClock &monotonic;
+  FrameLog &log;
+  ReplayWriter *recording;
+  uint32_t last;
+  ReplayFrameIn record{};
+  uint8_t view[REPLAY_NET_VIEW_SIZE];
+  KeySet taps;
+  bool screenshot = false;
+  bool leave = false;
+  bool headless = true;
+};
+
+}  // namespace
+
+bool run_frames(Game &game, NetLink &link, int fps, ReplayWriter *recording, bool seeded, uint32_t seed,
+                uint32_t start) {
+  install_close_button();
+  const bool headless = game.headless;
+  FrameRunner runner(game, link, !headless, true);
+  runner.seeded = seeded;
+  runner.seed = seed;
+  runner.begin(start != 0 ? start : game.game_time());
+
+  FrameLog frame_log(runner.last);
+  if (!headless) clear_keybuf();
+  g_key_presses.take();  // presses made on the screens before count for nothing here
+  MonotonicClock monotonic;
+  FramePacer pacer(fps, monotonic);
+  pacer.start();
+  LiveFeed feed(pacer, monotonic, frame_log, recording, runner.last);
+
+  for (;;) {
+    runner.run(feed, true);
+    runner.flush();
+    if (feed.screenshot) GameScreen::take_screenshot(runner.back);
+    if (feed.leave) return true;
+    if (close_requested()) return false;
+  }
 }

@@ -3,13 +3,112 @@
 // The frame loop: receive, read the network into the game, the inputs
 // (keyboard, joystick or computer, each a TankInput), the rules, publish
 // the game into the network, send, sound, draw.
-class Game;
+//
+// Everything a frame takes from outside the game record comes through one
+// FrameFeed: the clock, the wall clock, the inputs of every tank this copy
+// runs, the chat keys. In play the feed reads the devices, the clock and
+// the computer players (and may hand each frame to a recording); in a
+// replay it reads them from the recording, and the same frame code makes
+// the same game and the same pictures.
+#include <cstdint>
+
+#include "game/controls.h"
+#include "game/game.h"
+#include "game/sound_cues.h"
+
+struct BITMAP;
+class GameScreen;
 class NetLink;
+class ReplayWriter;
+
+class FrameFeed {
+ public:
+  virtual ~FrameFeed() = default;
+  // At the frame's start: its game time.
+  virtual uint32_t now(const Game &game) = 0;
+  // What arrived from the network, into the link's network state (a game
+  // on the LAN); true when this copy moved to another game (the caller
+  // repaints). In play: the network's receive, and the move.
+  virtual bool receive(Game &game, NetLink &link, uint32_t now);
+  // What this frame changed goes out (in play; a replay sends nothing).
+  virtual void send(Game &game, NetLink &link);
+  // After the rules' first steps: inputs[slot] for every slot this copy
+  // runs (all zero on entry).
+  virtual void inputs(const Game &game, uint32_t now, TankInput *inputs) = 0;
+  // Seconds since 1970, for the match's end.
+  virtual uint32_t wall() = 0;
+  // The frame's chat keys one by one (chat_key()'s values); -1 when done.
+  virtual int chat_key() = 0;
+  // The frame is over.
+  virtual void frame_done() {}
+};
+
+// One tank's input as a byte (stop, up, right, down, left, fire in bits
+// 0..5) and back: how a recording keeps it.
+uint8_t pack_tank_input(const TankInput &input);
+TankInput unpack_tank_input(uint8_t bits);
+
+// A match's end as this copy keeps it: the final table appended to
+// results.csv in the working folder, one line per player by place, the
+// same lines on every copy (the host's table and its clock's end time);
+// and the results screen saved as matchNNNN.bmp once it is drawn.
+struct MatchRecord {
+  uint16_t played = 0;    // the match this copy played in (0: none yet)
+  uint16_t recorded = 0;  // the last match written
+  bool picture_due = false;
+  void frame(const Game &game);
+  static void append_results(const Match &m);
+  void save_picture(BITMAP *back, const Game &game);
+};
+
+// The steps of one frame over a session's game, screen and sound.
+class FrameRunner {
+ public:
+  // draws: a window shows the game (false headless). keeps_results: the
+  // match's end goes to results.csv and its picture (not when replaying).
+  FrameRunner(Game &game, NetLink &link, bool draws, bool keeps_results);
+  ~FrameRunner();
+  FrameRunner(const FrameRunner &) = delete;
+  FrameRunner &operator=(const FrameRunner &) = delete;
+
+  // Before the first frame, at game time start: every tank takes the
+  // field, the first match begins, the whole picture is due.
+  void begin(uint32_t start);
+  // One frame. show: draw it into back and play its sounds (a replay
+  // seeking runs frames without); the caller flushes.
+  void run(FrameFeed &feed, bool show);
+  // The current frame's picture again, into back (not flushed).
+  void draw();
+  // Copies what was drawn to the screen.
+  void flush();
+  // The whole picture is due at the next flush (after a seek).
+  void repaint();
+
+  // Set: the rules' random numbers start afresh in every frame from it
+  // (replay_frame_seed), so that a recording plays them again.
+  bool seeded = false;
+  uint32_t seed = 0;
+  uint32_t frames = 0;  // frames run so far
+
+  Game &game;
+  NetLink &link;
+  GameScreen *screen = nullptr;  // owned; none headless
+  BITMAP *backdrop = nullptr;    // owned
+  BITMAP *back = nullptr;        // owned
+  SoundCues sound;
+  MatchRecord match_record;
+  bool keeps_results;
+  uint32_t last = 0;
+  uint32_t dt = 0;
+};
 
 // Runs frames paced to fps a second (0: as fast as it can). Returns true
 // when the player left with Escape, false when the window's close button
-// (or a stop signal) ended it; start-up tears down either way.
-bool run_frames(Game &game, NetLink &link, int fps);
+// (or a stop signal) ended it; start-up tears down either way. With a
+// recording open, every frame goes into it; with seeded, the rules' dice
+// start afresh each frame from seed.
+bool run_frames(Game &game, NetLink &link, int fps, ReplayWriter *recording = nullptr, bool seeded = false,
+                uint32_t seed = 0, uint32_t start = 0);
 // The limits of the matches this copy plays while it hosts (the settings'
 // "scorelimit" and "timelimit"); a copy that joins takes the host's.
 void set_match_limits(Game &game, int score_limit, int time_limit);

@@ -2,23 +2,66 @@
 #include "app/lan_game.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "app/frame_loop.h"
 #include "app/join_screen.h"
 #include "app/settings.h"
+#include "game/game.h"
+#include "replay/replay_files.h"
+#include "replay/replay_writer.h"
 #include "support/timer.h"
+#include "ui/game_screen.h"
 
 namespace {
 
 // The player sees it on the screen; a terminal or a log gets it too.
 void report_join_failure(const char *line) { std::fprintf(stderr, "armorlink: %s\n", line); }
 
+// The recording of a game just joined, or null when none is kept or the
+// file cannot be made (said on the terminal).
+ReplayWriter *start_recording(const Game &game, int keep, uint32_t seed, uint32_t first, time_t started) {
+  char path[128];
+  if (keep <= 0 || !replay_new_path(started, path, sizeof path)) return nullptr;
+  ReplayHeader h{};
+  h.version = REPLAY_VERSION;
+  h.kind = REPLAY_KIND_LAN;
+  h.slot_marks = g_slot_marks ? 1 : 0;
+  h.score_limit = game.match.score_limit;
+  h.time_limit = game.match.time_limit;
+  h.seed = seed;
+  h.setup_ms = first;
+  h.start_ms = first;
+  h.wall_start = static_cast<int64_t>(started);
+  std::snprintf(h.name, sizeof h.name, "%s", game.local.name);
+  h.notice_count = static_cast<uint8_t>(game.notice_count < REPLAY_NOTICE_LINES ? game.notice_count
+                                                                                 : REPLAY_NOTICE_LINES);
+  h.notice_alone_only = game.notice_alone_only ? 1 : 0;
+  h.notice_until = game.notice_until;
+  static_assert(sizeof game.notice[0] == REPLAY_NOTICE_WIDTH, "the notice's lines and the recording's differ");
+  for (int i = 0; i < h.notice_count; ++i) std::snprintf(h.notice[i], sizeof h.notice[i], "%s", game.notice[i]);
+  ReplayWriter *recording = new ReplayWriter();
+  if (recording->open(path, h)) {
+    replay_prune(keep);
+    return recording;
+  }
+  std::fprintf(stderr, "armorlink: cannot record this game into %s\n", path);
+  delete recording;
+  return nullptr;
+}
+
 }  // namespace
 
 void play_lan_game(Game &game, NetLink &link, const char *server_address, const Settings &settings,
                    const char *player_name) {
   timeBeginPeriod(1);
-  if (join_a_game(&game, link, server_address, settings, player_name, report_join_failure))
-    run_frames(game, link, settings.fps);
+  if (join_a_game(&game, link, server_address, settings, player_name, report_join_failure)) {
+    const time_t started = std::time(nullptr);
+    const uint32_t first = game.game_time();
+    const uint32_t seed = static_cast<uint32_t>(started) ^ (first << 12);
+    ReplayWriter *recording = start_recording(game, settings.replays, seed, first, started);
+    run_frames(game, link, settings.fps, recording, true, seed, first);
+    delete recording;  // writes its last second and the end
+  }
   timeEndPeriod(1);
 }

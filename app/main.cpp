@@ -14,6 +14,7 @@
 #include "app/lan_game.h"
 #include "app/net_link.h"
 #include "app/practice.h"
+#include "app/replay_viewer.h"
 #include "assets/archive.h"
 #include "assets/catalogue.h"
 #include "assets/font_registry.h"
@@ -28,6 +29,8 @@
 #include "platform/session_end.h"
 #include "platform/sound_quiet.h"
 #include "platform/window_hooks.h"
+#include "replay/replay_files.h"
+#include "replay/replay_reader.h"
 #include "support/clock.h"
 #include "app/command_line.h"
 #include "support/frame_pacer.h"
@@ -136,7 +139,12 @@ void report_archive_problem() {
 
 // Everything that needs the screen and the assets: the name, the search,
 // the connection and the game itself.
-void play(const CommandLine &command_line, const Settings &settings) {
+void play(const CommandLine &command_line, const Settings &settings, const ReplayReader *recording) {
+  if (recording != nullptr) {
+    g_slot_marks = recording->header.slot_marks != 0;
+    play_replay(*recording);
+    return;
+  }
   Game *game = new Game();
   NetLink *link = new NetLink(*game);
 
@@ -147,7 +155,7 @@ void play(const CommandLine &command_line, const Settings &settings) {
     // The command line's choice, else the settings'.
     const int bots = command_line.practice_bots > 0 ? command_line.practice_bots : settings.bots;
     const int level = command_line.bot_level >= 0 ? command_line.bot_level : settings.bot_level;
-    play_practice(*game, *link, player_name, bots, static_cast<BotLevel>(level), settings.fps);
+    play_practice(*game, *link, player_name, bots, static_cast<BotLevel>(level), settings.fps, settings.replays);
   } else if (!close_requested()) {
     const char *address = command_line.broadcast ? nullptr : command_line.server_address;
     play_lan_game(*game, *link, address, settings, player_name);
@@ -179,7 +187,7 @@ void destroy_services() {
 
 // A game on the LAN with a player at the keyboard: 0 when the player
 // leaves, 1 when it cannot start (its message said why).
-int run_game(const CommandLine &command_line, const Settings &settings) {
+int run_game(const CommandLine &command_line, const Settings &settings, const ReplayReader *recording) {
   create_services();
   srand(unsigned(time(nullptr)));
 
@@ -198,7 +206,7 @@ int run_game(const CommandLine &command_line, const Settings &settings) {
       // Sound is looked up once here; an archive without it plays silently.
       g_sounds = new SoundBank();
       g_sounds->load(*g_archive, settings.volume);
-      play(command_line, settings);
+      play(command_line, settings, recording);
       g_viewport.release();
       delete g_sounds;
       g_sounds = nullptr;
@@ -259,6 +267,24 @@ int run(int argc, char **argv) {
     std::snprintf(command_line.server_address, sizeof command_line.server_address, "%s", lookup.dotted);
   }
 
+  // A recording that cannot be played is refused before anything opens.
+  ReplayReader *recording = nullptr;
+  if (command_line.replay) {
+    char path[sizeof command_line.replay_file];
+    if (command_line.replay_file[0] != '\0') {
+      std::snprintf(path, sizeof path, "%s", command_line.replay_file);
+    } else if (!replay_newest(path, sizeof path)) {
+      fprintf(stderr, "armorlink: no recordings in %s/ to play\n", REPLAY_FOLDER);
+      return 2;
+    }
+    recording = new ReplayReader();
+    if (!recording->load_file(path)) {
+      fprintf(stderr, "armorlink: %s\n", recording->message);
+      delete recording;
+      return 2;
+    }
+  }
+
   g_settings = new IniFile();
   g_settings->load("armorlink.ini");
   Settings settings = read_settings(*g_settings);
@@ -270,7 +296,8 @@ int run(int argc, char **argv) {
   if (command_line.headless_bot)
     status = run_headless_bot(command_line, settings);
   else
-    status = run_game(command_line, settings);
+    status = run_game(command_line, settings, recording);
+  delete recording;
 
   delete g_settings;
   g_settings = nullptr;

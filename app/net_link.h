@@ -48,6 +48,8 @@ class NetLink {
   // sending): at once when it changed, else every half second.
   void read_match(uint32_t now);
   void publish_match(uint32_t now);
+  // Offers the game's obstacle table to joiners, as the network state's.
+  void offer_layout();
   // Sends the line the game's chat editing handed out.
   void send_chat_line(const char *text);
 
@@ -73,7 +75,6 @@ class NetLink {
 
  private:
   void read_slots();
-  void offer_layout();
   uint16_t sent_number_ = 0;
   uint8_t sent_phase_ = 0xFF;
   uint32_t sent_at_ = 0;

@@ -130,5 +130,6 @@ Settings read_settings(IniFile &ini) {
   if (ini.has_key("peers")) std::snprintf(s.peers, sizeof s.peers, "%s", ini.get_string("peers"));
   s.controls = read_controls(ini);
   s.marks = optional_number(ini, "marks", 1, 0, 1) != 0;
+  s.replays = optional_number(ini, "replays", kDefaultReplays, 0, kMaxReplays);
   return s;
 }

@@ -26,16 +26,19 @@ struct Settings {
   // each read when present and never added, so a file without them keeps
   // its shape; a value that cannot be used gives that one the default.
   ControlSettings controls;
+  int replays;  // "replays": recordings kept in replays/, newest first; 0 records nothing
   bool marks;  // "marks": the slot numbers on the tanks and in the panel; on unless 0
 };
 
 enum : int { kDefaultFps = 100, kMaxFps = 1000, kDefaultVolume = 192, kMaxVolume = 255, kMaxScale = 4 };
 enum : int { kDefaultPracticeBots = 3 };
+enum : int { kDefaultReplays = 20, kMaxReplays = 10000 };
 
 // Reads "mode", then "botlevel", "bots", "scale", "volume" and "fps", then
 // "depth", "broadcastport" and "serverport", adding each missing key with
 // its default and replacing a value the game cannot use by the default.
 // The order makes a fresh file list the four original keys first and the
 // newer ones after them, oldest first. The controls and "marks" are read
-// when present; a bad one is named on standard error. Does not save.
+// when present, and so is "replays"; a bad one is named on standard
+// error. Does not save.
 Settings read_settings(IniFile &ini);

@@ -158,6 +158,13 @@ void SpriteRegistry::advance_animations(int ms) {
   }
 }
 
+void SpriteRegistry::restart_animations() {
+  for (Sprite *entry = head; entry; entry = entry->next) {
+    entry->current_frame = 0;
+    entry->countdown = 0;
+  }
+}
+
 bool SpriteRegistry::masks_overlap(const CollisionMask *a, int ax, int ay, const CollisionMask *b,
                                    int bx, int by) {
   if (!a || !b) return false;

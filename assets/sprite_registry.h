@@ -87,6 +87,8 @@ class SpriteRegistry {
   // millisecond after a frame change of frame_delay shows the next frame.
   // Nothing happens for ms <= 0.
   void advance_animations(int ms);
+  // Every animation back to its first frame, as when loaded.
+  void restart_animations();
 
   // Whether mask a with its top-left cell at (ax, ay) and mask b with its
   // top-left cell at (bx, by) share an opaque cell. False if either is null.

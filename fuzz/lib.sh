@@ -7,7 +7,7 @@
 fuzz_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 fuzz_build=${FUZZ_BUILD:-$fuzz_top/build-fuzz}
 # shellcheck disable=SC2034 # read by the scripts that source this file
-fuzz_targets=(decode_bmp decode_wave archive ini_file parse_chunk admit join)
+fuzz_targets=(decode_bmp decode_wave archive ini_file replay parse_chunk admit join)
 
 fuzz_build_targets() {
   local tool
@@ -24,7 +24,10 @@ fuzz_build_targets() {
       return 1
     }
   fi
-  if ! cmake --build "$fuzz_build" --target fuzz_all -j "${FUZZ_JOBS:-2}" >"$fuzz_build/build.log" 2>&1; then
+  # Only the targets asked for: a campaign of one need not build the rest.
+  local wanted=() t
+  for t in "${fuzz_targets[@]}"; do wanted+=("fuzz_$t"); done
+  if ! cmake --build "$fuzz_build" --target "${wanted[@]}" -j "${FUZZ_JOBS:-2}" >"$fuzz_build/build.log" 2>&1; then
     grep -E 'error|Error' "$fuzz_build/build.log" | head -20 >&2
     echo "fuzz: FAILED: building the targets (see $fuzz_build/build.log)" >&2
     return 1

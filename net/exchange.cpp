@@ -192,6 +192,7 @@ void NetState::send_announcement(NetEndpoint *e) {
 
 bool NetState::slot_speaks_match(int k) const {
   if (!is_remote_slot(k)) return false;
+  if (k < WIRE_SLOTS && speaks_match_said[k] >= 0) return speaks_match_said[k] != 0;
   const int c = slots[k].connection;
   return c >= 0 && c < max_players && watch[c].speaks_match != 0;
 }

@@ -71,6 +71,7 @@ NetState::NetState(int max_players)
     chat_senders[i] = static_cast<uint16_t>(this->max_players + 1);
   }
   std::memset(obstacles, 0, sizeof obstacles);
+  std::memset(speaks_match_said, -1, sizeof speaks_match_said);
   pending = new uint8_t[this->max_players][WIRE_LONGEST];
   pending_length = new int[this->max_players];
   watch = new ConnectionWatch[this->max_players];

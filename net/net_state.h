@@ -157,6 +157,10 @@ class NetState {
   // The match extension (net/wire.h): whether slot k's copy announced it,
   // and whether every other copy in the game did.
   bool slot_speaks_match(int k) const;
+  // A network state fed from a recording has no connections: what its
+  // connections said of the match extension is kept here instead (-1:
+  // ask the connection, 0 or 1: the recorded answer).
+  int8_t speaks_match_said[WIRE_SLOTS];
   bool all_speak_match() const;
   // The slot that keeps the match: the host if it speaks the match, else
   // the lowest slot whose copy does (this copy always does).

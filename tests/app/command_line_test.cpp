@@ -125,10 +125,44 @@ TEST(CommandLine, EveryRefusal) {
   }
 }
 
+// --replay with its optional file, and what it does not go with.
+TEST(CommandLine, Replay) {
+  struct Case {
+    std::vector<const char *> args;
+    bool ok;
+    const char *file_or_error;  // the file (empty: the newest) or a piece of the refusal
+  };
+  const std::string too_long(600, 'f');
+  const Case cases[] = {
+      {{"--replay"}, true, ""},
+      {{"--replay", "replays/2026-12-16_20-31-05.alr"}, true, "replays/2026-12-16_20-31-05.alr"},
+      {{"--replay=game.alr"}, true, "game.alr"},
+      {{"--replay", "--help"}, true, ""},
+      {{"--replay="}, false, "needs a file"},
+      {{"--replay", too_long.c_str()}, false, "too long"},
+      {{"--replay", "a", "--replay", "b"}, false, "--replay given twice"},
+      {{"--replay", "a", "b"}, false, "unexpected argument \"b\""},
+      {{"--replay", "-p"}, false, "takes no -p, --bot or -s"},
+      {{"-s", "10.0.0.1", "--replay"}, false, "takes no -p, --bot or -s"},
+      {{"--bot", "easy", "--replay", "x.alr"}, false, "takes no -p, --bot or -s"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("armorlink" + joined(c.args));
+    CommandLine cl = parse(c.args);
+    EXPECT_EQ(cl.ok, c.ok) << cl.error;
+    if (c.ok && !cl.help) {
+      EXPECT_TRUE(cl.replay);
+      EXPECT_STREQ(cl.replay_file, c.file_or_error);
+    } else if (!c.ok) {
+      EXPECT_NE(std::string(cl.error).find(c.file_or_error), std::string::npos) << cl.error;
+    }
+  }
+}
+
 TEST(CommandLine, UsageNamesEveryOptionTheSettingsAndTheExitStatuses) {
   const std::string usage = command_line_usage();
   for (const char *text : {"-s ADDRESS", "-p, --practice [N] [LEVEL]", "--bot LEVEL", "--name NAME", "-h, --help",
-                           "--version", "armorlink.ini", "working folder", "bots", "botlevel", "Exit status",
+                           "--version", "--replay [FILE]", "replays/", "armorlink.ini", "working folder", "bots", "botlevel", "Exit status",
                            "  0  ", "  1  ", "  2  "})
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   EXPECT_STREQ(program_version_line(), "armorlink 0.6.1");

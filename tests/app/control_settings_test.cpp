@@ -143,3 +143,32 @@ TEST_F(ControlSettingsTest, PadAndMarksTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// "replays": the recordings kept, read when present and never added.
+TEST_F(ControlSettingsTest, ReplaysKeyTable) {
+  struct Case {
+    const char *file;
+    int replays;
+    int complaints;
+  };
+  const Case cases[] = {
+      {"", 20, 0},
+      {"replays=0\n", 0, 0},
+      {"replays=5\n", 5, 0},
+      {"replays=10000\n", 10000, 0},
+      {"replays=10001\n", 20, 1},
+      {"replays=-1\n", 20, 1},
+      {"replays=many\n", 20, 1},
+  };
+  for (const Case &c : cases) {
+    std::string after, said;
+    const Settings s = start(std::string("mode=windowed\n") + c.file, &after, &said);
+    EXPECT_EQ(s.replays, c.replays) << c.file;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.complaints) << c.file << said;
+    EXPECT_EQ(after.find("replays") != std::string::npos, c.file[0] != '\0') << after;
+  }
+}
+
+}  // namespace

@@ -80,6 +80,9 @@ cases='0|out|^Usage: armorlink \[-s ADDRESS\]$|-h
 2|err|^armorlink: -s nosuchbox: no IPv4 address found for this name|-s nosuchbox
 2|err|^armorlink: -s 0\.0\.0\.0: no machine has this address; give the IPv4 address|-s 0.0.0.0
 2|err|^armorlink: -s blockedbox: the name stands for 0\.0\.0\.0, which no machine has; give the IPv4 address|-s blockedbox
+2|err|^armorlink: --replay plays a recording; it takes no -p, --bot or -s$|--replay -p
+2|err|^armorlink: no recordings in replays/ to play$|--replay
+2|err|^armorlink: nosuch\.alr cannot be read: No such file or directory$|--replay nosuch.alr
 1|err|^armorlink: cannot start the graphics library|
 1|err|^armorlink: cannot start the graphics library|-s 10.0.0.1
 1|err|^armorlink: cannot start the graphics library|-s gamebox
@@ -100,9 +103,10 @@ while IFS='|' read -r want stream pattern words; do
     2)
       [ ! -e "$play/armorlink.ini" ] || e2e_fail "$label: the settings file was written before the refusal"
       # Refusals of the command line's form show the usage; a bad address
-      # is one line, since the usage would not help with it.
+      # or a recording that cannot be played is one line, since the usage
+      # would not help with it.
       case $pattern in
-        *IPv4*) [ "$(wc -l <"$E2E_DIR/err")" -eq 1 ] || e2e_fail "$label: more than one line: $(cat "$E2E_DIR/err")" ;;
+        *IPv4* | *recordings* | *"cannot be read"*) [ "$(wc -l <"$E2E_DIR/err")" -eq 1 ] || e2e_fail "$label: more than one line: $(cat "$E2E_DIR/err")" ;;
         *) grep -q '^Usage: armorlink' "$E2E_DIR/err" || e2e_fail "$label: no usage on stderr" ;;
       esac
       ;;

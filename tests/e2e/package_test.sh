@@ -119,7 +119,8 @@ LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manual" 2>/dev/null | col -b >"$E2E_DIR/man
 # shellcheck disable=SC2088 # the manual's words, looked for as they stand
 for text in SYNOPSIS 'armorlink [-s address]' 'UDP 17500' 'TCP 17501' \
   /usr/games/armorlink /usr/lib/games/armorlink/armorlink /usr/share/games/armorlink/data.dat \
-  '~/.local/share/armorlink/' XDG_DATA_HOME armorlink.ini screen00000.bmp; do
+  '~/.local/share/armorlink/' XDG_DATA_HOME armorlink.ini screen00000.bmp \
+  'armorlink --replay [file]' replays/ 'replays (default 20)'; do
   grep -qF -- "$text" "$E2E_DIR/manual.txt" || e2e_fail "the manual page does not say $text"
 done
 

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/net_view.h"
+
+#include <cstring>
+
+#include "net/net_state.h"
+#include "net/wire.h"
+
+namespace {
+
+enum : uint32_t {
+  SLOT_BYTES = 40,
+  SLOTS_AT = 0,
+  GAME_AT = SLOTS_AT + WIRE_SLOTS * SLOT_BYTES,  // 320
+  OBSTACLES_AT = GAME_AT + 24,                    // 344
+  MATCH_AT = OBSTACLES_AT + NET_OBSTACLES * 6,    // 434
+  SENDERS_AT = MATCH_AT + 52,                     // 486
+  LINES_AT = SENDERS_AT + NET_CHAT_LINES * 2,     // 506
+  VIEW_END = LINES_AT + NET_CHAT_LINES * (WIRE_TEXT_WIDTH + 1),
+};
+static_assert(uint32_t(VIEW_END) == uint32_t(REPLAY_NET_VIEW_SIZE), "the network view's layout and its size differ");
+
+// Writes and reads at fixed places, little-endian.
+struct Cursor {
+  uint8_t *p;
+  void u8(uint32_t v) { *p++ = uint8_t(v); }
+  void u16(uint32_t v) {
+    u8(v);
+    u8(v >> 8);
+  }
+  void u32(uint32_t v) {
+    u16(v);
+    u16(v >> 16);
+  }
+  void bytes(const void *s, uint32_t n) {
+    std::memcpy(p, s, n);
+    p += n;
+  }
+};
+struct Reader {
+  const uint8_t *p;
+  uint8_t u8() { return *p++; }
+  uint16_t u16() {
+    const uint16_t v = uint16_t(p[0] | p[1] << 8);
+    p += 2;
+    return v;
+  }
+  uint32_t u32() {
+    const uint32_t lo = u16();
+    return lo | uint32_t(u16()) << 16;
+  }
+  void bytes(void *d, uint32_t n) {
+    std::memcpy(d, p, n);
+    p += n;
+  }
+};
+
+uint8_t state_code(SlotState s) { return static_cast<uint8_t>(s); }
+SlotState state_from(uint8_t c) {
+  return c == static_cast<uint8_t>(SlotState::Remote) ? SlotState::Remote
+         : c == static_cast<uint8_t>(SlotState::Local) ? SlotState::Local
+                                                        : SlotState::Free;
+}
+
+}  // namespace
+
+void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE]) {
+  std::memset(view, 0, REPLAY_NET_VIEW_SIZE);
+  Cursor c{view};
+  for (int k = 0; k < WIRE_SLOTS; ++k) {
+    c.p = view + SLOTS_AT + k * SLOT_BYTES;
+    if (k >= net.max_players) continue;
+    const PlayerSlot &s = net.slots[k];
+    // What moves every frame first, in one piece: one run of changes.
+    c.u16(s.x);
+    c.u16(s.y);
+    c.u16(s.shot_x);
+    c.u16(s.shot_y);
+    c.u8(uint8_t(s.move_dir));
+    c.u8(uint8_t(s.facing));
+    c.u16(s.flags);
+    c.u8(uint8_t(s.shot_dir));
+    c.u8(s.shot_kind);
+    c.u8(state_code(s.state));
+    c.u8(net.slot_speaks_match(k) ? 1 : 0);
+    c.bytes(s.name, 16);
+    c.u16(s.shots);
+    c.u16(s.hits);
+  }
+  c.p = view + GAME_AT;
+  c.u16(net.local_slot);
+  c.u16(net.host_slot);
+  c.u8(uint8_t(net.max_players));
+  c.u8(net.hit_received);
+  c.u8(net.powerup_taken);
+  c.u8(net.arena_heard);
+  c.u16(uint16_t(net.powerup_kind));
+  c.u16(net.powerup_x);
+  c.u16(net.powerup_y);
+  c.u8(net.match_heard);
+  c.u8(0);
+  c.u32(net.chat_heard);
+  c.u16(net.arena_number);
+  c.p = view + OBSTACLES_AT;
+  for (const NetObstacle &o : net.obstacles) {
+    c.u8(o.present);
+    c.u8(o.sprite);
+    c.u16(o.x);
+    c.u16(o.y);
+  }
+  const WireMatch &m = net.match;
+  c.u16(m.number);
+  c.u8(m.phase);
+  c.u8(0);
+  c.u16(m.score_limit);
+  c.u16(m.time_limit);
+  c.u32(m.time_left_ms);
+  c.u32(m.played_ms);
+  c.u32(m.ended_at);
+  for (uint16_t h : m.hits) c.u16(h);
+  for (uint16_t s : m.shots) c.u16(s);
+  for (uint16_t sender : net.chat_senders) c.u16(sender);
+  for (const char *line : net.chat_lines) {
+    char text[WIRE_TEXT_WIDTH + 1] = {};
+    std::strncpy(text, line, WIRE_TEXT_WIDTH);
+    c.bytes(text, sizeof text);
+  }
+}
+
+void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
+  Reader r{view};
+  for (int k = 0; k < WIRE_SLOTS && k < net.max_players; ++k) {
+    r.p = view + SLOTS_AT + k * SLOT_BYTES;
+    PlayerSlot &s = net.slots[k];
+    s.x = r.u16();
+    s.y = r.u16();
+    s.shot_x = r.u16();
+    s.shot_y = r.u16();
+    s.move_dir = static_cast<int8_t>(r.u8());
+    s.facing = static_cast<int8_t>(r.u8());
+    s.flags = r.u16();
+    s.shot_dir = static_cast<int8_t>(r.u8());
+    s.shot_kind = r.u8();
+    s.state = state_from(r.u8());
+    net.speaks_match_said[k] = static_cast<int8_t>(r.u8() != 0);
+    r.bytes(s.name, 16);
+    s.name[15] = '\0';
+    s.shots = r.u16();
+    s.hits = r.u16();
+  }
+  r.p = view + GAME_AT;
+  net.local_slot = r.u16();
+  net.host_slot = r.u16();
+  r.u8();  // the table's size is the state's own
+  net.hit_received = r.u8();
+  net.powerup_taken = r.u8();
+  net.arena_heard = r.u8();
+  net.powerup_kind = static_cast<int16_t>(r.u16());
+  net.powerup_x = r.u16();
+  net.powerup_y = r.u16();
+  net.match_heard = r.u8();
+  r.u8();
+  net.chat_heard = r.u32();
+  net.arena_number = r.u16();
+  r.p = view + OBSTACLES_AT;
+  for (NetObstacle &o : net.obstacles) {
+    o.present = r.u8();
+    o.sprite = r.u8();
+    o.x = r.u16();
+    o.y = r.u16();
+  }
+  WireMatch &m = net.match;
+  m.number = r.u16();
+  m.phase = r.u8();
+  r.u8();
+  m.score_limit = r.u16();
+  m.time_limit = r.u16();
+  m.time_left_ms = r.u32();
+  m.played_ms = r.u32();
+  m.ended_at = r.u32();
+  for (uint16_t &h : m.hits) h = r.u16();
+  for (uint16_t &s : m.shots) s = r.u16();
+  for (uint16_t &sender : net.chat_senders) sender = r.u16();
+  for (char *line : net.chat_lines) {
+    r.bytes(line, WIRE_TEXT_WIDTH + 1);
+    line[WIRE_TEXT_WIDTH] = '\0';
+  }
+}

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A recorded practice game played again through the frame code, headless:
+// the same frames make the same game, tank for tank, every second of it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/frame_loop.h"
+#include "app/net_link.h"
+#include "app/practice.h"
+#include "app/recorded_feed.h"
+#include "bots/computer_players.h"
+#include "replay/replay_reader.h"
+#include "replay/replay_writer.h"
+#include "tests/bots/bots_world.h"
+
+namespace {
+
+using ReplayFrames = BotsWorld;
+
+const uint32_t SEED = 77, SETUP_MS = 40000, START_MS = 40020;
+
+// Every tank in play, with its shot, and the power-up.
+uint64_t state_hash(const Game &game) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  auto mix = [&h](int64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= uint8_t(v >> (8 * i));
+      h *= 0x100000001b3ULL;
+    }
+  };
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    if (!game.slot_in_play(s)) continue;
+    const Tank &t = game.tank(s);
+    for (int64_t v : {int64_t(t.x * 16), int64_t(t.y * 16), int64_t(t.flags), int64_t(t.hits), int64_t(t.shots),
+                      int64_t(t.shot_x * 16), int64_t(t.shot_y * 16), int64_t(t.death_time)})
+      mix(v);
+  }
+  mix(game.powerup_kind);
+  mix(game.powerup_x);
+  mix(game.powerup_y);
+  return h;
+}
+
+// The computer drives every tank, the player's too, and a chat line is
+// typed now and then; each frame goes to the recording.
+class BotFeed : public FrameFeed {
+ public:
+  BotFeed(ComputerPlayers &brains, ReplayWriter &recording) : brains(brains), recording(recording) {}
+  uint32_t now(const Game &) override {
+    clock += 7 + (clock % 5);  // uneven frames, as a loaded machine gives
+    frame = ReplayFrameIn{};
+    frame.now = clock;
+    frame.wall = 1797000000u + clock / 1000;
+    keys = 0;
+    return clock;
+  }
+  void inputs(const Game &game, uint32_t now, TankInput *inputs) override {
+    brains.decide(game, now, inputs);
+    for (int s = 0; s < GAME_PLAYERS; ++s) frame.input[s] = pack_tank_input(inputs[s]);
+  }
+  uint32_t wall() override { return frame.wall; }
+  int chat_key() override {
+    if (clock % 1000 > 12 || keys >= 3) return -1;
+    const int key = keys++ < 2 ? 'a' + int(clock % 26) : (KEY_ENTER << 8 | '\r');
+    frame.keys[frame.key_count++] = uint16_t(key);
+    return key;
+  }
+  void frame_done() override { recording.add_frame(frame); }
+  ComputerPlayers &brains;
+  ReplayWriter &recording;
+  uint32_t clock = START_MS;
+  ReplayFrameIn frame{};
+  int keys = 0;
+};
+
+ReplayHeader header() {
+  ReplayHeader h{};
+  h.version = REPLAY_VERSION;
+  h.kind = REPLAY_KIND_PRACTICE;
+  h.computers = 5;
+  h.level = uint8_t(BotLevel::Hard);
+  h.seed = SEED;
+  h.setup_ms = SETUP_MS;
+  h.start_ms = START_MS;
+  h.wall_start = 1797000000;
+  std::snprintf(h.name, sizeof h.name, "%s", "Tester");
+  return h;
+}
+
+TEST_F(ReplayFrames, ARecordedGamePlaysAgainTheSame) {
+  const char *path = scratch_path("frames.alr");
+  std::vector<uint64_t> played;
+  char played_chat[ChatHistory::WIDTH + 1] = "";
+  {
+    auto game = std::make_unique<Game>();
+    NetLink link(*game);
+    PracticeStart start{SEED, 5, BotLevel::Hard, "Tester", SETUP_MS};
+    set_up_practice(*game, link, start);
+    game->computer[0] = true;
+    ComputerPlayers brains(SEED, BotLevel::Hard);
+    for (int s = 0; s < GAME_PLAYERS; ++s) brains.set_level(s, BotLevel::Hard);
+    ReplayWriter writer;
+    ASSERT_TRUE(writer.open(path, header()));
+    BotFeed feed(brains, writer);
+    FrameRunner runner(*game, link, false, false);
+    runner.seeded = true;
+    runner.seed = SEED;
+    runner.begin(START_MS);
+    for (int f = 1; f <= 6000; ++f) {
+      runner.run(feed, false);
+      if (f % 100 == 0) played.push_back(state_hash(*game));
+    }
+    writer.close();
+    std::snprintf(played_chat, sizeof played_chat, "%s", game->chat.lines[0]);
+    int hits = 0;
+    for (int s = 0; s < GAME_PLAYERS; ++s) hits += game->slot_in_play(s) ? game->tank(s).hits : 0;
+    EXPECT_GT(hits, 0) << "nobody hit anybody: the game tests too little";
+  }
+  ASSERT_NE(played_chat[0], '\0') << "no chat line was sent";
+
+  ReplayReader reader;
+  ASSERT_TRUE(reader.load_file(path)) << reader.message;
+  ASSERT_EQ(reader.frame_count, 6000u);
+  auto game = std::make_unique<Game>();
+  NetLink link(*game);
+  RecordedFeed feed(reader);
+  set_up_replay(*game, link, feed);
+  FrameRunner runner(*game, link, false, false);
+  runner.seeded = true;
+  runner.seed = reader.header.seed;
+  runner.begin(reader.header.start_ms);
+  std::vector<uint64_t> replayed;
+  while (feed.index < reader.frame_count) {
+    runner.run(feed, false);
+    if (feed.index % 100 == 0) replayed.push_back(state_hash(*game));
+  }
+  ASSERT_EQ(replayed.size(), played.size());
+  for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(replayed[i], played[i]) << "second " << i + 1;
+  EXPECT_STREQ(game->chat.lines[0], played_chat);
+}
+
+}  // namespace
