@@ -204,9 +204,6 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
 
   TankInput inputs[GAME_PLAYERS] = {};
   feed.inputs(game, now, inputs);
-  // While the results show, the tanks wait for the next match.
-  if (game.match.phase == MatchPhase::Results)
-    for (TankInput &input : inputs) input = TankInput{};
   game.run_rules(now, dt, inputs);
   game.run_match(now, dt, feed.wall());
   if (keeps_results) match_record.frame(game);
