@@ -80,8 +80,7 @@ void replay_read_header(const uint8_t *in, ReplayHeader &h) {
   }
 }
 
-namespace {
-uint8_t *put_varint(uint8_t *p, uint32_t v) {
+uint8_t *replay_put_varint(uint8_t *p, uint32_t v) {
   while (v >= 0x80) {
     *p++ = uint8_t(v | 0x80);
     v >>= 7;
@@ -90,8 +89,7 @@ uint8_t *put_varint(uint8_t *p, uint32_t v) {
   return p;
 }
 
-// False when the number runs past end or over 32 bits.
-bool get_varint(const uint8_t *&p, const uint8_t *end, uint32_t &v) {
+bool replay_get_varint(const uint8_t *&p, const uint8_t *end, uint32_t &v) {
   v = 0;
   for (int shift = 0; shift <= 28; shift += 7) {
     if (p >= end) return false;
@@ -101,7 +99,6 @@ bool get_varint(const uint8_t *&p, const uint8_t *end, uint32_t &v) {
   }
   return false;
 }
-}  // namespace
 
 uint32_t replay_diff_views(const uint8_t *before, const uint8_t *after, uint8_t *out) {
   uint8_t *p = out;
@@ -122,8 +119,8 @@ uint32_t replay_diff_views(const uint8_t *before, const uint8_t *after, uint8_t 
         ++gap;
       }
     }
-    p = put_varint(p, at - done);
-    p = put_varint(p, end - at);
+    p = replay_put_varint(p, at - done);
+    p = replay_put_varint(p, end - at);
     // Differences rather than values: a tank that keeps moving changes its
     // position by the same small steps, which the packer finds again.
     for (uint32_t i = at; i < end; ++i) *p++ = uint8_t(after[i] - before[i]);
@@ -139,7 +136,7 @@ bool replay_apply_diff(uint8_t *view, const uint8_t *diff, uint32_t length) {
   uint32_t at = 0;
   while (p < end) {
     uint32_t skip = 0, count = 0;
-    if (!get_varint(p, end, skip) || !get_varint(p, end, count)) return false;
+    if (!replay_get_varint(p, end, skip) || !replay_get_varint(p, end, count)) return false;
     if (count == 0 || skip > REPLAY_NET_VIEW_SIZE - at || count > REPLAY_NET_VIEW_SIZE - at - skip) return false;
     if (uint32_t(end - p) < count) return false;
     at += skip;

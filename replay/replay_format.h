@@ -100,6 +100,11 @@ uint32_t replay_diff_views(const uint8_t *before, const uint8_t *after, uint8_t 
 // not fit it.
 bool replay_apply_diff(uint8_t *view, const uint8_t *diff, uint32_t length);
 
+// Unsigned LEB128, the records' counts and times.
+uint8_t *replay_put_varint(uint8_t *p, uint32_t v);
+// False when the number runs past end or over 32 bits.
+bool replay_get_varint(const uint8_t *&p, const uint8_t *end, uint32_t &v);
+
 uint32_t replay_checksum(const uint8_t *data, size_t size);
 inline void replay_put32(uint8_t *p, uint32_t v) {
   p[0] = uint8_t(v);

@@ -177,18 +177,12 @@ bool ReplayReader::walk(const uint8_t *data, size_t size, const char *name, bool
         break;
       }
       uint32_t dt = 0;
-      int shift = 0;
-      for (;;) {
-        if (p >= raw_size || shift > 28) {
-          damage = "a frame's time is broken";
-          break;
-        }
-        const uint8_t b = raw[p++];
-        dt |= uint32_t(b & 0x7F) << shift;
-        shift += 7;
-        if (!(b & 0x80)) break;
+      const uint8_t *q = raw + p;
+      if (!replay_get_varint(q, raw + raw_size, dt)) {
+        damage = "a frame's time is broken";
+        break;
       }
-      if (damage != nullptr) break;
+      p = uint32_t(q - raw);
       now += dt;
       if (flags & REPLAY_FRAME_INPUTS) {
         if (p >= raw_size || raw[p] == 0) {
@@ -228,18 +222,12 @@ bool ReplayReader::walk(const uint8_t *data, size_t size, const char *name, bool
       }
       uint32_t net_length = 0;
       if (flags & REPLAY_FRAME_NET) {
-        int net_shift = 0;
-        for (;;) {
-          if (p >= raw_size || net_shift > 28) {
-            damage = "a frame's network view is broken";
-            break;
-          }
-          const uint8_t b = raw[p++];
-          net_length |= uint32_t(b & 0x7F) << net_shift;
-          net_shift += 7;
-          if (!(b & 0x80)) break;
+        const uint8_t *q = raw + p;
+        if (!replay_get_varint(q, raw + raw_size, net_length)) {
+          damage = "a frame's network view is broken";
+          break;
         }
-        if (damage != nullptr) break;
+        p = uint32_t(q - raw);
         if (header.kind != REPLAY_KIND_LAN || net_length == 0 || net_length > REPLAY_NET_DIFF_MAX ||
             net_length > raw_size - p || !replay_apply_diff(view, raw + p, net_length)) {
           damage = "a frame's network view is broken";

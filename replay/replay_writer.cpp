@@ -8,15 +8,6 @@
 
 namespace {
 constexpr uint32_t PACKED_MAX = REPLAY_CHUNK_HEAD + REPLAY_CHUNK_RAW_MAX + REPLAY_CHUNK_RAW_MAX / 16 + 64 + 3;
-
-uint8_t *put_varint(uint8_t *p, uint32_t v) {
-  while (v >= 0x80) {
-    *p++ = uint8_t(v | 0x80);
-    v >>= 7;
-  }
-  *p++ = uint8_t(v);
-  return p;
-}
 }  // namespace
 
 ReplayWriter::~ReplayWriter() {
@@ -68,7 +59,7 @@ void ReplayWriter::add_frame(const ReplayFrameIn &f) {
   uint8_t *start = raw + raw_used;
   uint8_t *p = start + 1;
   uint8_t flags = 0;
-  p = put_varint(p, f.now - last_now);
+  p = replay_put_varint(p, f.now - last_now);
   uint8_t mask = 0;
   for (int s = 0; s < REPLAY_SLOTS; ++s)
     if (f.input[s] != last_input[s]) mask = uint8_t(mask | 1 << s);
@@ -101,7 +92,7 @@ void ReplayWriter::add_frame(const ReplayFrameIn &f) {
     const uint32_t length = replay_diff_views(net_before, f.net_view, net_diff);
     if (length > 0) {
       flags |= REPLAY_FRAME_NET;
-      p = put_varint(p, length);
+      p = replay_put_varint(p, length);
       std::memcpy(p, net_diff, length);
       p += length;
       std::memcpy(net_before, f.net_view, REPLAY_NET_VIEW_SIZE);
