@@ -82,6 +82,12 @@ void set_match_limits(Game &game, int score_limit, int time_limit) {
 
 void MatchRecord::frame(const Game &game) {
   const Match &m = game.match;
+  // Until the keeper has spoken, this copy's match is its own guess: it
+  // may have come in during another match's results.
+  if (!game.match_known()) {
+    played = 0;
+    return;
+  }
   if (m.phase == MatchPhase::Playing) {
     played = m.number;
     return;
@@ -176,6 +182,7 @@ void FrameRunner::begin(uint32_t start) {
   if (seeded) srand(replay_frame_seed(seed, 0xFFFFFFFFu));
   game.start_play(start);
   game.match.begin(1);
+  game.match_heard = false;
   last = start;
   sound.reset(game, last);
   repaint();
@@ -196,7 +203,11 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
 
   // What arrived is read here; what this frame changes goes out after its
   // steps, below.
-  if (feed.receive(game, link, now)) repaint();
+  if (feed.receive(game, link, now)) {
+    // The matches of the game left behind are not this game's.
+    match_record = MatchRecord{};
+    repaint();
+  }
   link.read_news();
   link.read_match(now);
   game.begin_frame_rules(now);

@@ -151,6 +151,8 @@ void NetLink::take_move(uint32_t now) {
   char name[sizeof g.local.name];
   std::snprintf(name, sizeof name, "%s", g.local.name);
   const bool moved = net_->move_to_heard_game(name);
+  // Another game, another match: it counts from what its keeper says.
+  g.match_heard = false;
   const int after = net_->local_slot;
   if (before >= 0 && before < GAME_PLAYERS) g.computer[before] = false;
   if (after >= 0 && after < GAME_PLAYERS) g.computer[after] = computer_driven;
@@ -172,7 +174,10 @@ void NetLink::read_match(uint32_t now) {
   // A new arena at a new match: everyone but a copy of the original
   // protocol can take one, and a practice game has only this copy.
   g.new_arena_allowed = g.offline || net_->all_speak_match();
-  if (!g.offline) g.match_keeper = net_->match_keeper();
+  if (!g.offline) {
+    g.match_keeper = net_->match_keeper();
+    for (int k = 0; k < GAME_PLAYERS; ++k) g.speaks_match[k] = net_->slot_speaks_match(k);
+  }
   if (net_->arena_heard) {
     net_->arena_heard = 0;
     if (!g.hosting()) {

@@ -197,6 +197,14 @@ class Game {
   // nothing of matches. -1 (practice): whoever hosts.
   int match_keeper = -1;
   bool keeps_match() const { return match_keeper < 0 ? hosting() : match_keeper == local_slot; }
+  // Whether the keeper's word has reached this copy since it joined its
+  // game: until then its own match is only a guess, counts nothing and
+  // writes no results. Cleared at every join and move.
+  bool match_heard = false;
+  bool match_known() const { return keeps_match() || match_heard; }
+  // Set each frame from the network: the slots whose copies reset their
+  // own totals at a new match (they speak the match).
+  bool speaks_match[GAME_PLAYERS] = {};
   // The host's match step, once a frame after the rules: counts time, ends
   // the match (wall: seconds since 1970 now) and, when the results have
   // been shown long enough, starts the next one. Elsewhere only counts
@@ -207,7 +215,11 @@ class Game {
   uint16_t match_shots(int slot) const;
   // Not the host: takes the host's view of the match (its table too when
   // it shows results); a new match number resets the tanks this copy runs.
+  // While the match is played, host.table holds the keeper's running
+  // counts, from which a copy that comes in mid-match takes the others'
+  // bases.
   void follow_match(const Match &host, uint32_t now);
+  void take_bases_from(const Match &host);
   // Ends the match: the final table, the results phase.
   void end_match(uint32_t wall);
   // A random arena into obstacles (consumes rand()).

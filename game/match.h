@@ -12,6 +12,9 @@ enum class MatchPhase : uint8_t { Playing = 0, Results = 1 };
 constexpr uint16_t MATCH_DEFAULT_SCORE_LIMIT = 10;
 constexpr uint16_t MATCH_DEFAULT_TIME_LIMIT = 10;  // minutes
 constexpr uint32_t MATCH_RESULTS_MS = 10000;
+// By this far into a match every copy that speaks it has heard of it and
+// reset its own totals (the keeper tells at once and twice a second).
+constexpr uint32_t MATCH_SETTLE_MS = 3000;
 constexpr int MATCH_PLAYERS = 8;
 
 // One line of the final table, in slot order.

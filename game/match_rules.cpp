@@ -71,7 +71,13 @@ void Game::run_match(uint32_t now, uint32_t dt, uint32_t wall) {
 void Game::follow_match(const Match &host, uint32_t now) {
   match.score_limit = host.score_limit;
   match.time_limit = host.time_limit;
-  if (host.number != match.number && host.phase == MatchPhase::Playing) start_match(host.number, now);
+  const bool playing = host.phase == MatchPhase::Playing;
+  const bool new_number = host.number != match.number;
+  // The first word since this copy came in: its own match 1 was a guess.
+  const bool catching_up = !match_heard;
+  match_heard = true;
+  if (new_number && playing) start_match(host.number, now);
+  if (playing && (new_number || catching_up)) take_bases_from(host);
   match.number = host.number;
   if (host.phase == MatchPhase::Results) {
     std::memcpy(match.table, host.table, sizeof match.table);
@@ -81,4 +87,24 @@ void Game::follow_match(const Match &host, uint32_t now) {
   match.phase = host.phase;
   match.time_left_ms = host.time_left_ms;
   if (host.phase == MatchPhase::Playing) match.played_ms = host.played_ms;
+}
+
+void Game::take_bases_from(const Match &host) {
+  // The others' totals as this copy last heard them, less what the keeper
+  // counts for them in this match. A copy that speaks the match has reset
+  // its own once the match is under way, so its totals are all this
+  // match's; before that, it may not have heard of the match yet, and
+  // run_match drops its base when it resets.
+  const bool settled = host.played_ms >= MATCH_SETTLE_MS;
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    if (runs_slot(s)) continue;
+    if (settled && speaks_match[s]) {
+      match.base_hits[s] = match.base_shots[s] = 0;
+      continue;
+    }
+    const uint16_t hits = tank(s).hits, shots = tank(s).shots;
+    const uint16_t kept_hits = host.table[s].hits, kept_shots = host.table[s].shots;
+    match.base_hits[s] = hits > kept_hits ? static_cast<uint16_t>(hits - kept_hits) : 0;
+    match.base_shots[s] = shots > kept_shots ? static_cast<uint16_t>(shots - kept_shots) : 0;
+  }
 }

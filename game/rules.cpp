@@ -172,14 +172,18 @@ void Game::begin_frame_rules(uint32_t now) {
 
 void Game::run_rules(uint32_t now, uint32_t dt, const TankInput *inputs) {
   rules_time = now;
-  // While the results show, the final table stands: the tanks wait for the
-  // next match, and a shot still in the air when the match ended would
+  // While the results show, the final table stands: the tanks stand still
+  // until the next match (a tank left rolling would take a power-up behind
+  // the table), and a shot still in the air when the match ended would
   // count in neither match, so it goes.
   const TankInput idle[GAME_PLAYERS] = {};
   if (match.phase == MatchPhase::Results) {
     inputs = idle;
-    for (int s = 0; s < GAME_PLAYERS; ++s)
-      if (runs_slot(s)) tank(s).shot_kind = SHOT_NONE;
+    for (int s = 0; s < GAME_PLAYERS; ++s) {
+      if (!runs_slot(s)) continue;
+      tank(s).shot_kind = SHOT_NONE;
+      tank(s).move_dir = DIR_NONE;
+    }
   }
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     if (!runs_slot(s)) continue;

@@ -207,4 +207,67 @@ TEST_F(MatchWorld, AFollowerCarriesTheHostsTimeAndResetsAtItsNewMatch) {
   EXPECT_EQ(game.local.hits, 0);
 }
 
+// A copy that comes into a game whose match is under way: slot 1 hosts
+// and keeps the match, slot 2 speaks only the original protocol (its
+// totals run from its own start), slot 3 speaks the match (its totals are
+// this match's). Whether the keeper's match has the number this copy
+// guessed (1) or another, the counts are the keeper's, and when the keeper
+// goes this copy ends the match at the limit with the right winner.
+class JoinerWorld : public MatchWorld {
+ protected:
+  void joins_mid_match(uint16_t number) {
+    game.computer[1] = game.computer[2] = false;
+    game.host_slot = 1;
+    game.match_keeper = 1;
+    game.match.score_limit = 4;
+    game.match_heard = false;
+    remote(1, 100, 100, TANK_ALIVE).hits = 3;
+    remote(2, 200, 100, TANK_ALIVE).hits = 41;
+    remote(3, 300, 100, TANK_ALIVE).hits = 2;
+    game.players[2].shots = 60;
+    game.speaks_match[1] = game.speaks_match[3] = true;
+    Match keeper = game.match;
+    keeper.number = number;
+    keeper.played_ms = 40000;
+    keeper.time_left_ms = 20000;
+    keeper.table[1].hits = 3;
+    keeper.table[2].hits = 2;
+    keeper.table[2].shots = 5;
+    keeper.table[3].hits = 2;
+    game.follow_match(keeper, NOW);
+    EXPECT_EQ(game.match_hits(1), 3);
+    EXPECT_EQ(game.match_hits(2), 2);
+    EXPECT_EQ(game.match_shots(2), 5);
+    EXPECT_EQ(game.match_hits(3), 2);
+    // The keeper leaves; this copy keeps the match now. Slot 3 scores twice.
+    game.remote[1] = false;
+    game.roster[1].used = false;
+    game.host_slot = 0;
+    game.match_keeper = 0;
+    game.players[3].hits = 3;
+    game.run_match(NOW + 16, 16, 0);
+    EXPECT_EQ(game.match.phase, MatchPhase::Playing);
+    game.players[3].hits = 4;
+    game.run_match(NOW + 32, 16, 0);
+    ASSERT_EQ(game.match.phase, MatchPhase::Results);
+    EXPECT_TRUE(match_winner(game.match.table, 3));
+    EXPECT_EQ(game.match.table[2].hits, 2);
+  }
+};
+
+TEST_F(JoinerWorld, MidMatchOfTheNumberItGuessed) { joins_mid_match(1); }
+TEST_F(JoinerWorld, MidMatchOfAnotherNumber) { joins_mid_match(2); }
+
+TEST_F(MatchWorld, TanksStandStillWhileTheResultsShow) {
+  game.local.move_dir = DIR_EAST;
+  const double x = game.local.x;
+  game.local.hits = 3;
+  game.run_match(NOW, 16, 0);
+  ASSERT_EQ(game.match.phase, MatchPhase::Results);
+  const TankInput idle[GAME_PLAYERS] = {};
+  for (int f = 1; f <= 60; ++f) game.run_rules(NOW + 16 * f, 16, idle);
+  EXPECT_EQ(game.local.move_dir, DIR_NONE);
+  EXPECT_EQ(game.local.x, x);
+}
+
 }  // namespace
