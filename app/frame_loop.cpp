@@ -268,17 +268,19 @@ class LiveFeed : public FrameFeed {
     // read, rather than after drawing, so that no sleep lies between a key
     // press being read and the state update that carries it.
     pacer.wait();
-    taps = g_key_presses.take();
+    taps = gate.pass(g_key_presses.take());
+    const KeyBindings keys = gate.active(g_controls.keys, game.chat_open);
     const int me = game.local_slot;
     if (!game.headless && me < GAME_PLAYERS && !game.computer[me]) {
-      inputs[me].move = read_move_input(taps);
-      inputs[me].fire = read_fire_input(taps);
+      inputs[me].move = read_move_input(taps, keys);
+      inputs[me].fire = read_fire_input(taps, keys);
     }
     if (game.computer_input != nullptr) game.computer_input->decide(game, now, inputs);
     for (int s = 0; s < GAME_PLAYERS; ++s) record.input[s] = pack_tank_input(inputs[s]);
-    screenshot = !game.headless && action_down(g_controls.keys, ACTION_SCREENSHOT, taps);
-    leave = !game.headless && action_down(g_controls.keys, ACTION_LEAVE, taps);
+    screenshot = !game.headless && action_down(keys, ACTION_SCREENSHOT, taps);
+    leave = !game.headless && action_down(keys, ACTION_LEAVE, taps);
     headless = game.headless;
+    chat_open = game.chat_open;
   }
 
   bool receive(Game &game, NetLink &link, uint32_t now) override {
@@ -302,10 +304,21 @@ class LiveFeed : public FrameFeed {
   }
 
   int chat_key() override {
-    if (headless || !keypressed()) return -1;
-    const int key = ::chat_key(g_controls.keys, readkey());
-    if (record.key_count < REPLAY_KEYS_MAX) record.keys[record.key_count++] = static_cast<uint16_t>(key);
-    return key;
+    while (!headless && keypressed()) {
+      const int raw = readkey();
+      int key = ::chat_key(g_controls.keys, raw);
+      if (chat_mode) {
+        // Closed, keys play, and only the one that opens the line reaches
+        // it; open, every key types.
+        if (!chat_open && (key & 0xff) != '\r') continue;
+        key = chat_open ? chat_open_key(g_controls.keys, raw) : CHAT_KEY_OPEN;
+        if (key == CHAT_KEY_OPEN || (key & 0xff) == '\r' || (key & 0xff) == 27) chat_open = !chat_open;
+        gate.swallow((raw >> 8) & 0x7f);
+      }
+      if (record.key_count < REPLAY_KEYS_MAX) record.keys[record.key_count++] = static_cast<uint16_t>(key);
+      return key;
+    }
+    return -1;
   }
 
   void frame_done() override {
@@ -321,6 +334,9 @@ class LiveFeed : public FrameFeed {
   ReplayFrameIn record{};
   uint8_t view[REPLAY_NET_VIEW_SIZE];
   KeySet taps;
+  ChatGate gate;
+  const bool chat_mode = chat_mode_needed(g_controls.keys);
+  bool chat_open = false;  // the game's, as this frame's keys leave it
   bool screenshot = false;
   bool leave = false;
   bool headless = true;

@@ -41,6 +41,26 @@ bool KeySet::has(int scancode) const {
   return (bits[scancode >> 6] >> (scancode & 63)) & 1;
 }
 
+void ChatGate::swallow(int scancode) {
+  if (scancode > 0 && scancode < 128) swallowed.bits[scancode >> 6] |= uint64_t(1) << (scancode & 63);
+}
+
+KeySet ChatGate::pass(const KeySet &taps) {
+  KeySet out = taps;
+  for (int w = 0; w < 2; ++w) out.bits[w] &= ~swallowed.bits[w];
+  for (int k = 1; k < 128 && k < KEY_MAX; ++k)
+    if (swallowed.has(k) && !key[k]) swallowed.bits[k >> 6] &= ~(uint64_t(1) << (k & 63));
+  return out;
+}
+
+KeyBindings ChatGate::active(const KeyBindings &all, bool chat_open) const {
+  KeyBindings out = all;
+  for (auto &keys : out.keys)
+    for (int &k : keys)
+      if (chat_open || swallowed.has(k)) k = 0;
+  return out;
+}
+
 void KeyPresses::key_event(int scancode) {
   const int code = scancode & 0x7f;
   if (code == 0) return;
@@ -64,7 +84,7 @@ bool key_down(int scancode, const KeySet &taps) {
   return key[scancode] || taps.has(scancode);
 }
 
-MoveInput read_move_input(const KeySet &taps) {
+MoveInput read_move_input(const KeySet &taps, const KeyBindings &keys) {
   poll_joystick();
   const JOYSTICK_INFO *j = chosen_pad();
   const JOYSTICK_AXIS_INFO *x_axis = nullptr;
@@ -74,7 +94,6 @@ MoveInput read_move_input(const KeySet &taps) {
     if (j->stick[0].num_axis > 1) y_axis = &j->stick[0].axis[1];
   }
   MoveInput in;
-  const KeyBindings &keys = g_controls.keys;
   in.stop = action_down(keys, ACTION_STOP, taps) || joy_button(j, g_controls.pad.stop_button);
   in.up = action_down(keys, ACTION_UP, taps) || leans(y_axis, -1);
   in.right = action_down(keys, ACTION_RIGHT, taps) || leans(x_axis, 1);
@@ -83,9 +102,9 @@ MoveInput read_move_input(const KeySet &taps) {
   return in;
 }
 
-bool read_fire_input(const KeySet &taps) {
+bool read_fire_input(const KeySet &taps, const KeyBindings &keys) {
   poll_joystick();
-  return action_down(g_controls.keys, ACTION_FIRE, taps) || joy_button(chosen_pad(), g_controls.pad.fire_button);
+  return action_down(keys, ACTION_FIRE, taps) || joy_button(chosen_pad(), g_controls.pad.fire_button);
 }
 
 void steer(Tank &tank, const MoveInput &input) {

@@ -54,6 +54,21 @@ extern KeyPresses g_key_presses;
 // the previous frame (taps, this frame's take of g_key_presses).
 bool key_down(int scancode, const KeySet &taps);
 
+// In chat mode, the keys that went into the chat line act on nothing:
+// not while the line is open, and not while they are still held (or were
+// tapped) after it closed.
+struct ChatGate {
+  KeySet swallowed;
+  // A key that went into the chat line.
+  void swallow(int scancode);
+  // At the frame's start, before the keys are read: the frame's taps
+  // without the swallowed keys, which are then forgotten once let go.
+  KeySet pass(const KeySet &taps);
+  // The bindings that may act this frame: none while the line is open,
+  // else all but the swallowed keys.
+  KeyBindings active(const KeyBindings &all, bool chat_open) const;
+};
+
 // The gamepad's part: which pad, which of its buttons fire and stop, and
 // how far a stick must lean before it counts as a direction.
 struct PadSettings {
@@ -71,9 +86,10 @@ struct ControlSettings {
 extern ControlSettings g_controls;
 
 // Both poll the joystick first, so each reading sees its current state.
-// They read the keys and the pad of g_controls.
-MoveInput read_move_input(const KeySet &taps);
-bool read_fire_input(const KeySet &taps);
+// They read the pad of g_controls and the keys given (g_controls' own, or
+// fewer while some keys go to the chat line).
+MoveInput read_move_input(const KeySet &taps, const KeyBindings &keys = g_controls.keys);
+bool read_fire_input(const KeySet &taps, const KeyBindings &keys = g_controls.keys);
 
 struct Tank;
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "game/game.h"
+#include "game/key_bindings.h"
 #include "game/outcomes.h"
 
 #include <allegro.h>
@@ -149,8 +150,18 @@ void Game::start_play(uint32_t now) {
 }
 
 bool Game::edit_chat_line(int key) {
+  if (key == CHAT_KEY_OPEN) {
+    chat_open = true;
+    return false;
+  }
   const int c = key & 0xff;
   size_t length = std::strlen(chat_line);
+  if (c == 27 && chat_open) {
+    chat_line[0] = '\0';
+    chat_open = false;
+    return false;
+  }
+  if (c == 13) chat_open = false;
   if (c == 8 && length > 0) chat_line[--length] = '\0';
   if ((key & ~0xff) == (KEY_DEL << 8)) {
     chat_line[0] = '\0';

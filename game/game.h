@@ -162,6 +162,9 @@ class Game {
   // The time of the frame the rules last ran in.
   uint32_t rules_time;
   char chat_line[CHAT_LINE_MAX + 1];
+  // Chat mode's open chat line (key_bindings.h): CHAT_KEY_OPEN opens it,
+  // Enter closes it, Escape cancels it.
+  bool chat_open = false;
 
   // The player's name into the local tank, at the connection step.
   void take_name(const char *player_name);

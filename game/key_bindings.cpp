@@ -148,6 +148,35 @@ int chat_key(const KeyBindings &bindings, int key) {
   return key;
 }
 
+bool key_types_text(int scancode) {
+  if (scancode >= KEY_A && scancode <= KEY_9_PAD) return true;
+  static const int typing[] = {KEY_TILDE,   KEY_MINUS,      KEY_EQUALS,   KEY_OPENBRACE, KEY_CLOSEBRACE, KEY_COLON,
+                               KEY_QUOTE,   KEY_BACKSLASH,  KEY_BACKSLASH2, KEY_COMMA,   KEY_STOP,       KEY_SLASH,
+                               KEY_SPACE,   KEY_SLASH_PAD,  KEY_ASTERISK, KEY_MINUS_PAD, KEY_PLUS_PAD,   KEY_DEL_PAD,
+                               KEY_ABNT_C1, KEY_YEN,        KEY_AT,       KEY_CIRCUMFLEX, KEY_COLON2,    KEY_EQUALS_PAD,
+                               KEY_BACKQUOTE, KEY_SEMICOLON};
+  for (int k : typing)
+    if (k == scancode) return true;
+  return false;
+}
+
+bool chat_mode_needed(const KeyBindings &bindings) {
+  for (const auto &keys : bindings.keys)
+    for (int k : keys)
+      if (k != 0 && key_types_text(k)) return true;
+  return false;
+}
+
+int chat_open_key(const KeyBindings &bindings, int key) {
+  const int scancode = (key >> 8) & 0x7f;
+  if ((key & 0xff) == '\r') return key;
+  bool chat = false;
+  for (int k : bindings.keys[ACTION_CHAT]) chat = chat || (k != 0 && k == scancode);
+  // A chat key that types (T, say) types; Enter sends.
+  if (chat && !key_types_text(scancode)) return (scancode << 8) | '\r';
+  return key;
+}
+
 bool action_down(const KeyBindings &bindings, int action, const KeySet &taps) {
   for (int k : bindings.keys[action]) {
     if (k > 0 && k < KEY_MAX && key_down(k, taps)) return true;

@@ -51,5 +51,18 @@ int action_of_key(const KeyBindings &bindings, int scancode, int except);
 // that sends the line, and Enter sends only while it is a chat key.
 int chat_key(const KeyBindings &bindings, int key);
 
+// Whether a key types a character into the chat line (letters, digits,
+// Space, punctuation, the keypad's).
+bool key_types_text(int scancode);
+// Chat mode: some action is bound to a key that types. Then the chat line
+// is opened first (by Enter or a chat key), keys type while it is open and
+// play while it is closed, so that no key both types and acts.
+bool chat_mode_needed(const KeyBindings &bindings);
+// In chat mode, what a frame hands the chat line: CHAT_KEY_OPEN for the
+// key that opens it, and while it is open every key as it types, Enter
+// and a chat key that types nothing sending the line.
+enum { CHAT_KEY_OPEN = 0x0001 };  // no key gives scancode 0 with a character
+int chat_open_key(const KeyBindings &bindings, int key);
+
 // Held now, or tapped since the previous frame, on any key of the action.
 bool action_down(const KeyBindings &bindings, int action, const KeySet &taps);

@@ -26,7 +26,11 @@ void TextLayer::lay_out(const Game &game) {
   ChatText &typed = chat[chat_count++];
   typed.y = 587;
   typed.colour = makecol(255, 255, 255);
-  std::snprintf(typed.text, sizeof typed.text, "%s", game.chat_line);
+  // An open chat line (chat mode) shows that keys now type.
+  if (game.chat_open)
+    std::snprintf(typed.text, sizeof typed.text, "Say: %s_", game.chat_line);
+  else
+    std::snprintf(typed.text, sizeof typed.text, "%s", game.chat_line);
   panel_count = status_panel_texts(game, panel);
   panel_x = panel_area_left();
   panel_w = PANEL_AREA_RIGHT - panel_x;

@@ -174,3 +174,62 @@ TEST_F(BoundKeysTest, PadSettingsTable) {
 }
 
 }  // namespace
+
+// Chat mode comes on only when some action takes a key that types; then
+// the open line's keys type (a chat key that types too), Enter sends.
+TEST(KeyBindings, ChatModeTable) {
+  const struct {
+    const char *action_keys;
+    int action;
+    bool chat_mode;
+  } modes[] = {
+      {"UP", ACTION_UP, false},        {"RCONTROL", ACTION_FIRE, false}, {"SPACE", ACTION_FIRE, true},
+      {"W", ACTION_UP, true},          {"Q", ACTION_LEAVE, true},        {"LSHIFT,SLASH", ACTION_STOP, true},
+      {"8_PAD", ACTION_DOWN, true},    {"F12", ACTION_SCREENSHOT, false}, {"T", ACTION_CHAT, true},
+  };
+  for (const auto &m : modes) {
+    KeyBindings b = default_key_bindings();
+    ASSERT_TRUE(parse_key_list(m.action_keys, b.keys[m.action])) << m.action_keys;
+    EXPECT_EQ(chat_mode_needed(b), m.chat_mode) << m.action_keys;
+  }
+  EXPECT_FALSE(chat_mode_needed(default_key_bindings()));
+  KeyBindings t = default_key_bindings();
+  t.keys[ACTION_CHAT][0] = KEY_T;
+  t.keys[ACTION_CHAT][1] = KEY_TAB;
+  EXPECT_EQ(chat_open_key(t, (KEY_T << 8) | 't'), (KEY_T << 8) | 't');
+  EXPECT_EQ(chat_open_key(t, (KEY_TAB << 8) | 9), (KEY_TAB << 8) | 13);
+  EXPECT_EQ(chat_open_key(t, (KEY_ENTER << 8) | 13), (KEY_ENTER << 8) | 13);
+  EXPECT_EQ(chat_open_key(t, (KEY_Q << 8) | 'q'), (KEY_Q << 8) | 'q');
+}
+
+// A key that went into the chat line acts on nothing while the line is
+// open, nor while it is held or its tap is pending after the line closed.
+TEST_F(BoundKeysTest, KeysThatTypedDoNotAct) {
+  ASSERT_TRUE(parse_key_list("Q", g_controls.keys.keys[ACTION_LEAVE]));
+  ASSERT_TRUE(parse_key_list("SPACE", g_controls.keys.keys[ACTION_FIRE]));
+  ChatGate gate;
+  KeyBindings open = gate.active(g_controls.keys, true);
+  key[KEY_LCONTROL] = 1;
+  EXPECT_FALSE(read_move_input(KeySet{}, open).stop) << "no key acts while the line is open";
+  key[KEY_LCONTROL] = 0;
+  // "q" typed, then Enter closes the line while Q is still down.
+  gate.swallow(KEY_Q);
+  key[KEY_Q] = 1;
+  presses.key_event(KEY_Q);
+  KeySet taps = gate.pass(presses.take());
+  KeyBindings keys = gate.active(g_controls.keys, false);
+  EXPECT_FALSE(action_down(keys, ACTION_LEAVE, taps));
+  // Let go: Q leaves again; Space, never typed, fires throughout.
+  key[KEY_Q] = 0;
+  presses.key_event(KEY_Q | 0x80);
+  taps = gate.pass(presses.take());
+  keys = gate.active(g_controls.keys, false);
+  tap(KEY_SPACE);
+  EXPECT_TRUE(read_fire_input(presses.take(), keys));
+  tap(KEY_Q);
+  EXPECT_TRUE(action_down(keys, ACTION_LEAVE, gate.pass(presses.take())));
+  // A tap made while typing and already let go still counts for nothing.
+  gate.swallow(KEY_Q);
+  tap(KEY_Q);
+  EXPECT_FALSE(gate.pass(presses.take()).has(KEY_Q));
+}

@@ -16,6 +16,7 @@
 #include "assets/sound_bank.h"
 #include "assets/sprite_registry.h"
 #include "game/game.h"
+#include "game/key_bindings.h"
 #include "app/net_link.h"
 #include "game/sound_cues.h"
 #include "net/net_state.h"
@@ -127,6 +128,22 @@ TEST_F(Frame, ChatLineEditing) {
   uint16_t sender = 99;
   EXPECT_EQ("hello", chat_line(0, &sender));
   EXPECT_EQ(0, sender);
+}
+
+// Chat mode's line: opened, typed into, cancelled by Escape with nothing
+// sent; opened again, Enter sends and closes it.
+TEST_F(Frame, ChatModeLineOpensSendsAndCancels) {
+  game->edit_chat_line(CHAT_KEY_OPEN);
+  EXPECT_TRUE(game->chat_open);
+  for (char c : std::string("quit")) game->edit_chat_line(c);
+  EXPECT_FALSE(game->edit_chat_line((KEY_ESC << 8) | 27));
+  EXPECT_FALSE(game->chat_open);
+  EXPECT_STREQ("", game->chat_line);
+  game->edit_chat_line(CHAT_KEY_OPEN);
+  for (char c : std::string("a b c")) game->edit_chat_line(c);
+  EXPECT_TRUE(game->edit_chat_line(kEnter));
+  EXPECT_FALSE(game->chat_open);
+  EXPECT_STREQ("a b c", game->chat_sent);
 }
 
 // A busy frame: every obstacle, the power-up, eight tanks with shots, a
