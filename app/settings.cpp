@@ -55,8 +55,45 @@ int optional_number(const IniFile &ini, const char *key, int fallback, int lo, i
   return static_cast<int>(n);
 }
 
+// Two actions on one key, as the controls screen refuses them: the later
+// action that the file set gives way (or the earlier, when the later one
+// has its default), and keeps its default, with a line saying so.
+void refuse_clashing_keys(const IniFile &ini, KeyBindings &keys, const bool from_file[ACTION_COUNT]) {
+  const KeyBindings defaults = default_key_bindings();
+  bool refused[ACTION_COUNT] = {};
+  for (int round = 0; round < ACTION_COUNT; ++round) {
+    int loser = -1, holder = -1, clash_key = 0;
+    for (int a = 0; a < ACTION_COUNT && loser < 0; ++a) {
+      for (int b = a + 1; b < ACTION_COUNT && loser < 0; ++b) {
+        for (int k : keys.keys[b]) {
+          if (k == 0 || (k != keys.keys[a][0] && k != keys.keys[a][1])) continue;
+          if (from_file[b] && !refused[b]) {
+            loser = b, holder = a;
+          } else if (from_file[a] && !refused[a]) {
+            loser = a, holder = b;
+          } else {
+            continue;
+          }
+          clash_key = k;
+          break;
+        }
+      }
+    }
+    if (loser < 0) return;
+    char fallback[48];
+    format_key_list(defaults.keys[loser], fallback, sizeof fallback);
+    char setting[32];
+    std::snprintf(setting, sizeof setting, "key_%s", action_name(loser));
+    std::fprintf(stderr, "armorlink: %s=%s: %s is already the key of %s; using %s\n", setting,
+                 ini.get_string(setting), key_name(clash_key), action_name(holder), fallback);
+    for (int i = 0; i < KEYS_PER_ACTION; ++i) keys.keys[loser][i] = defaults.keys[loser][i];
+    refused[loser] = true;
+  }
+}
+
 ControlSettings read_controls(const IniFile &ini) {
   ControlSettings c;
+  bool from_file[ACTION_COUNT] = {};
   for (int a = 0; a < ACTION_COUNT; ++a) {
     char key[32];
     std::snprintf(key, sizeof key, "key_%s", action_name(a));
@@ -66,8 +103,11 @@ ControlSettings read_controls(const IniFile &ini) {
       format_key_list(c.keys.keys[a], fallback, sizeof fallback);
       std::fprintf(stderr, "armorlink: %s=%s names no key or more than two; using %s\n", key,
                    ini.get_string(key), fallback);
+      continue;
     }
+    from_file[a] = true;
   }
+  refuse_clashing_keys(ini, c.keys, from_file);
   const PadSettings pad;
   c.pad.joystick = optional_number(ini, "joystick", pad.joystick, 0, 8);
   c.pad.fire_button = optional_number(ini, "joy_fire", pad.fire_button, 0, 32);

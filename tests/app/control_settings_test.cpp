@@ -33,6 +33,10 @@ const ControlCase kCases[] = {
     {"key_up=\n", ACTION_UP, KEY_UP, 0, true},
     {"key_down=A,B,C\n", ACTION_DOWN, KEY_DOWN, 0, true},
     {"key_chat=F1 F2\n", ACTION_CHAT, KEY_F1, KEY_F2, false},
+    // A key that another action has is refused, as on the controls screen.
+    {"key_up=UP\nkey_down=UP\n", ACTION_DOWN, KEY_DOWN, 0, true},
+    {"key_fire=UP\n", ACTION_FIRE, KEY_LCONTROL, KEY_RCONTROL, true},
+    {"key_stop=LSHIFT,RCONTROL\n", ACTION_STOP, KEY_LSHIFT, KEY_RSHIFT, true},
     // Names are matched exactly, as every key in the file is.
     {"KEY_FIRE=SPACE\n", ACTION_FIRE, KEY_LCONTROL, KEY_RCONTROL, false},
 };
@@ -97,6 +101,15 @@ TEST_F(ControlSettingsTest, KeysFromTheFileTable) {
       EXPECT_EQ(s.controls.keys.keys[a][0], d.keys[a][0]) << c.file << " " << action_name(a);
     }
   }
+}
+
+// Two actions that trade keys clash with nobody.
+TEST_F(ControlSettingsTest, SwappedKeysAreTaken) {
+  std::string after, said;
+  const Settings s = start("mode=windowed\nkey_up=DOWN\nkey_down=UP\n", &after, &said);
+  EXPECT_EQ(s.controls.keys.keys[ACTION_UP][0], KEY_DOWN);
+  EXPECT_EQ(s.controls.keys.keys[ACTION_DOWN][0], KEY_UP);
+  EXPECT_EQ(said, "");
 }
 
 // A file that has none of the new keys gets none of them: its lines are
