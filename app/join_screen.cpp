@@ -51,9 +51,11 @@ void show_notice(const char *first, const char *second) {
 
 bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings,
                  const char *name, void (*report)(const char *line)) {
+  uint32_t peers[ROOM_PEERS];
+  const int peer_count = resolve_peers(settings.peers, peers);
   for (int failures = 0; !close_requested(); ++failures) {
     if (failures > 0) link.renew();
-    link.net().set_peers(settings.peers);
+    link.net().set_peers(peers, peer_count);
     const bool hosting = failures >= kJoinAttempts;
     if (!hosting) {
       const bool found = server_address == nullptr

@@ -52,11 +52,11 @@ uint32_t NetState::random_below(uint32_t n) {
   return n ? random_state % n : 0;
 }
 
-void NetState::set_peers(const char *list) {
-  peer_count = 0;
-  if (!list) return;
+int resolve_peers(const char *list, uint32_t out[ROOM_PEERS]) {
+  int count = 0;
+  if (!list) return 0;
   const char *at = list;
-  while (*at && peer_count < ROOM_PEERS) {
+  while (*at && count < ROOM_PEERS) {
     const char *end = at;
     while (*end && *end != ',') ++end;
     char name[256];
@@ -71,7 +71,7 @@ void NetState::set_peers(const char *list) {
       hints.ai_socktype = SOCK_DGRAM;
       addrinfo *found = nullptr;
       if (getaddrinfo(name, nullptr, &hints, &found) == 0 && found) {
-        peers[peer_count++] = ntohl(reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr.s_addr);
+        out[count++] = ntohl(reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr.s_addr);
         freeaddrinfo(found);
       } else {
         std::fprintf(stderr, "armorlink: peers: cannot find the address of \"%s\"; not asked\n", name);
@@ -79,6 +79,12 @@ void NetState::set_peers(const char *list) {
     }
     at = *end ? end + 1 : end;
   }
+  return count;
+}
+
+void NetState::set_peers(const uint32_t *addresses, int count) {
+  peer_count = 0;
+  for (int i = 0; i < count && i < ROOM_PEERS; ++i) peers[peer_count++] = addresses[i];
 }
 
 void NetState::send_query(bool directed) {

@@ -184,8 +184,10 @@ class NetState {
   // One game for the whole room (net/room.h).
   // The "peers" setting: addresses or names, comma-separated, asked
   // directly by every broadcast search and lone-host query besides the
-  // broadcast. Names are looked up here, once.
-  void set_peers(const char *list);
+  // broadcast. Names are looked up by resolve_peers (below), once for the
+  // whole run: a network state made afresh after a failed join takes the
+  // addresses found.
+  void set_peers(const uint32_t *addresses, int count);
   // While a broadcast search has found nothing: whether another searcher
   // with a lower address is still asking, so that this one should keep
   // asking instead of hosting.
@@ -343,3 +345,8 @@ class NetState {
   // Parser work area: a kept tail followed by one chunk.
   uint8_t *parse_buffer;
 };
+
+// The addresses of the "peers" setting's names and dotted addresses, at
+// most ROOM_PEERS, in its order; a name that cannot be looked up is left
+// out with one line on standard error. Returns how many were found.
+int resolve_peers(const char *list, uint32_t out[ROOM_PEERS]);

@@ -69,6 +69,9 @@ ends_with_zero 1
 e2e_log "joined as slot 1 with signals all through the join"
 
 # A search answer that names a port where nobody listens: every join fails.
+# The peers setting's name that cannot be looked up is reported once, not
+# at every attempt.
+echo "peers=nowhere.invalid" >>"$RIG_DIR/p2/armorlink.ini"
 ip netns exec "$(rig_ns 1)" timeout 60 "$RIG_PEER_BIN" answer 17500 "$host" 17502 0 30 \
   >"$RIG_DIR/answer.out" 2>&1 &
 disown "$!"
@@ -80,6 +83,8 @@ failed=$(grep -c "^could not join the game at $host port 17502; searching again$
 [ "$failed" -eq 2 ] || e2e_fail "$failed failed joins logged before the last, not 2: $(cat "$RIG_DIR/p2/game.out")"
 grep -q "^could not join the game at $host port 17502; hosting a game of its own$" "$RIG_DIR/p2/game.out" ||
   e2e_fail "the last failed join was not logged: $(cat "$RIG_DIR/p2/game.out")"
+unknown=$(grep -c 'cannot find the address of "nowhere.invalid"' "$RIG_DIR/p2/game.out")
+[ "$unknown" -eq 1 ] || e2e_fail "the unknown peers name was reported $unknown times, not once: $(cat "$RIG_DIR/p2/game.out")"
 if grep -Eq "^joined|slot 9" "$RIG_DIR/p2/game.out"; then
   e2e_fail "a failed join was played as a game: $(cat "$RIG_DIR/p2/game.out")"
 fi
