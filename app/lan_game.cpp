@@ -42,7 +42,7 @@ ReplayWriter *start_recording(const Game &game, int keep, uint32_t seed, uint32_
   for (int i = 0; i < h.notice_count; ++i) std::snprintf(h.notice[i], sizeof h.notice[i], "%s", game.notice[i]);
   ReplayWriter *recording = new ReplayWriter();
   if (recording->open(path, h)) {
-    replay_prune(keep);
+    replay_prune(keep, path);
     return recording;
   }
   std::fprintf(stderr, "armorlink: cannot record this game into %s\n", path);

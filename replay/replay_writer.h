@@ -30,8 +30,8 @@ class ReplayWriter {
   ReplayWriter(const ReplayWriter &) = delete;
   ReplayWriter &operator=(const ReplayWriter &) = delete;
 
-  // Creates the file and writes the header; false (and nothing open) when
-  // the file or the buffers cannot be had.
+  // Creates the file and writes the header; false (and nothing open, no
+  // file left) when the file, its header or the buffers cannot be had.
   bool open(const char *path, const ReplayHeader &header);
   bool is_open() const { return file != nullptr; }
   // Keys beyond REPLAY_KEYS_MAX in one frame are dropped.
