@@ -121,9 +121,20 @@ void MatchRecord::append_results(const Match &m) {
 void MatchRecord::save_picture(BITMAP *back, const Game &game) {
   if (!picture_due || back == nullptr) return;
   picture_due = false;
+  // Each start of the game numbers its matches from 1, and results.csv
+  // keeps those of every start: a picture never takes an earlier one's
+  // name (match0001.bmp, then match0001-2.bmp and on). With all of them
+  // taken nothing is saved.
   char name[32];
-  std::snprintf(name, sizeof name, "match%04u.bmp", unsigned(game.match.number));
-  save_bitmap(name, back, nullptr);
+  for (int n = 1; n < 1000; ++n) {
+    if (n == 1)
+      std::snprintf(name, sizeof name, "match%04u.bmp", unsigned(game.match.number));
+    else
+      std::snprintf(name, sizeof name, "match%04u-%d.bmp", unsigned(game.match.number), n);
+    if (exists(name)) continue;
+    save_bitmap(name, back, nullptr);
+    return;
+  }
 }
 
 bool FrameFeed::receive(Game &game, NetLink &link, uint32_t now) {

@@ -51,7 +51,8 @@ TankInput unpack_tank_input(uint8_t bits);
 // A match's end as this copy keeps it: the final table appended to
 // results.csv in the working folder, one line per player by place, the
 // same lines on every copy (the host's table and its clock's end time);
-// and the results screen saved as matchNNNN.bmp once it is drawn.
+// and the results screen saved as matchNNNN.bmp once it is drawn
+// (matchNNNN-2.bmp and on when a match of an earlier start took the name).
 struct MatchRecord {
   uint16_t played = 0;    // the match this copy played in (0: none yet)
   uint16_t recorded = 0;  // the last match written
