@@ -150,6 +150,13 @@ void FrameFeed::send(Game &game, NetLink &link) {
   if (!game.offline) link.net().pump_send();
 }
 
+int take_chat_key(KeyQueue &queue, ReplayFrameIn &record) {
+  if (record.key_count >= REPLAY_KEYS_MAX || !queue.waiting()) return -1;
+  const int key = queue.read();
+  record.keys[record.key_count++] = static_cast<uint16_t>(key);
+  return key;
+}
+
 uint8_t pack_tank_input(const TankInput &in) {
   return uint8_t((in.move.stop ? 0x01 : 0) | (in.move.up ? 0x02 : 0) | (in.move.right ? 0x04 : 0) |
                  (in.move.down ? 0x08 : 0) | (in.move.left ? 0x10 : 0) | (in.fire ? 0x20 : 0));
@@ -248,6 +255,12 @@ void FrameRunner::flush() {
 
 namespace {
 
+class KeyboardBuffer : public KeyQueue {
+ public:
+  bool waiting() override { return keypressed(); }
+  int read() override { return ::chat_key(g_controls.keys, readkey()); }
+};
+
 // The devices, the clocks and the computer players, as a frame in play
 // reads them; each frame also goes to the recording when one is open.
 class LiveFeed : public FrameFeed {
@@ -301,12 +314,7 @@ class LiveFeed : public FrameFeed {
     return record.wall;
   }
 
-  int chat_key() override {
-    if (headless || !keypressed()) return -1;
-    const int key = ::chat_key(g_controls.keys, readkey());
-    if (record.key_count < REPLAY_KEYS_MAX) record.keys[record.key_count++] = static_cast<uint16_t>(key);
-    return key;
-  }
+  int chat_key() override { return headless ? -1 : take_chat_key(keyboard, record); }
 
   void frame_done() override {
     record.screenshot = screenshot;
@@ -319,6 +327,7 @@ class LiveFeed : public FrameFeed {
   ReplayWriter *recording;
   uint32_t last;
   ReplayFrameIn record{};
+  KeyboardBuffer keyboard;
   uint8_t view[REPLAY_NET_VIEW_SIZE];
   KeySet taps;
   bool screenshot = false;

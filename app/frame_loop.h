@@ -20,6 +20,7 @@ struct BITMAP;
 class GameScreen;
 class NetLink;
 class ReplayWriter;
+struct ReplayFrameIn;
 
 class FrameFeed {
  public:
@@ -42,6 +43,21 @@ class FrameFeed {
   // The frame is over.
   virtual void frame_done() {}
 };
+
+// Where a frame in play reads its chat keys: the keyboard's buffer
+// (readkey()'s values after the key bindings); tests put a script there.
+class KeyQueue {
+ public:
+  virtual ~KeyQueue() = default;
+  virtual bool waiting() = 0;
+  virtual int read() = 0;
+};
+
+// The frame's next chat key in play, kept in record for the recording too;
+// -1 when none waits or the frame holds REPLAY_KEYS_MAX already. The rest
+// wait in the queue for the next frames, so that the recording holds every
+// key the game took, in the frame that took it.
+int take_chat_key(KeyQueue &queue, ReplayFrameIn &record);
 
 // One tank's input as a byte (stop, up, right, down, left, fire in bits
 // 0..5) and back: how a recording keeps it.

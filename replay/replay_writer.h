@@ -34,7 +34,8 @@ class ReplayWriter {
   // file left) when the file, its header or the buffers cannot be had.
   bool open(const char *path, const ReplayHeader &header);
   bool is_open() const { return file != nullptr; }
-  // Keys beyond REPLAY_KEYS_MAX in one frame are dropped.
+  // Keys beyond REPLAY_KEYS_MAX in one frame are dropped: the game takes
+  // no more in a frame (take_chat_key in app/frame_loop.h).
   void add_frame(const ReplayFrameIn &frame);
   // Writes what is buffered and the end chunk, and closes.
   void close();
