@@ -142,7 +142,7 @@ void report_archive_problem() {
 void play(const CommandLine &command_line, const Settings &settings, const ReplayReader *recording) {
   if (recording != nullptr) {
     g_slot_marks = recording->header.slot_marks != 0;
-    play_replay(*recording);
+    play_replay(*recording, settings.fps);
     return;
   }
   Game *game = new Game();
