@@ -75,9 +75,11 @@ struct FrameLog {
 
 }  // namespace
 
-void set_match_limits(Game &game, int score_limit, int time_limit) {
-  game.match.score_limit = static_cast<uint16_t>(score_limit);
-  game.match.time_limit = static_cast<uint16_t>(time_limit);
+void set_match_limits(Game &game, int score_limit, int time_limit) { set_match_limits(game.match, score_limit, time_limit); }
+
+void set_match_limits(Match &match, int score_limit, int time_limit) {
+  match.score_limit = static_cast<uint16_t>(score_limit);
+  match.time_limit = static_cast<uint16_t>(time_limit);
 }
 
 void MatchRecord::frame(const Game &game) {
@@ -296,13 +298,13 @@ class LiveFeed : public FrameFeed {
 
   bool receive(Game &game, NetLink &link, uint32_t now) override {
     const bool moved = FrameFeed::receive(game, link, now);
-    if (moved && recording != nullptr) {
+    if (moved) {
       // Another game is another recording's matter: this one ends here,
-      // playable to this frame.
-      recording->close();
-      recording = nullptr;
+      // playable to the frame before; run_frames opens the next.
+      if (recording != nullptr) recording->close();
+      this->moved = true;
     }
-    if (recording != nullptr && !game.offline) {
+    if (recording != nullptr && recording->is_open() && !game.offline) {
       capture_net_view(link.net(), view);
       record.net_view = view;
     }
@@ -333,12 +335,13 @@ class LiveFeed : public FrameFeed {
   bool screenshot = false;
   bool leave = false;
   bool headless = true;
+  bool moved = false;  // this frame moved into another game
 };
 
 }  // namespace
 
 bool run_frames(Game &game, NetLink &link, int fps, ReplayWriter *recording, bool seeded, uint32_t seed,
-                uint32_t start) {
+                uint32_t start, NextRecording *next) {
   install_close_button();
   const bool headless = game.headless;
   FrameRunner runner(game, link, !headless, true);
@@ -356,6 +359,21 @@ bool run_frames(Game &game, NetLink &link, int fps, ReplayWriter *recording, boo
 
   for (;;) {
     runner.run(feed, true);
+    if (feed.moved) {
+      feed.moved = false;
+      // The game moved into starts as a recording of it will set it up: a
+      // fresh match record with this copy's limits, the dice seeded anew
+      // from frame 0, every tank this copy runs on the field.
+      const time_t started = std::time(nullptr);
+      Match fresh;
+      set_match_limits(fresh, game.match.score_limit, game.match.time_limit);
+      game.match = fresh;
+      runner.seed = static_cast<uint32_t>(started) ^ (runner.last << 12);
+      runner.frames = 0;
+      runner.begin(runner.last);
+      if (recording != nullptr && next != nullptr && !next->open(*recording, game, runner.seed, runner.last, started))
+        recording->close();
+    }
     runner.flush();
     if (feed.screenshot) GameScreen::take_screenshot(runner.back);
     if (feed.leave) return true;

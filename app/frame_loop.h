@@ -11,6 +11,7 @@
 // replay it reads them from the recording, and the same frame code makes
 // the same game and the same pictures.
 #include <cstdint>
+#include <ctime>
 
 #include "game/controls.h"
 #include "game/game.h"
@@ -119,13 +120,27 @@ class FrameRunner {
   uint32_t dt = 0;
 };
 
+// How a LAN game goes on recording when this copy moves into another
+// game: the recording of the game left ends at the move, and the game
+// moved into starts afresh as a join does (seeded anew, every tank this
+// copy runs taking the field, its first match begun), into a new file.
+class NextRecording {
+ public:
+  virtual ~NextRecording() = default;
+  // Opens the recording of the game just moved into, into recording (whose
+  // last file is closed); false when it cannot be had.
+  virtual bool open(ReplayWriter &recording, const Game &game, uint32_t seed, uint32_t first, time_t started) = 0;
+};
+
 // Runs frames paced to fps a second (0: as fast as it can). Returns true
 // when the player left with Escape, false when the window's close button
 // (or a stop signal) ended it; start-up tears down either way. With a
 // recording open, every frame goes into it; with seeded, the rules' dice
-// start afresh each frame from seed.
+// start afresh each frame from seed. With next, a move into another game
+// goes on recording there.
 bool run_frames(Game &game, NetLink &link, int fps, ReplayWriter *recording = nullptr, bool seeded = false,
-                uint32_t seed = 0, uint32_t start = 0);
+                uint32_t seed = 0, uint32_t start = 0, NextRecording *next = nullptr);
 // The limits of the matches this copy plays while it hosts (the settings'
 // "scorelimit" and "timelimit"); a copy that joins takes the host's.
 void set_match_limits(Game &game, int score_limit, int time_limit);
+void set_match_limits(Match &match, int score_limit, int time_limit);
