@@ -75,7 +75,9 @@ struct FrameLog {
 
 }  // namespace
 
-void set_match_limits(Game &game, int score_limit, int time_limit) { set_match_limits(game.match, score_limit, time_limit); }
+void set_match_limits(Game &game, int score_limit, int time_limit) {
+  set_match_limits(game.match, score_limit, time_limit);
+}
 
 void set_match_limits(Match &match, int score_limit, int time_limit) {
   match.score_limit = static_cast<uint16_t>(score_limit);
