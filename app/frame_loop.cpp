@@ -76,8 +76,12 @@ struct FrameLog {
 }  // namespace
 
 void set_match_limits(Game &game, int score_limit, int time_limit) {
-  game.match.score_limit = static_cast<uint16_t>(score_limit);
-  game.match.time_limit = static_cast<uint16_t>(time_limit);
+  set_match_limits(game.match, score_limit, time_limit);
+}
+
+void set_match_limits(Match &match, int score_limit, int time_limit) {
+  match.score_limit = static_cast<uint16_t>(score_limit);
+  match.time_limit = static_cast<uint16_t>(time_limit);
 }
 
 void MatchRecord::frame(const Game &game) {
@@ -127,9 +131,20 @@ void MatchRecord::append_results(const Match &m) {
 void MatchRecord::save_picture(BITMAP *back, const Game &game) {
   if (!picture_due || back == nullptr) return;
   picture_due = false;
+  // Each start of the game numbers its matches from 1, and results.csv
+  // keeps those of every start: a picture never takes an earlier one's
+  // name (match0001.bmp, then match0001-2.bmp and on). With all of them
+  // taken nothing is saved.
   char name[32];
-  std::snprintf(name, sizeof name, "match%04u.bmp", unsigned(game.match.number));
-  save_bitmap(name, back, nullptr);
+  for (int n = 1; n < 1000; ++n) {
+    if (n == 1)
+      std::snprintf(name, sizeof name, "match%04u.bmp", unsigned(game.match.number));
+    else
+      std::snprintf(name, sizeof name, "match%04u-%d.bmp", unsigned(game.match.number), n);
+    if (exists(name)) continue;
+    save_bitmap(name, back, nullptr);
+    return;
+  }
 }
 
 bool FrameFeed::receive(Game &game, NetLink &link, uint32_t now) {
@@ -143,6 +158,34 @@ bool FrameFeed::receive(Game &game, NetLink &link, uint32_t now) {
 
 void FrameFeed::send(Game &game, NetLink &link) {
   if (!game.offline) link.net().pump_send();
+}
+
+ChatTyping chat_typing() {
+  ChatTyping t;
+  t.chat_mode = chat_mode_needed(g_controls.keys);
+  return t;
+}
+
+int ChatTyping::key_for_line(int raw) {
+  int key = ::chat_key(g_controls.keys, raw);
+  if (!chat_mode) return key;
+  // Closed, keys play, and only the one that opens the line reaches it;
+  // open, every key types.
+  if (!open && (key & 0xff) != '\r') return -1;
+  key = open ? chat_open_key(g_controls.keys, raw) : CHAT_KEY_OPEN;
+  if (key == CHAT_KEY_OPEN || (key & 0xff) == '\r' || (key & 0xff) == 27) open = !open;
+  gate.swallow((raw >> 8) & 0x7f);
+  return key;
+}
+
+int take_chat_key(KeyQueue &queue, ReplayFrameIn &record, ChatTyping &typing) {
+  while (record.key_count < REPLAY_KEYS_MAX && queue.waiting()) {
+    const int key = typing.key_for_line(queue.read());
+    if (key < 0) continue;
+    record.keys[record.key_count++] = static_cast<uint16_t>(key);
+    return key;
+  }
+  return -1;
 }
 
 uint8_t pack_tank_input(const TankInput &in) {
@@ -248,6 +291,12 @@ void FrameRunner::flush() {
 
 namespace {
 
+class KeyboardBuffer : public KeyQueue {
+ public:
+  bool waiting() override { return keypressed(); }
+  int read() override { return readkey(); }
+};
+
 // The devices, the clocks and the computer players, as a frame in play
 // reads them; each frame also goes to the recording when one is open.
 class LiveFeed : public FrameFeed {
@@ -268,8 +317,8 @@ class LiveFeed : public FrameFeed {
     // read, rather than after drawing, so that no sleep lies between a key
     // press being read and the state update that carries it.
     pacer.wait();
-    taps = gate.pass(g_key_presses.take());
-    const KeyBindings keys = gate.active(g_controls.keys, game.chat_open);
+    taps = typing.gate.pass(g_key_presses.take());
+    const KeyBindings keys = typing.gate.active(g_controls.keys, game.chat_open);
     const int me = game.local_slot;
     if (!game.headless && me < GAME_PLAYERS && !game.computer[me]) {
       inputs[me].move = read_move_input(taps, keys);
@@ -280,18 +329,18 @@ class LiveFeed : public FrameFeed {
     screenshot = !game.headless && action_down(keys, ACTION_SCREENSHOT, taps);
     leave = !game.headless && action_down(keys, ACTION_LEAVE, taps);
     headless = game.headless;
-    chat_open = game.chat_open;
+    typing.open = game.chat_open;
   }
 
   bool receive(Game &game, NetLink &link, uint32_t now) override {
     const bool moved = FrameFeed::receive(game, link, now);
-    if (moved && recording != nullptr) {
+    if (moved) {
       // Another game is another recording's matter: this one ends here,
-      // playable to this frame.
-      recording->close();
-      recording = nullptr;
+      // playable to the frame before; run_frames opens the next.
+      if (recording != nullptr) recording->close();
+      this->moved = true;
     }
-    if (recording != nullptr && !game.offline) {
+    if (recording != nullptr && recording->is_open() && !game.offline) {
       capture_net_view(link.net(), view);
       record.net_view = view;
     }
@@ -303,23 +352,7 @@ class LiveFeed : public FrameFeed {
     return record.wall;
   }
 
-  int chat_key() override {
-    while (!headless && keypressed()) {
-      const int raw = readkey();
-      int key = ::chat_key(g_controls.keys, raw);
-      if (chat_mode) {
-        // Closed, keys play, and only the one that opens the line reaches
-        // it; open, every key types.
-        if (!chat_open && (key & 0xff) != '\r') continue;
-        key = chat_open ? chat_open_key(g_controls.keys, raw) : CHAT_KEY_OPEN;
-        if (key == CHAT_KEY_OPEN || (key & 0xff) == '\r' || (key & 0xff) == 27) chat_open = !chat_open;
-        gate.swallow((raw >> 8) & 0x7f);
-      }
-      if (record.key_count < REPLAY_KEYS_MAX) record.keys[record.key_count++] = static_cast<uint16_t>(key);
-      return key;
-    }
-    return -1;
-  }
+  int chat_key() override { return headless ? -1 : take_chat_key(keyboard, record, typing); }
 
   void frame_done() override {
     record.screenshot = screenshot;
@@ -332,20 +365,20 @@ class LiveFeed : public FrameFeed {
   ReplayWriter *recording;
   uint32_t last;
   ReplayFrameIn record{};
+  KeyboardBuffer keyboard;
   uint8_t view[REPLAY_NET_VIEW_SIZE];
   KeySet taps;
-  ChatGate gate;
-  const bool chat_mode = chat_mode_needed(g_controls.keys);
-  bool chat_open = false;  // the game's, as this frame's keys leave it
+  ChatTyping typing = chat_typing();
   bool screenshot = false;
   bool leave = false;
   bool headless = true;
+  bool moved = false;  // this frame moved into another game
 };
 
 }  // namespace
 
 bool run_frames(Game &game, NetLink &link, int fps, ReplayWriter *recording, bool seeded, uint32_t seed,
-                uint32_t start) {
+                uint32_t start, NextRecording *next) {
   install_close_button();
   const bool headless = game.headless;
   FrameRunner runner(game, link, !headless, true);
@@ -363,6 +396,21 @@ bool run_frames(Game &game, NetLink &link, int fps, ReplayWriter *recording, boo
 
   for (;;) {
     runner.run(feed, true);
+    if (feed.moved) {
+      feed.moved = false;
+      // The game moved into starts as a recording of it will set it up: a
+      // fresh match record with this copy's limits, the dice seeded anew
+      // from frame 0, every tank this copy runs on the field.
+      const time_t started = std::time(nullptr);
+      Match fresh;
+      set_match_limits(fresh, game.match.score_limit, game.match.time_limit);
+      game.match = fresh;
+      runner.seed = static_cast<uint32_t>(started) ^ (runner.last << 12);
+      runner.frames = 0;
+      runner.begin(runner.last);
+      if (recording != nullptr && next != nullptr && !next->open(*recording, game, runner.seed, runner.last, started))
+        recording->close();
+    }
     runner.flush();
     if (feed.screenshot) GameScreen::take_screenshot(runner.back);
     if (feed.leave) return true;

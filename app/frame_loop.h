@@ -11,6 +11,7 @@
 // replay it reads them from the recording, and the same frame code makes
 // the same game and the same pictures.
 #include <cstdint>
+#include <ctime>
 
 #include "game/controls.h"
 #include "game/game.h"
@@ -20,6 +21,7 @@ struct BITMAP;
 class GameScreen;
 class NetLink;
 class ReplayWriter;
+struct ReplayFrameIn;
 
 class FrameFeed {
  public:
@@ -43,6 +45,37 @@ class FrameFeed {
   virtual void frame_done() {}
 };
 
+// Where a frame in play reads its chat keys: the keyboard's buffer
+// (readkey()'s values after the key bindings); tests put a script there.
+class KeyQueue {
+ public:
+  virtual ~KeyQueue() = default;
+  virtual bool waiting() = 0;
+  virtual int read() = 0;
+};
+
+// What a key read from the keyboard becomes for the chat line. Without
+// chat mode every key types (a chat key sends). In chat mode
+// (game/key_bindings.h) keys play while the line is closed and only the
+// opening key reaches it (as CHAT_KEY_OPEN); while it is open every key
+// types, and the gate keeps the keys that typed from acting.
+struct ChatTyping {
+  bool chat_mode = false;
+  bool open = false;  // the game's line, as the keys taken so far leave it
+  ChatGate gate;
+  // The key for the line, or -1 when it goes to the game instead.
+  int key_for_line(int raw);
+};
+// Chat mode as the player's keys ask for it.
+ChatTyping chat_typing();
+
+// The frame's next chat key in play (readkey() values from the queue, as
+// typing makes them), kept in record for the recording too; -1 when none
+// waits or the frame holds REPLAY_KEYS_MAX already. The rest wait in the
+// queue for the next frames, so that the recording holds every key the
+// game took, in the frame that took it.
+int take_chat_key(KeyQueue &queue, ReplayFrameIn &record, ChatTyping &typing);
+
 // One tank's input as a byte (stop, up, right, down, left, fire in bits
 // 0..5) and back: how a recording keeps it.
 uint8_t pack_tank_input(const TankInput &input);
@@ -51,7 +84,8 @@ TankInput unpack_tank_input(uint8_t bits);
 // A match's end as this copy keeps it: the final table appended to
 // results.csv in the working folder, one line per player by place, the
 // same lines on every copy (the host's table and its clock's end time);
-// and the results screen saved as matchNNNN.bmp once it is drawn.
+// and the results screen saved as matchNNNN.bmp once it is drawn
+// (matchNNNN-2.bmp and on when a match of an earlier start took the name).
 struct MatchRecord {
   uint16_t played = 0;    // the match this copy played in (0: none yet)
   uint16_t recorded = 0;  // the last match written
@@ -102,13 +136,27 @@ class FrameRunner {
   uint32_t dt = 0;
 };
 
+// How a LAN game goes on recording when this copy moves into another
+// game: the recording of the game left ends at the move, and the game
+// moved into starts afresh as a join does (seeded anew, every tank this
+// copy runs taking the field, its first match begun), into a new file.
+class NextRecording {
+ public:
+  virtual ~NextRecording() = default;
+  // Opens the recording of the game just moved into, into recording (whose
+  // last file is closed); false when it cannot be had.
+  virtual bool open(ReplayWriter &recording, const Game &game, uint32_t seed, uint32_t first, time_t started) = 0;
+};
+
 // Runs frames paced to fps a second (0: as fast as it can). Returns true
 // when the player left with Escape, false when the window's close button
 // (or a stop signal) ended it; start-up tears down either way. With a
 // recording open, every frame goes into it; with seeded, the rules' dice
-// start afresh each frame from seed.
+// start afresh each frame from seed. With next, a move into another game
+// goes on recording there.
 bool run_frames(Game &game, NetLink &link, int fps, ReplayWriter *recording = nullptr, bool seeded = false,
-                uint32_t seed = 0, uint32_t start = 0);
+                uint32_t seed = 0, uint32_t start = 0, NextRecording *next = nullptr);
 // The limits of the matches this copy plays while it hosts (the settings'
 // "scorelimit" and "timelimit"); a copy that joins takes the host's.
 void set_match_limits(Game &game, int score_limit, int time_limit);
+void set_match_limits(Match &match, int score_limit, int time_limit);

@@ -18,11 +18,13 @@ namespace {
 // The player sees it on the screen; a terminal or a log gets it too.
 void report_join_failure(const char *line) { std::fprintf(stderr, "armorlink: %s\n", line); }
 
-// The recording of a game just joined, or null when none is kept or the
-// file cannot be made (said on the terminal).
-ReplayWriter *start_recording(const Game &game, int keep, uint32_t seed, uint32_t first, time_t started) {
+// The recording of a game just joined or moved into, opened into
+// recording; false when none is kept or the file cannot be made (said on
+// the terminal).
+bool open_recording(ReplayWriter &recording, const Game &game, int keep, uint32_t seed, uint32_t first,
+                    time_t started) {
   char path[128];
-  if (keep <= 0 || !replay_new_path(started, path, sizeof path)) return nullptr;
+  if (keep <= 0 || !replay_new_path(started, path, sizeof path)) return false;
   ReplayHeader h{};
   h.version = REPLAY_VERSION;
   h.kind = REPLAY_KIND_LAN;
@@ -40,15 +42,23 @@ ReplayWriter *start_recording(const Game &game, int keep, uint32_t seed, uint32_
   h.notice_until = game.notice_until;
   static_assert(sizeof game.notice[0] == REPLAY_NOTICE_WIDTH, "the notice's lines and the recording's differ");
   for (int i = 0; i < h.notice_count; ++i) std::snprintf(h.notice[i], sizeof h.notice[i], "%s", game.notice[i]);
-  ReplayWriter *recording = new ReplayWriter();
-  if (recording->open(path, h)) {
-    replay_prune(keep);
-    return recording;
+  if (recording.open(path, h)) {
+    replay_prune(keep, path);
+    return true;
   }
   std::fprintf(stderr, "armorlink: cannot record this game into %s\n", path);
-  delete recording;
-  return nullptr;
+  return false;
 }
+
+// A move into another game goes on recording there, in a new file.
+class LanRecording : public NextRecording {
+ public:
+  explicit LanRecording(int keep) : keep(keep) {}
+  bool open(ReplayWriter &recording, const Game &game, uint32_t seed, uint32_t first, time_t started) override {
+    return open_recording(recording, game, keep, seed, first, started);
+  }
+  int keep;
+};
 
 }  // namespace
 
@@ -59,8 +69,13 @@ void play_lan_game(Game &game, NetLink &link, const char *server_address, const 
     const time_t started = std::time(nullptr);
     const uint32_t first = game.game_time();
     const uint32_t seed = static_cast<uint32_t>(started) ^ (first << 12);
-    ReplayWriter *recording = start_recording(game, settings.replays, seed, first, started);
-    run_frames(game, link, settings.fps, recording, true, seed, first);
+    ReplayWriter *recording = new ReplayWriter();
+    if (!open_recording(*recording, game, settings.replays, seed, first, started)) {
+      delete recording;
+      recording = nullptr;
+    }
+    LanRecording next(settings.replays);
+    run_frames(game, link, settings.fps, recording, true, seed, first, &next);
     delete recording;  // writes its last second and the end
   }
   timeEndPeriod(1);

@@ -142,7 +142,7 @@ void report_archive_problem() {
 void play(const CommandLine &command_line, const Settings &settings, const ReplayReader *recording) {
   if (recording != nullptr) {
     g_slot_marks = recording->header.slot_marks != 0;
-    play_replay(*recording);
+    play_replay(*recording, settings.fps);
     return;
   }
   Game *game = new Game();
@@ -243,6 +243,12 @@ int run_headless_bot(const CommandLine &command_line, const Settings &settings) 
   return status;
 }
 
+// The newest file would not play, an older one does: the player should
+// know why the game shown is not the last one.
+void report_passed_over(const char *line) {
+  fprintf(stderr, "armorlink: %s; playing the newest recording that plays\n", line);
+}
+
 int run(int argc, char **argv) {
   CommandLine command_line = parse_command_line(argc, argv);
   if (!command_line.ok) {
@@ -271,14 +277,20 @@ int run(int argc, char **argv) {
   ReplayReader *recording = nullptr;
   if (command_line.replay) {
     char path[sizeof command_line.replay_file];
+    recording = new ReplayReader();
+    bool loaded;
     if (command_line.replay_file[0] != '\0') {
       std::snprintf(path, sizeof path, "%s", command_line.replay_file);
-    } else if (!replay_newest(path, sizeof path)) {
-      fprintf(stderr, "armorlink: no recordings in %s/ to play\n", REPLAY_FOLDER);
-      return 2;
+      loaded = recording->load_file(path);
+    } else {
+      loaded = replay_load_newest(*recording, path, sizeof path, report_passed_over);
+      if (!loaded && path[0] == '\0') {
+        fprintf(stderr, "armorlink: no recordings in %s/ to play\n", REPLAY_FOLDER);
+        delete recording;
+        return 2;
+      }
     }
-    recording = new ReplayReader();
-    if (!recording->load_file(path)) {
+    if (!loaded) {
       fprintf(stderr, "armorlink: %s\n", recording->message);
       delete recording;
       return 2;

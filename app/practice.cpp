@@ -62,7 +62,7 @@ bool play_practice(Game &game, NetLink &link, const char *player_name, int compu
     std::snprintf(h.name, sizeof h.name, "%s", start.name);
     recording = new ReplayWriter();
     if (recording->open(path, h)) {
-      replay_prune(keep_replays);
+      replay_prune(keep_replays, path);
     } else {
       std::fprintf(stderr, "armorlink: cannot record this game into %s\n", path);
       delete recording;

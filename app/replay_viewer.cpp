@@ -15,6 +15,7 @@
 #include "platform/window_hooks.h"
 #include "replay/replay_reader.h"
 #include "support/clock.h"
+#include "support/frame_pacer.h"
 #include "support/services.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
@@ -27,7 +28,7 @@ enum { SPEED_COUNT = 6, SPEED_NORMAL = 2, TIMELINE_H = 12, SEEK_MS = 10000 };
 
 class Viewer {
  public:
-  explicit Viewer(const ReplayReader &r) : rec(r), feed(r) {}
+  Viewer(const ReplayReader &r, int fps) : rec(r), feed(r), pacer(fps, monotonic) {}
   ~Viewer() { end_session(); }
 
   // The game as it was set up, before its first frame.
@@ -129,7 +130,11 @@ class Viewer {
     clear_keybuf();
     g_key_presses.take();
     uint32_t tick = g_clock->elapsed_ms();
+    pacer.start();
     for (;;) {
+      // As in play: the pass waits for its deadline just before it reads
+      // the keys.
+      pacer.wait();
       const KeySet taps = g_key_presses.take();
       clear_keybuf();
       const uint32_t real = g_clock->elapsed_ms();
@@ -173,12 +178,13 @@ class Viewer {
       draw_timeline();
       runner->flush();
       if (take_repaint_request()) runner->repaint();
-      rest(1);
     }
   }
 
   const ReplayReader &rec;
   RecordedFeed feed;
+  MonotonicClock monotonic;
+  FramePacer pacer;
   Game *game = nullptr;
   NetLink *link = nullptr;
   FrameRunner *runner = nullptr;
@@ -189,9 +195,9 @@ class Viewer {
 
 }  // namespace
 
-void play_replay(const ReplayReader &recording) {
+void play_replay(const ReplayReader &recording, int fps) {
   install_close_button();
-  Viewer *viewer = new Viewer(recording);
+  Viewer *viewer = new Viewer(recording, fps);
   viewer->run();
   delete viewer;
 }

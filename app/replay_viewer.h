@@ -10,5 +10,7 @@ class ReplayReader;
 
 // Plays until Escape or the window closes. With ARMORLINK_REPLAY_SCREENSHOTS
 // set, the frames in which the player took a screenshot are saved again as
-// they come (the tests compare them with the ones taken in play).
-void play_replay(const ReplayReader &recording);
+// they come (the tests compare them with the ones taken in play). Its
+// passes are paced to fps a second as play's frames are (0: as fast as
+// it can), so that a viewer paused or at the end takes next to nothing.
+void play_replay(const ReplayReader &recording, int fps);

@@ -13,13 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "replay/replay_reader.h"
 #include "support/timer.h"
 
 const char *const REPLAY_FOLDER = "replays";
 
 namespace {
 
-enum { NAME_MAX_KEPT = 64, LISTED_MAX = 4096 };
+enum { NAME_MAX_KEPT = 64 };
 
 bool make_folder() {
 #ifdef _WIN32
@@ -44,18 +45,44 @@ int compare_names(const void *a, const void *b) {
   return nx < ny ? -1 : nx > ny ? 1 : 0;
 }
 
-// Our files in the folder, sorted oldest first; the count.
-int list_replays(char (*names)[NAME_MAX_KEPT], int capacity) {
+// Our files in the folder, oldest first. The list grows on the heap as
+// it is read: the setting keeps up to 10,000 and nothing limits what else
+// lies there, and a list cut short would name the wrong newest file and
+// prune nothing. Only start-up lists, so the allocations stay out of play.
+struct ReplayList {
+  ReplayList() = default;
+  ~ReplayList() { std::free(names); }
+  ReplayList(const ReplayList &) = delete;
+  ReplayList &operator=(const ReplayList &) = delete;
+  char (*names)[NAME_MAX_KEPT] = nullptr;
+  size_t count = 0;
+  size_t capacity = 0;
+};
+
+// False when the folder cannot be read through or memory runs out: a part
+// of the list is no ground to pick or remove files on.
+bool list_replays(ReplayList &list) {
   DIR *dir = opendir(REPLAY_FOLDER);
-  if (dir == nullptr) return 0;
-  int count = 0;
+  if (dir == nullptr) return true;
+  bool whole = true;
   while (struct dirent *entry = readdir(dir)) {
-    if (!replay_file_name(entry->d_name) || count >= capacity) continue;
-    std::snprintf(names[count++], NAME_MAX_KEPT, "%.60s", entry->d_name);
+    // A longer name is not one a game of ours gave; cut, it would name another file.
+    if (!replay_file_name(entry->d_name) || std::strlen(entry->d_name) >= NAME_MAX_KEPT) continue;
+    if (list.count == list.capacity) {
+      const size_t capacity = list.capacity == 0 ? 256 : 2 * list.capacity;
+      void *grown = std::realloc(list.names, capacity * sizeof list.names[0]);
+      if (grown == nullptr) {
+        whole = false;
+        break;
+      }
+      list.names = static_cast<char (*)[NAME_MAX_KEPT]>(grown);
+      list.capacity = capacity;
+    }
+    std::snprintf(list.names[list.count++], NAME_MAX_KEPT, "%s", entry->d_name);
   }
   closedir(dir);
-  std::qsort(names, size_t(count), sizeof names[0], compare_names);
-  return count;
+  if (list.count > 0) std::qsort(list.names, list.count, sizeof list.names[0], compare_names);
+  return whole;
 }
 
 }  // namespace
@@ -87,19 +114,48 @@ bool replay_new_path(time_t started, char *out, size_t size) {
 }
 
 bool replay_newest(char *out, size_t size) {
-  static char names[LISTED_MAX][NAME_MAX_KEPT];
-  const int count = list_replays(names, LISTED_MAX);
-  if (count == 0) return false;
-  std::snprintf(out, size, "%s/%.63s", REPLAY_FOLDER, names[count - 1]);
+  ReplayList list;
+  if (!list_replays(list) || list.count == 0) return false;
+  std::snprintf(out, size, "%s/%s", REPLAY_FOLDER, list.names[list.count - 1]);
   return true;
 }
 
-void replay_prune(int keep) {
-  static char names[LISTED_MAX][NAME_MAX_KEPT];
-  const int count = list_replays(names, LISTED_MAX);
+bool replay_load_newest(ReplayReader &reader, char *out, size_t size, void (*passed_over)(const char *line)) {
+  if (size > 0) out[0] = '\0';
+  ReplayList list;
+  if (!list_replays(list) || list.count == 0) return false;
+  char newest_refusal[sizeof reader.message] = "";
+  for (size_t i = list.count; i-- > 0;) {
+    std::snprintf(out, size, "%s/%s", REPLAY_FOLDER, list.names[i]);
+    if (reader.load_file(out)) {
+      if (newest_refusal[0] != '\0' && passed_over != nullptr) passed_over(newest_refusal);
+      return true;
+    }
+    if (newest_refusal[0] == '\0') std::snprintf(newest_refusal, sizeof newest_refusal, "%s", reader.message);
+  }
+  // None plays: the newest one's refusal is the one to tell.
+  std::snprintf(out, size, "%s/%s", REPLAY_FOLDER, list.names[list.count - 1]);
+  reader.load_file(out);
+  return false;
+}
+
+void replay_prune(int keep, const char *writing) {
+  ReplayList list;
+  if (!list_replays(list)) return;
+  // The file being written counts among those kept, wherever its name
+  // sorts: a clock set back, or the hour summer time repeats, gives a new
+  // game a name older than the last one's.
+  const char *own = nullptr;
+  if (writing != nullptr) {
+    const char *slash = std::strrchr(writing, '/');
+    own = slash != nullptr ? slash + 1 : writing;
+  }
+  size_t excess = keep < 0 ? list.count : list.count > size_t(keep) ? list.count - size_t(keep) : 0;
   char path[NAME_MAX_KEPT + 16];
-  for (int i = 0; i < count - keep; ++i) {
-    std::snprintf(path, sizeof path, "%s/%.63s", REPLAY_FOLDER, names[i]);
+  for (size_t i = 0; i < list.count && excess > 0; ++i) {
+    if (own != nullptr && std::strcmp(list.names[i], own) == 0) continue;
+    std::snprintf(path, sizeof path, "%s/%s", REPLAY_FOLDER, list.names[i]);
     std::remove(path);
+    --excess;
   }
 }

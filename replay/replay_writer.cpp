@@ -36,6 +36,9 @@ bool ReplayWriter::open(const char *path, const ReplayHeader &header) {
     std::fclose(file);
     file = nullptr;
     close();
+    // A file without its header (a full disk) would hide the good
+    // recordings beside it from --replay.
+    std::remove(path);
     return false;
   }
   bytes_written = head_size;

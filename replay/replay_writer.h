@@ -30,11 +30,12 @@ class ReplayWriter {
   ReplayWriter(const ReplayWriter &) = delete;
   ReplayWriter &operator=(const ReplayWriter &) = delete;
 
-  // Creates the file and writes the header; false (and nothing open) when
-  // the file or the buffers cannot be had.
+  // Creates the file and writes the header; false (and nothing open, no
+  // file left) when the file, its header or the buffers cannot be had.
   bool open(const char *path, const ReplayHeader &header);
   bool is_open() const { return file != nullptr; }
-  // Keys beyond REPLAY_KEYS_MAX in one frame are dropped.
+  // Keys beyond REPLAY_KEYS_MAX in one frame are dropped: the game takes
+  // no more in a frame (take_chat_key in app/frame_loop.h).
   void add_frame(const ReplayFrameIn &frame);
   // Writes what is buffered and the end chunk, and closes.
   void close();

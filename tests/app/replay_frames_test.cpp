@@ -3,8 +3,10 @@
 // the same frames make the same game, tank for tank, every second of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/frame_loop.h"
@@ -140,6 +142,129 @@ TEST_F(ReplayFrames, ARecordedGamePlaysAgainTheSame) {
   ASSERT_EQ(replayed.size(), played.size());
   for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(replayed[i], played[i]) << "second " << i + 1;
   EXPECT_STREQ(game->chat.lines[0], played_chat);
+}
+
+// Keys typed faster than frames come: a burst waits in the queue all at
+// once, at the frame it lands in.
+class ScriptedKeys : public KeyQueue {
+ public:
+  bool waiting() override { return next < keys.size(); }
+  int read() override { return keys[next++]; }
+  std::vector<int> keys;
+  size_t next = 0;
+};
+
+// The computer drives every tank; the chat keys come from the script as
+// play takes them.
+class BurstFeed : public FrameFeed {
+ public:
+  struct Burst {
+    int frame;
+    const char *text;  // '\r' is Enter
+  };
+  BurstFeed(ComputerPlayers &brains, ReplayWriter &recording, const std::vector<Burst> &bursts)
+      : brains(brains), recording(recording), bursts(bursts) {}
+  uint32_t now(const Game &) override {
+    clock += 10;
+    frame = ReplayFrameIn{};
+    frame.now = clock;
+    frame.wall = 1797000000u + clock / 1000;
+    for (const Burst &b : bursts) {
+      if (b.frame != frames) continue;
+      for (const char *c = b.text; *c != '\0'; ++c) queue.keys.push_back(*c == '\r' ? (KEY_ENTER << 8 | '\r') : *c);
+    }
+    return clock;
+  }
+  void inputs(const Game &game, uint32_t now, TankInput *inputs) override {
+    brains.decide(game, now, inputs);
+    for (int s = 0; s < GAME_PLAYERS; ++s) frame.input[s] = pack_tank_input(inputs[s]);
+  }
+  uint32_t wall() override { return frame.wall; }
+  int chat_key() override { return take_chat_key(queue, frame, typing); }
+  void frame_done() override {
+    recording.add_frame(frame);
+    ++frames;
+  }
+  ComputerPlayers &brains;
+  ReplayWriter &recording;
+  std::vector<Burst> bursts;
+  ScriptedKeys queue;
+  ChatTyping typing;
+  uint32_t clock = START_MS;
+  int frames = 0;
+  ReplayFrameIn frame{};
+};
+
+// The chat line being typed and the lines sent, as the screen shows them.
+uint64_t chat_hash(const Game &game) {
+  uint64_t h = state_hash(game);
+  auto mix = [&h](const char *text) {
+    for (const char *c = text; *c != '\0'; ++c) h = (h ^ uint8_t(*c)) * 0x100000001b3ULL;
+    h = (h ^ 0xFF) * 0x100000001b3ULL;
+  };
+  mix(game.chat_line);
+  for (int i = 0; i < ChatHistory::LINES; ++i) mix(game.chat.lines[i]);
+  return h;
+}
+
+// More keys in one frame than a frame record holds: the game takes no
+// more than the recording keeps, the rest in the next frames, and the
+// replay types the same lines in the same frames.
+TEST_F(ReplayFrames, ABurstOfChatKeysPlaysAgainTheSame) {
+  const std::vector<BurstFeed::Burst> bursts = {
+      {30, "abcdefghijklmnopqrstuvwxyz0123456789\r"},
+      {100, "seventeen letters"},
+      {101, " and sixteen more\r"},
+      {200, "sixteen exactly\r"},
+  };
+  const char *path = scratch_path("burst.alr");
+  std::vector<uint64_t> played;
+  std::vector<std::string> sent;
+  {
+    auto game = std::make_unique<Game>();
+    NetLink link(*game);
+    PracticeStart start{SEED, 3, BotLevel::Easy, "Typist", SETUP_MS};
+    set_up_practice(*game, link, start);
+    game->computer[0] = true;
+    ComputerPlayers brains(SEED, BotLevel::Easy);
+    ReplayWriter writer;
+    ReplayHeader h = header();
+    h.computers = 3;
+    h.level = uint8_t(BotLevel::Easy);
+    std::snprintf(h.name, sizeof h.name, "%s", "Typist");
+    ASSERT_TRUE(writer.open(path, h));
+    BurstFeed feed(brains, writer, bursts);
+    FrameRunner runner(*game, link, false, false);
+    runner.seeded = true;
+    runner.seed = SEED;
+    runner.begin(START_MS);
+    for (int f = 0; f < 300; ++f) {
+      runner.run(feed, false);
+      played.push_back(chat_hash(*game));
+    }
+    writer.close();
+    for (int i = 0; i < ChatHistory::LINES; ++i) sent.push_back(game->chat.lines[i]);
+  }
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "abcdefghijklmnopqrstuvwxyz0123456789"), sent.end());
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "seventeen letters and sixteen more"), sent.end());
+
+  ReplayReader reader;
+  ASSERT_TRUE(reader.load_file(path)) << reader.message;
+  auto game = std::make_unique<Game>();
+  NetLink link(*game);
+  RecordedFeed feed(reader);
+  set_up_replay(*game, link, feed);
+  FrameRunner runner(*game, link, false, false);
+  runner.seeded = true;
+  runner.seed = reader.header.seed;
+  runner.begin(reader.header.start_ms);
+  std::vector<uint64_t> replayed;
+  while (feed.index < reader.frame_count) {
+    runner.run(feed, false);
+    replayed.push_back(chat_hash(*game));
+  }
+  ASSERT_EQ(replayed.size(), played.size());
+  for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(replayed[i], played[i]) << "frame " << i;
 }
 
 }  // namespace

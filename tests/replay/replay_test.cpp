@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -369,12 +370,182 @@ TEST(Replay, FileNamesAndPruning) {
   char newest[128];
   ASSERT_TRUE(replay_newest(newest, sizeof newest));
   EXPECT_EQ(made[4], newest);
-  replay_prune(2);
+  replay_prune(2, nullptr);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(access(made[size_t(i)].c_str(), F_OK) == 0, i >= 3) << made[size_t(i)];
   EXPECT_EQ(access("replays/keep-me.txt", F_OK), 0);
-  replay_prune(0);
+  replay_prune(0, nullptr);
   EXPECT_FALSE(replay_newest(newest, sizeof newest));
   ASSERT_EQ(0, chdir(here));
+}
+
+// Works in a fresh folder of the scratch space for as long as it lives,
+// where the recordings' folder is the relative replays/.
+class InFolder {
+ public:
+  explicit InFolder(const char *name) {
+    here_ok = getcwd(here, sizeof here) != nullptr;
+    const std::string folder = scratch_path(name);
+    entered = std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "/replays'").c_str()) == 0 &&
+              chdir(folder.c_str()) == 0;
+  }
+  ~InFolder() {
+    if (here_ok && chdir(here) != 0) ADD_FAILURE() << "cannot go back to " << here;
+  }
+  bool entered = false;
+
+ private:
+  char here[1024];
+  bool here_ok = false;
+};
+
+std::string stamp_path(int64_t seconds) {
+  char path[128];
+  const bool made = replay_new_path(time_t(seconds), path, sizeof path);
+  EXPECT_TRUE(made);
+  return path;
+}
+
+bool touch(const std::string &path) {
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+// A new game's name may sort before the others' (a clock set back, the
+// hour summer time repeats): pruning keeps it whatever its name, and it
+// counts among those kept.
+TEST(Replay, PruningNeverRemovesTheFileBeingWritten) {
+  struct Case {
+    const char *what;
+    int writing;  // which of the five hours below is the new game's
+    int keep;
+    const char *kept;  // per hour, 1 for a file left
+  };
+  const Case cases[] = {
+      {"the new name sorts first", 0, 2, "10001"},
+      {"the new name sorts first, one kept", 0, 1, "10000"},
+      {"the new name sorts in the middle", 2, 3, "00111"},
+      {"the new name sorts in the middle, one kept", 2, 1, "00100"},
+      {"the new name sorts last", 4, 2, "00011"},
+      {"more kept than there are", 0, 9, "11111"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    InFolder folder("prune-own");
+    ASSERT_TRUE(folder.entered);
+    std::vector<std::string> paths;
+    for (int h = 0; h < 5; ++h) {
+      paths.push_back(stamp_path(1797000000 + h * 3600));
+      ASSERT_TRUE(touch(paths.back()));
+    }
+    replay_prune(c.keep, paths[size_t(c.writing)].c_str());
+    std::string kept;
+    for (const std::string &p : paths) kept += access(p.c_str(), F_OK) == 0 ? '1' : '0';
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
+// The setting keeps up to 10,000: that many and a few more are all listed
+// before they are sorted, so the newest is found and the oldest go.
+TEST(Replay, TenThousandRecordingsAreListedAndPruned) {
+  InFolder folder("many");
+  ASSERT_TRUE(folder.entered);
+  const int made = 10005;
+  // Made in a scrambled order, so that the directory's order is not theirs.
+  std::vector<std::string> paths(made);
+  for (int i = 0; i < made; ++i) {
+    const int t = int((uint32_t(i) * 7919u) % uint32_t(made));
+    char path[128];
+    std::snprintf(path, sizeof path, "replays/2026-%02d-%02d_%02d-%02d-%02d.alr", 1 + t / 2000, 1 + t / 100 % 20,
+                  t % 100 / 10, t % 10, 0);
+    paths[size_t(t)] = path;
+    ASSERT_TRUE(touch(path)) << path;
+  }
+  char newest[128];
+  ASSERT_TRUE(replay_newest(newest, sizeof newest));
+  EXPECT_EQ(paths.back(), newest);
+  auto count_left = [&] {
+    int left = 0;
+    for (const std::string &p : paths) left += access(p.c_str(), F_OK) == 0 ? 1 : 0;
+    return left;
+  };
+  replay_prune(10000, newest);
+  EXPECT_EQ(count_left(), 10000);
+  for (int i = 0; i < 5; ++i) EXPECT_NE(access(paths[size_t(i)].c_str(), F_OK), 0) << paths[size_t(i)];
+  replay_prune(5000, newest);
+  EXPECT_EQ(count_left(), 5000);
+  EXPECT_EQ(access(paths[size_t(made - 5000)].c_str(), F_OK), 0);
+  EXPECT_NE(access(paths[size_t(made - 5001)].c_str(), F_OK), 0);
+}
+
+// A full disk: the header cannot be written, and no empty file is left to
+// hide the good recordings from --replay. /dev/full takes the file's place
+// through a link, so the writer's own writes meet the full disk.
+TEST(Replay, AFailedStartLeavesNoFile) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  const char *path = scratch_path("full.alr");
+  std::remove(path);
+  ASSERT_EQ(symlink("/dev/full", path), 0);
+  ReplayWriter w;
+  EXPECT_FALSE(w.open(path, sample_header()));
+  EXPECT_FALSE(w.is_open());
+  struct stat st;
+  EXPECT_NE(lstat(path, &st), 0) << "the failed start left its file";
+  EXPECT_EQ(access("/dev/full", F_OK), 0);
+}
+
+// --replay without a file plays the newest recording that plays, passing
+// over newer files that do not (and saying so once).
+TEST(Replay, TheNewestRecordingThatPlaysIsPlayed) {
+  const std::vector<uint8_t> good = written(200);
+  const std::string text = "not a recording";
+  struct Case {
+    const char *what;
+    std::vector<std::vector<uint8_t>> files;  // oldest first
+    bool plays;
+    int played;  // which file
+    int passed_over;
+  };
+  const std::vector<uint8_t> empty;
+  const std::vector<uint8_t> other(text.begin(), text.end());
+  const std::vector<uint8_t> header_only(good.begin(), good.begin() + REPLAY_HEADER_SIZE);
+  const Case cases[] = {
+      {"the newest plays", {good, good}, true, 1, 0},
+      {"the newest is empty", {good, empty}, true, 0, 1},
+      {"two newer ones do not play", {good, other, header_only}, true, 0, 1},
+      {"a bad one between", {good, empty, good}, true, 2, 0},
+      {"none plays", {empty, other}, false, 1, 0},
+  };
+  static int passed;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    InFolder folder("newest");
+    ASSERT_TRUE(folder.entered);
+    std::vector<std::string> paths;
+    for (const std::vector<uint8_t> &bytes : c.files) {
+      paths.push_back(stamp_path(1797000000 + int64_t(paths.size()) * 60));
+      FILE *f = std::fopen(paths.back().c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      const size_t wrote = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
+      EXPECT_EQ(wrote, bytes.size());
+      std::fclose(f);
+    }
+    passed = 0;
+    ReplayReader r;
+    char path[128];
+    EXPECT_EQ(replay_load_newest(r, path, sizeof path, [](const char *) { ++passed; }), c.plays) << r.message;
+    EXPECT_EQ(paths[size_t(c.played)], path);
+    EXPECT_EQ(passed, c.passed_over);
+    EXPECT_EQ(r.frame_count, c.plays ? 200u : 0u);
+    EXPECT_EQ(std::string(r.message).find(path) != std::string::npos, !c.plays) << r.message;
+  }
+  InFolder none("no-recordings");
+  ASSERT_TRUE(none.entered);
+  ReplayReader r;
+  char path[128] = "x";
+  EXPECT_FALSE(replay_load_newest(r, path, sizeof path, nullptr));
+  EXPECT_STREQ(path, "");
 }
 
 }  // namespace
