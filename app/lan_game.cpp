@@ -10,7 +10,6 @@
 #include "game/game.h"
 #include "replay/replay_files.h"
 #include "replay/replay_writer.h"
-#include "support/timer.h"
 #include "ui/game_screen.h"
 
 namespace {
@@ -54,7 +53,6 @@ ReplayWriter *start_recording(const Game &game, int keep, uint32_t seed, uint32_
 
 void play_lan_game(Game &game, NetLink &link, const char *server_address, const Settings &settings,
                    const char *player_name) {
-  timeBeginPeriod(1);
   if (join_a_game(&game, link, server_address, settings, player_name, report_join_failure)) {
     const time_t started = std::time(nullptr);
     const uint32_t first = game.game_time();
@@ -63,5 +61,4 @@ void play_lan_game(Game &game, NetLink &link, const char *server_address, const 
     run_frames(game, link, settings.fps, recording, true, seed, first);
     delete recording;  // writes its last second and the end
   }
-  timeEndPeriod(1);
 }
