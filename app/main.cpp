@@ -92,10 +92,6 @@ bool set_up_graphics(const Settings &settings) {
     return false;
   }
   install_timer();
-  install_mouse();
-  install_keyboard();
-  keyboard_lowlevel_callback = on_key_event;
-  install_joystick(JOY_TYPE_AUTODETECT);
   // Volume 0 is silence without even the sound driver's voices; with no
   // sound device the driver fails to install and the game plays silently,
   // with one line of its own instead of the sound library's.
@@ -116,6 +112,14 @@ bool set_up_graphics(const Settings &settings) {
     return false;
   }
   set_window_title("Armorlink 0.6.1");
+  // After the screen: on Windows a full screen that follows a window the
+  // desktop refused leaves input devices installed before it unacquired
+  // (under Wine no key reached the game), while devices installed now
+  // are acquired for the screen that is open.
+  install_mouse();
+  install_keyboard();
+  keyboard_lowlevel_callback = on_key_event;
+  install_joystick(JOY_TYPE_AUTODETECT);
   // After the graphics library, whose own handlers these replace.
   end_with_the_session(request_close);
   return true;
