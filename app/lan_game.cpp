@@ -10,7 +10,6 @@
 #include "game/game.h"
 #include "replay/replay_files.h"
 #include "replay/replay_writer.h"
-#include "support/timer.h"
 #include "ui/game_screen.h"
 
 namespace {
@@ -64,7 +63,6 @@ class LanRecording : public NextRecording {
 
 void play_lan_game(Game &game, NetLink &link, const char *server_address, const Settings &settings,
                    const char *player_name) {
-  timeBeginPeriod(1);
   if (join_a_game(&game, link, server_address, settings, player_name, report_join_failure)) {
     const time_t started = std::time(nullptr);
     const uint32_t first = game.game_time();
@@ -78,5 +76,4 @@ void play_lan_game(Game &game, NetLink &link, const char *server_address, const 
     run_frames(game, link, settings.fps, recording, true, seed, first, &next);
     delete recording;  // writes its last second and the end
   }
-  timeEndPeriod(1);
 }

@@ -36,6 +36,7 @@
 #include "support/frame_pacer.h"
 #include "support/ini_file.h"
 #include "support/services.h"
+#include "support/timer.h"
 #include "app/frame_loop.h"
 #include "app/settings.h"
 #include "ui/game_screen.h"
@@ -55,12 +56,17 @@ static_assert(int(BotLevel::Easy) == kBotEasy && int(BotLevel::Normal) == kBotNo
 bool open_screen(const Settings &settings) {
   int desktop_w = 0, desktop_h = 0;
   if (get_desktop_resolution(&desktop_w, &desktop_h) != 0) desktop_w = desktop_h = 0;
-  ScreenAttempt attempts[2];
+  ScreenAttempt attempts[SCREEN_ATTEMPTS_MAX];
   const int count = plan_screen(settings.windowed, settings.scale, desktop_w, desktop_h, attempts);
   for (int i = 0; i < count; ++i) {
     const ScreenAttempt &a = attempts[i];
     const int card = a.windowed ? GFX_AUTODETECT_WINDOWED : GFX_AUTODETECT_FULLSCREEN;
     if (set_gfx_mode(card, a.w, a.h, 0, 0) != 0) continue;
+    // A player who asked for a window and got the whole screen is told
+    // why, in the log on Windows.
+    if (settings.windowed && !a.windowed)
+      fprintf(stderr, "armorlink: no window of 800x600 fits this desktop (%dx%d); playing full screen\n",
+              desktop_w, desktop_h);
     g_viewport.place(a.factor, SCREEN_W, SCREEN_H);
     g_viewport.clear_borders(screen);
     return true;
@@ -86,10 +92,6 @@ bool set_up_graphics(const Settings &settings) {
     return false;
   }
   install_timer();
-  install_mouse();
-  install_keyboard();
-  keyboard_lowlevel_callback = on_key_event;
-  install_joystick(JOY_TYPE_AUTODETECT);
   // Volume 0 is silence without even the sound driver's voices; with no
   // sound device the driver fails to install and the game plays silently,
   // with one line of its own instead of the sound library's.
@@ -110,6 +112,14 @@ bool set_up_graphics(const Settings &settings) {
     return false;
   }
   set_window_title("Armorlink 0.6.1");
+  // After the screen: on Windows a full screen that follows a window the
+  // desktop refused leaves input devices installed before it unacquired
+  // (under Wine no key reached the game), while devices installed now
+  // are acquired for the screen that is open.
+  install_mouse();
+  install_keyboard();
+  keyboard_lowlevel_callback = on_key_event;
+  install_joystick(JOY_TYPE_AUTODETECT);
   // After the graphics library, whose own handlers these replace.
   end_with_the_session(request_close);
   return true;
@@ -197,7 +207,9 @@ int run_game(const CommandLine &command_line, const Settings &settings, const Re
   if (!g_archive->open()) {
     report_archive_problem();
   } else if (set_up_graphics(settings)) {
-    set_display_switch_mode(settings.windowed ? SWITCH_BACKGROUND : SWITCH_BACKAMNESIA);
+    // The screen that opened, which may be full screen though a window was
+    // asked for.
+    set_display_switch_mode(gfx_driver->windowed ? SWITCH_BACKGROUND : SWITCH_BACKAMNESIA);
     install_switch_in_repaint();
     install_close_button();
     // A picture or font that cannot be loaded has been named to the
@@ -322,6 +334,9 @@ int main(int argc, char **argv) {
   settle_player_messages();
   // Before the name lookup of -s: Winsock wants starting even for that.
   SocketLibrary sockets;
+  // Every screen paces its frames with sleeps, from the name entry to the
+  // replay viewer and the computer player without a window.
+  FineTimerPeriod fine_timer;
   const int status = run(argc, argv);
   if (status != 0) show_start_failure();
   close_player_messages();

@@ -14,6 +14,19 @@ uint32_t timeGetTime();
 void timeBeginPeriod(unsigned period_ms);
 void timeEndPeriod(unsigned period_ms);
 
+// The system timer at 1 ms for as long as it lives: Windows' sleeps and
+// waits otherwise end on its default tick of about 15.6 ms, so a frame's
+// wait for its deadline could end that much late. One for the whole run,
+// made first in main(), so that no screen paces its frames without it and
+// each raise has its restore.
+class FineTimerPeriod {
+ public:
+  FineTimerPeriod() { timeBeginPeriod(1); }
+  ~FineTimerPeriod() { timeEndPeriod(1); }
+  FineTimerPeriod(const FineTimerPeriod &) = delete;
+  FineTimerPeriod &operator=(const FineTimerPeriod &) = delete;
+};
+
 // The calendar time of `seconds` in the player's time zone; false when
 // the system cannot tell it. POSIX and Windows name the reentrant call
 // differently.

@@ -41,13 +41,12 @@ int full_screen_factor(int asked, int desktop_w, int desktop_h) {
   return fixed_factor(asked) && asked < k ? asked : k;
 }
 
-int plan_screen(bool windowed, int asked, int desktop_w, int desktop_h, ScreenAttempt out[2]) {
+int plan_screen(bool windowed, int asked, int desktop_w, int desktop_h, ScreenAttempt out[SCREEN_ATTEMPTS_MAX]) {
   int n = 0;
   if (windowed) {
     const int k = window_factor(asked, desktop_w, desktop_h);
     if (k > 1) out[n++] = ScreenAttempt{true, PICTURE_W * k, PICTURE_H * k, k};
     out[n++] = ScreenAttempt{true, PICTURE_W, PICTURE_H, 1};
-    return n;
   }
   const int k = full_screen_factor(asked, desktop_w, desktop_h);
   // The desktop's own size is the mode the monitor shows already, so

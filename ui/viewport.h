@@ -31,11 +31,15 @@ struct ScreenAttempt {
 };
 
 // The ways to try, best first, for the "mode" and "scale" settings on a
-// desktop of the given size (0 x 0 when unknown): a scaled window, then the
-// plain 800x600 window; full screen at the desktop's own size (no change of
-// the monitor's mode), then the 800x600 full-screen mode. Fills out (room
-// for two) and gives the count; a plan never holds the same try twice.
-int plan_screen(bool windowed, int asked, int desktop_w, int desktop_h, ScreenAttempt out[2]);
+// desktop of the given size (0 x 0 when unknown). A window: the scaled
+// window, then the plain 800x600 one; then, where no window fits (Windows
+// clamps a window to the desktop's height, so its frame and title leave
+// no 800x600 inside on a desktop 600 pixels high), the full-screen tries.
+// Full screen: at the desktop's own size (no change of the monitor's mode),
+// then the 800x600 full-screen mode. Fills out and gives the count; a plan
+// never holds the same try twice.
+enum { SCREEN_ATTEMPTS_MAX = 4 };
+int plan_screen(bool windowed, int asked, int desktop_w, int desktop_h, ScreenAttempt out[SCREEN_ATTEMPTS_MAX]);
 
 // Copies the area sx, sy, w, h of src enlarged factor times (1 to
 // VIEW_MAX_FACTOR) to dst with its top-left corner at dx, dy: the same

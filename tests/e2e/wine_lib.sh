@@ -24,6 +24,11 @@ WINE_TEMPLATE=""
 # installer prompt, no crash debugger (a crash would wait for a
 # developer until the test's time-out).
 WINE_DLL_OVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# A test that reads what Wine traces sets these before wine_copy: the
+# WINEDEBUG its copies run with, and the calls +relay traces (with none
+# named, +relay traces every call).
+WINE_DEBUG=-all
+WINE_RELAY=""
 
 wine_init() {
   if [ "${ARMORLINK_WINDOWS:-1}" = 0 ]; then
@@ -97,10 +102,13 @@ wine_copy() {
     ! cp -al "$WINE_TEMPLATE/drive_c/windows/system32" "$dir/prefix/drive_c/windows/"; then
     e2e_fail "cannot copy the Wine prefix"
   fi
+  if [ -n "$WINE_RELAY" ]; then
+    printf '\n[Software\\\\Wine\\\\Debug]\n"RelayInclude"="%s"\n' "$WINE_RELAY" >>"$dir/prefix/user.reg"
+  fi
   cat >"$dir/armorlink-wine" <<EOF
 #!/bin/sh
 export WINEPREFIX="$dir/prefix" HOME="$dir/home"
-export WINEDEBUG=-all WINEDLLOVERRIDES="$WINE_DLL_OVERRIDES"
+export WINEDEBUG=$WINE_DEBUG WINEDLLOVERRIDES="$WINE_DLL_OVERRIDES"
 export ALSA_CONFIG_PATH=/dev/null
 exec wine "$dir/armorlink/armorlink.exe" "\$@"
 EOF

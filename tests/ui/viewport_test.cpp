@@ -72,31 +72,59 @@ struct PlanCase {
   bool windowed;
   int asked, desktop_w, desktop_h;
   int count;
-  ScreenAttempt first, second;
+  ScreenAttempt tries[SCREEN_ATTEMPTS_MAX];
 };
 
 TEST(ViewFactor, ScreensTriedInOrder) {
   const PlanCase cases[] = {
-      {"scaled window, then the plain one", true, 0, 2560, 1440, 2, {true, 1600, 1200, 2}, {true, 800, 600, 1}},
-      {"fixed factor too big still asked first", true, 4, 1366, 768, 2, {true, 3200, 2400, 4}, {true, 800, 600, 1}},
-      {"plain window only", true, 0, 1024, 768, 1, {true, 800, 600, 1}, {}},
-      {"unknown desktop", true, 0, 0, 0, 1, {true, 800, 600, 1}, {}},
-      {"desktop-sized full screen, then 800x600", false, 0, 2560, 1440, 2, {false, 2560, 1440, 2}, {false, 800, 600, 1}},
-      {"full screen at 1x centred", false, 0, 1920, 1080, 2, {false, 1920, 1080, 1}, {false, 800, 600, 1}},
-      {"desktop already 800x600: one try", false, 0, 800, 600, 1, {false, 800, 600, 1}, {}},
-      {"desktop too small: the old mode", false, 0, 640, 480, 1, {false, 800, 600, 1}, {}},
-      {"unknown desktop: the old mode", false, 3, 0, 0, 1, {false, 800, 600, 1}, {}},
+      {"scaled window, then the plain one, then full screen",
+       true,
+       0,
+       2560,
+       1440,
+       4,
+       {{true, 1600, 1200, 2}, {true, 800, 600, 1}, {false, 2560, 1440, 2}, {false, 800, 600, 1}}},
+      {"fixed factor too big still asked first",
+       true,
+       4,
+       1366,
+       768,
+       4,
+       {{true, 3200, 2400, 4}, {true, 800, 600, 1}, {false, 1366, 768, 1}, {false, 800, 600, 1}}},
+      {"plain window", true, 0, 1024, 768, 3, {{true, 800, 600, 1}, {false, 1024, 768, 1}, {false, 800, 600, 1}}},
+      // A netbook: no window with an 800x600 inside fits 600 rows, so
+      // full screen at the desktop's size follows, the picture at 1x.
+      {"window, then the desktop-sized full screen",
+       true,
+       0,
+       1024,
+       600,
+       3,
+       {{true, 800, 600, 1}, {false, 1024, 600, 1}, {false, 800, 600, 1}}},
+      {"desktop of 800x600: window, then its own mode", true, 0, 800, 600, 2, {{true, 800, 600, 1}, {false, 800, 600, 1}}},
+      {"desktop too small for the picture: window, then the mode",
+       true,
+       0,
+       1024,
+       576,
+       2,
+       {{true, 800, 600, 1}, {false, 800, 600, 1}}},
+      {"unknown desktop", true, 0, 0, 0, 2, {{true, 800, 600, 1}, {false, 800, 600, 1}}},
+      {"desktop-sized full screen, then 800x600", false, 0, 2560, 1440, 2, {{false, 2560, 1440, 2}, {false, 800, 600, 1}}},
+      {"full screen at 1x centred", false, 0, 1920, 1080, 2, {{false, 1920, 1080, 1}, {false, 800, 600, 1}}},
+      {"desktop already 800x600: one try", false, 0, 800, 600, 1, {{false, 800, 600, 1}}},
+      {"desktop too small: the old mode", false, 0, 640, 480, 1, {{false, 800, 600, 1}}},
+      {"unknown desktop: the old mode", false, 3, 0, 0, 1, {{false, 800, 600, 1}}},
   };
   for (const PlanCase &c : cases) {
-    ScreenAttempt out[2] = {};
+    ScreenAttempt out[SCREEN_ATTEMPTS_MAX] = {};
     const int n = plan_screen(c.windowed, c.asked, c.desktop_w, c.desktop_h, out);
     ASSERT_EQ(c.count, n) << c.what;
-    const ScreenAttempt *want[2] = {&c.first, &c.second};
     for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(want[i]->windowed, out[i].windowed) << c.what << " try " << i;
-      EXPECT_EQ(want[i]->w, out[i].w) << c.what << " try " << i;
-      EXPECT_EQ(want[i]->h, out[i].h) << c.what << " try " << i;
-      EXPECT_EQ(want[i]->factor, out[i].factor) << c.what << " try " << i;
+      EXPECT_EQ(c.tries[i].windowed, out[i].windowed) << c.what << " try " << i;
+      EXPECT_EQ(c.tries[i].w, out[i].w) << c.what << " try " << i;
+      EXPECT_EQ(c.tries[i].h, out[i].h) << c.what << " try " << i;
+      EXPECT_EQ(c.tries[i].factor, out[i].factor) << c.what << " try " << i;
     }
   }
 }
