@@ -251,7 +251,7 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
     match_record = MatchRecord{};
     repaint();
   }
-  link.read_news();
+  link.read_news(now);
   link.read_match(now);
   game.begin_frame_rules(now);
   link.read_players(dt);

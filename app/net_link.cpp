@@ -74,10 +74,44 @@ void NetLink::read_slots() {
   g.chat.heard = net_->chat_heard;
 }
 
-void NetLink::read_news() {
+void NetLink::observe_tanks(uint32_t now) {
+  const Tank &me = game_.local;
+  TankSample local;
+  local.t = now;
+  local.x = wire_coordinate(me.x);
+  local.y = wire_coordinate(me.y);
+  local.flags = me.flags;
+  fair.observe_local(local);
+  for (int i = 0; i < FAIR_SLOTS && i < net_->max_players; ++i) {
+    const bool in_play = i != net_->local_slot && net_->is_remote_slot(i);
+    const PlayerSlot &p = net_->slots[i];
+    TankSample s;
+    s.t = now;
+    s.x = p.x;
+    s.y = p.y;
+    s.flags = p.flags;
+    s.facing = p.facing;
+    s.shot_x = p.shot_x;
+    s.shot_y = p.shot_y;
+    s.shot_dir = p.shot_dir;
+    s.shot_kind = p.shot_kind;
+    s.shots = p.shots;
+    fair.observe_remote(i, in_play, s);
+  }
+}
+
+void NetLink::read_news(uint32_t now) {
   read_slots();
   Game &g = game_;
-  g.hit_received = net_->hit_received;
+  now_ = now;
+  g.hit_received = 0;
+  if (!g.offline) {
+    observe_tanks(now);
+    if (net_->hit_received) {
+      const int sender = (net_->hit_from & 0x80) ? (net_->hit_from & 0x7f) : -1;
+      g.hit_received = fair.judge_hit(now, sender) >= 0 ? 1 : 0;
+    }
+  }
   g.powerup_taken = net_->powerup_taken;
   g.shared_powerup = SharedPowerup{net_->powerup_kind, net_->powerup_x, net_->powerup_y, 0};
 }
@@ -95,6 +129,7 @@ void NetLink::read_players(uint32_t dt) {
                                       s.shot_kind};
       g.update_remote(i, dt, report);
       net_->get_player_info(i, p.name, p.shots, p.hits);
+      p.hits = fair.counted_hits(i, p.hits, p.shots, now_);
     }
   }
 }

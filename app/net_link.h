@@ -6,6 +6,7 @@
 // the network. The rules' outcomes on the network go out through it too.
 #include <cstdint>
 
+#include "fair/claims.h"
 #include "game/outcomes.h"
 
 class Game;
@@ -35,8 +36,9 @@ class NetLink {
   // state's obstacle table, and the slots as the join left them.
   void take_connection(const char *player_name);
   // After receiving, before the frame's first rules: the slots, this
-  // frame's news (a hit taken, the power-up taken) and the shared power-up.
-  void read_news();
+  // frame's news (a hit taken, once the fair-play checks passed it; the
+  // power-up taken) and the shared power-up.
+  void read_news(uint32_t now);
   // After the frame's first rules: every remote player's tank and shot,
   // moved on by dt where no news came, and each player's name and scores.
   void read_players(uint32_t dt);
@@ -72,9 +74,13 @@ class NetLink {
     NetState *net;
   };
   Outcomes outcomes;
+  // What the other copies claim, checked (fair/claims.h).
+  FairPlay fair;
 
  private:
   void read_slots();
+  void observe_tanks(uint32_t now);
+  uint32_t now_ = 0;
   uint16_t sent_number_ = 0;
   uint8_t sent_phase_ = 0xFF;
   uint32_t sent_at_ = 0;

@@ -98,7 +98,7 @@ void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE]) {
   c.u16(net.powerup_x);
   c.u16(net.powerup_y);
   c.u8(net.match_heard);
-  c.u8(0);
+  c.u8(net.hit_from);
   c.u32(net.chat_heard);
   c.u16(net.arena_number);
   c.p = view + OBSTACLES_AT;
@@ -159,7 +159,7 @@ void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
   net.powerup_x = r.u16();
   net.powerup_y = r.u16();
   net.match_heard = r.u8();
-  r.u8();
+  net.hit_from = r.u8();
   net.chat_heard = r.u32();
   net.arena_number = r.u16();
   r.p = view + OBSTACLES_AT;

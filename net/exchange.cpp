@@ -31,6 +31,7 @@ void NetState::pump() {
 
 void NetState::pump_receive() {
   hit_received = 0;
+  hit_from = 0;
   powerup_taken = 0;
   NetServer *server = game_server();
   server->poll();

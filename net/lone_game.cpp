@@ -85,6 +85,7 @@ void NetState::leave_game() {
   local_slot = static_cast<uint16_t>(max_players + 1);
   host_slot = static_cast<uint16_t>(max_players + 1);
   hit_received = 0;
+  hit_from = 0;
   powerup_taken = 0;
   powerup_changed = 0;
   powerup_kind = NET_POWERUP_NONE;

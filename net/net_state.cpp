@@ -18,6 +18,7 @@ NetState::NetState(int max_players)
       powerup_taken(0),
       chat_heard(0),
       hit_received(0),
+      hit_from(0),
       match(),
       match_heard(0),
       arena_number(0),
@@ -440,7 +441,10 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
       at += WIRE_PIU.length;
     } else if (left >= WIRE_HIT.length && wire_begins(p, left, WIRE_HIT)) {
       // Only a player in the game can have shot this copy's tank.
-      if (slot) hit_received = 1;
+      if (slot) {
+        hit_received = 1;
+        hit_from = static_cast<uint8_t>(0x80 | s);
+      }
       at += WIRE_HIT.length;
     } else if (left >= WIRE_PUU.length && wire_begins(p, left, WIRE_PUU)) {
       // Only the host decides the power-up.

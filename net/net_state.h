@@ -234,6 +234,8 @@ class NetState {
   // history is told by this count, not by its buffers, which rotate.
   uint32_t chat_heard;
   uint8_t hit_received;
+  // Who the hit came from: 0x80 and the sender's slot, 0 when not known.
+  uint8_t hit_from;
   // The host's match as last heard (match_heard says it came since the
   // link last read it), and the new arena it laid out (arena_heard).
   WireMatch match;

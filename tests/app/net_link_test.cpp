@@ -56,7 +56,7 @@ TEST_F(Link, OffersTheGamesLayoutThenTakesTheHostsWithTheName) {
 TEST_F(Link, TheHostsPowerupChangesAreAnnouncedEvenWhenUndoneInTheFrame) {
   NetLink link(game, net);
   net.host_new_game(0);
-  link.read_news();
+  link.read_news(0);
   game.share_powerup(TANK_ROCKET, 300, 250);
   game.share_powerup(POWERUP_NONE, 0, 0);
   link.publish();
@@ -64,7 +64,7 @@ TEST_F(Link, TheHostsPowerupChangesAreAnnouncedEvenWhenUndoneInTheFrame) {
   EXPECT_EQ(1, net.powerup_changed);
 
   net.powerup_changed = 0;
-  link.read_news();
+  link.read_news(0);
   game.share_powerup(POWERUP_NONE, 0, 0);
   link.publish();
   EXPECT_EQ(0, net.powerup_changed) << "nothing new";
@@ -72,7 +72,7 @@ TEST_F(Link, TheHostsPowerupChangesAreAnnouncedEvenWhenUndoneInTheFrame) {
   // A member's rules share nothing: the host's power-up stays as received.
   net.local_slot = 1;
   net.powerup_kind = TANK_INVISIBLE;
-  link.read_news();
+  link.read_news(0);
   game.share_powerup(POWERUP_NONE, 0, 0);
   link.publish();
   EXPECT_EQ(TANK_INVISIBLE, net.powerup_kind);
@@ -92,8 +92,17 @@ TEST_F(Link, PublishesTheLocalTankAndReadsTheOthersIn) {
   net.slots[3].shots = 6;
   net.slots[3].hits = 2;
   std::snprintf(net.slots[3].name, sizeof net.slots[3].name, "%s", "Far");
+  // Its bullet flies at this copy's tank: the hit it reports stands.
+  game.local.x = 200;
+  game.local.y = 300;
+  game.local.flags = TANK_ALIVE;
+  net.slots[3].shot_x = 180;
+  net.slots[3].shot_y = 300;
+  net.slots[3].shot_dir = DIR_EAST;
+  net.slots[3].shot_kind = SHOT_BULLET;
   net.hit_received = 1;
-  link.read_news();
+  net.hit_from = 0x80 | 3;
+  link.read_news(0);
   link.read_players(10);
   EXPECT_EQ(1, game.hit_received);
   EXPECT_TRUE(game.remote[3]);

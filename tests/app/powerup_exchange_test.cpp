@@ -132,7 +132,7 @@ TEST_F(PowerupExchange, AMemberThatTakesItTellsTheHost) {
   wire_build_puu(update + WIRE_UPDATE_PUU, TANK_ROCKET, 300, 250);
   host.send(as_bytes(update, WIRE_UPDATE_LENGTH));
   ASSERT_TRUE(pump_until(net, [&] { return net.powerup_kind == TANK_ROCKET; }));
-  link.read_news();
+  link.read_news(0);
   game.exchange_powerup();
   ASSERT_EQ(game.powerup_kind, TANK_ROCKET);
 
@@ -167,7 +167,7 @@ TEST_F(PowerupExchange, TheHostClearsAPowerupAMemberTookForEveryone) {
   uint8_t taken[WIRE_PUTAKEN.length];
   member.send(as_bytes(taken, wire_build_tag(taken, WIRE_PUTAKEN)));
   ASSERT_TRUE(pump_until(net, [&] { return net.powerup_taken != 0; }));
-  link.read_news();
+  link.read_news(0);
   seed_without_a_new_powerup();
   game.exchange_powerup();
   EXPECT_EQ(game.powerup_kind, POWERUP_NONE);

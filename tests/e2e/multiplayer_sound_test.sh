@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # A hit is heard on both copies. Copy 1 hosts "Target", copy 2 joins as
 # "Gunner" and the test peer joins as "Dummy"; each copy's sound goes into
-# a recording of its own (see sound_lib.sh). The peer hits Target: Target
+# a recording of its own (see sound_lib.sh). The peer shoots Target: Target
 # hears its own death, Gunner hears Target's tank explode. Then the peer
 # hits Gunner, and the two swap. A chat line from the peer is heard on both
 # copies. Last the peer fires from the arena's right edge: both copies hear
@@ -54,7 +54,8 @@ expect_heard() {
   e2e_log "copy $1 heard: $(echo "$findings" | tr '\n' ';')"
   echo "$findings" | grep -q '^noise' && e2e_fail "copy $1 recorded sound that is no effect"
   [ "$(echo "$findings" | grep -c "^$4 ")" -eq 1 ] || e2e_fail "copy $1 did not hear $4 once"
-  others=$(echo "$findings" | awk -v want="$4" 'NF && $1 != want && $1 != "sfx_powerup" && $1 != "sfx_respawn"')
+  # The peer's bullet is heard flying before it hits.
+  others=$(echo "$findings" | awk -v want="$4" 'NF && $1 != want && $1 != "sfx_powerup" && $1 != "sfx_respawn" && $1 != "sfx_remote_shot"')
   [ -z "$others" ] || e2e_fail "copy $1 heard effects of nothing that happened: $others"
 }
 
@@ -64,7 +65,7 @@ hit() {
   v0=$(size_of "$victim")
   o0=$(size_of "$other")
   n=$(grep -c "SENT ZRHIT $slot" "$RIG_DIR/peer3.out")
-  rig_peer_say 3 "hit $slot"
+  rig_peer_say 3 "shoot $slot"
   for _ in $(seq 1 50); do
     [ "$(grep -c "SENT ZRHIT $slot" "$RIG_DIR/peer3.out")" -gt "$n" ] && break
     sleep 0.1
@@ -90,7 +91,7 @@ expect_heard 2 "$b" "$(size_of 2)" sfx_chat
 # The peer (at x=590 of 5..604) fires: its shot count rises.
 a=$(size_of 1)
 b=$(size_of 2)
-rig_peer_say 3 "shots 1"
+rig_peer_say 3 "shots 9" # two shot before, in the hits
 sleep 1.5
 a1=$(size_of 1)
 b1=$(size_of 2)

@@ -320,6 +320,8 @@ class Peer {
   uint16_t powerup_x = 0, powerup_y = 0;
   int8_t move_dir = 0, facing = 1, shot_dir = 0;
   uint8_t shot_kind = 0;
+  // Where each other player's tank was last reported, for "shoot".
+  uint16_t seen_x[SLOTS] = {}, seen_y[SLOTS] = {};
 
   // What "await" looks for.
   // Actions read from standard input ("stdin"): the file, what is not a
@@ -342,8 +344,9 @@ class Peer {
   void serve(long long until_ms, bool stop_for_lines = false);
   bool send_to(int slot, const uint8_t *data, int n);
 
- private:
   void send_update();
+
+ private:
   void admit(int fd, const sockaddr_in &from);
   void parse(int slot);
   void drop(int slot);
@@ -373,6 +376,8 @@ void Peer::parse(int slot) {
     int used = 0;
     if (n >= WIRE_TPU.length && wire_begins(m, n, WIRE_TPU)) {
       std::snprintf(f, sizeof f, "x=%u y=%u", wire_get_u16(m + WIRE_TPU_X), wire_get_u16(m + WIRE_TPU_Y));
+      seen_x[slot] = wire_get_u16(m + WIRE_TPU_X);
+      seen_y[slot] = wire_get_u16(m + WIRE_TPU_Y);
       seen(slot, "ZRTPU", f, 0);
       used = WIRE_TPU.length;
     } else if (n >= WIRE_TIU.length && wire_begins(m, n, WIRE_TIU)) {
@@ -712,7 +717,8 @@ int usage() {
                "       armorlink-test-peer join-two-reads ...: as join, reading the host's answers\n"
                "         with one receive each, as the protocol's join does\n"
                "         ACTION: wait S | pos X Y | facing D | move D | flags N | hits N | shots N |\n"
-               "                 shot X Y DIR KIND | powerup KIND X Y | taken | hit SLOT | chat TEXT |\n"
+               "                 shot X Y DIR KIND | powerup KIND X Y | taken | hit SLOT | shoot SLOT |\n"
+               "                 chat TEXT |\n"
                "                 send SLOT HEX |\n"
                "                 silent | updates | await SLOT TAG S | stdin | quit\n"
                "         stdin: then reads more actions from standard input, one line each\n"
@@ -773,6 +779,25 @@ int run_actions(Peer &peer, const std::vector<std::string> &words) {
       uint8_t out[WIRE_LONGEST];
       const int slot = std::atoi(arg(1));
       say(peer.send_to(slot, out, wire_build_tag(out, WIRE_HIT)) ? "SENT ZRHIT %d" : "NOT SENT ZRHIT %d", slot);
+      i += 1;
+    } else if (a == "shoot" && need(1)) {
+      // An honest hit: a new bullet, reported just short of the victim's
+      // tank as last heard, then the hit, then the bullet gone.
+      uint8_t out[WIRE_LONGEST];
+      const int slot = std::atoi(arg(1));
+      if (slot >= 0 && slot < SLOTS) {
+        ++peer.shots;
+        peer.shot_x = static_cast<uint16_t>(peer.seen_x[slot] > 24 ? peer.seen_x[slot] - 24 : 0);
+        peer.shot_y = peer.seen_y[slot];
+        peer.shot_dir = 3;  // east
+        peer.shot_kind = 1;
+        peer.send_update();
+        // In flight for a few of the victim's frames, as a real shot is.
+        peer.serve(now_ms() + 150);
+        say(peer.send_to(slot, out, wire_build_tag(out, WIRE_HIT)) ? "SENT ZRHIT %d" : "NOT SENT ZRHIT %d", slot);
+        peer.shot_kind = 0;
+        peer.changed = true;
+      }
       i += 1;
     } else if (a == "chat" && need(1)) {
       uint8_t out[WIRE_LONGEST];

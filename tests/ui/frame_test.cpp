@@ -89,7 +89,7 @@ class Frame : public ::testing::Test {
     net = new NetState(GAME_PLAYERS);
     link = new NetLink(*game, *net);
     net->host_new_game(17501);
-    link->read_news();
+    link->read_news(0);
   }
   void TearDown() override {
     delete link;
@@ -187,7 +187,7 @@ class SteadyFrame : public Frame {
       t.shot_y = 400;
     }
     for (int i = 0; i < 9; ++i) net->push_chat_line("a line of chat", i % 8);
-    link->read_news();
+    link->read_news(0);
     std::strcpy(game->chat_line, "typing");
     backdrop = GameScreen::create_backdrop(800, 600);
     back = create_bitmap(800, 600);
@@ -230,7 +230,7 @@ class SteadyFrame : public Frame {
     if (n % 11 == 4) game->players[3].flags ^= TANK_ALIVE;
     if (n % 13 == 5) net->push_chat_line("news", 3);
     net->powerup_taken = n % 17 == 6;
-    link->read_news();
+    link->read_news(0);
     cues.listen(*game, 1000 + 16 * static_cast<uint32_t>(n));
     cues_heard += cues.count;
     cues.play();
@@ -334,7 +334,7 @@ TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
                                            "Walter", "WWWWWWWWWWWWWWW", "jjj",  "Yggdrasil"};
   for (int i = 0; i < GAME_PLAYERS; ++i)
     std::snprintf(net->slots[i].name, sizeof net->slots[i].name, "%s", names[i]);
-  link->read_news();
+  link->read_news(0);
   BITMAP *full_back = create_bitmap(800, 600);
   BITMAP *full_target = create_bitmap(target->w, target->h);
   DirtyRects full_dirty;
@@ -373,7 +373,7 @@ TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
       game->local.flags = (n >= 40 && n < 70) ? 0 : (TANK_ALIVE | (n % 30 < 15 ? TANK_ROCKET : 0));
       if (n % 11 == 4) {
         net->push_chat_line("a new line", n % 8);
-        link->read_news();
+        link->read_news(0);
       }
       if (n % 4 == 0) game->edit_chat_line('a' + n % 26);
       if (n % 37 == 36) game->edit_chat_line((KEY_DEL << 8));

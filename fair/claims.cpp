@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "fair/claims.h"
+
+#include <cstdio>
+
+#include "game/arena.h"
+#include "game/game.h"
+
+namespace {
+
+bool in_flight(uint8_t kind) { return (kind & (SHOT_BULLET | SHOT_ROCKET)) != 0; }
+
+double shot_speed(uint8_t kind) { return 1.0 / ((kind & SHOT_ROCKET) ? ROCKET_DIVISOR : BULLET_DIVISOR); }
+
+// How far along a shot's path a point lies, and how far off it.
+void along_and_across(double sx, double sy, int dir, double px, double py, double &along, double &across) {
+  switch (dir) {
+    case DIR_NORTH: along = sy - py, across = px - sx; break;
+    case DIR_SOUTH: along = py - sy, across = px - sx; break;
+    case DIR_WEST: along = sx - px, across = py - sy; break;
+    case DIR_EAST: along = px - sx, across = py - sy; break;
+    default: along = across = 1e9; break;
+  }
+  if (across < 0) across = -across;
+}
+
+const char *const CLAIM_NAMES[] = {"hit", "score", "move", "claim"};
+
+}  // namespace
+
+void TankHistory::add(const TankSample &s) {
+  if (count_ > 0) {
+    TankSample &last = ring_[(first_ + count_ - 1) % FAIR_SAMPLES];
+    const bool news = s.shots != last.shots || s.shot_kind != last.shot_kind || s.shot_dir != last.shot_dir;
+    if (!news && s.t - last.t < FAIR_SAMPLE_SPACING_MS) {
+      // Too soon to keep another: the newest state stands in for it.
+      const uint32_t t = last.t;
+      last = s;
+      last.t = t;
+      return;
+    }
+  }
+  if (count_ == FAIR_SAMPLES) {
+    first_ = (first_ + 1) % FAIR_SAMPLES;
+    --count_;
+  }
+  ring_[(first_ + count_) % FAIR_SAMPLES] = s;
+  ++count_;
+  // What is older than the evidence reaches goes.
+  while (count_ > 1 && s.t - ring_[first_].t > FAIR_KEEP_MS + FAIR_FLIGHT_SLACK_MS) {
+    first_ = (first_ + 1) % FAIR_SAMPLES;
+    --count_;
+  }
+}
+
+const TankSample &TankHistory::at(int i) const { return ring_[(first_ + i) % FAIR_SAMPLES]; }
+
+void RefusalLog::refuse(int slot, const char *what, uint32_t now) {
+  ++refused;
+  const int s = slot >= 0 && slot < FAIR_SLOTS ? slot : 0;
+  int kind = CLAIM_OTHER;
+  for (int k = 0; k < 4; ++k)
+    if (what == CLAIM_NAMES[k]) kind = k;
+  // One line a second for each sender and kind; what was held back is
+  // counted in the next.
+  if (written_[s][kind] && now - last_at_[s][kind] < 1000) {
+    ++held_[s][kind];
+    return;
+  }
+  char line[160];
+  if (held_[s][kind] > 0)
+    std::snprintf(line, sizeof line, "refused a %s claim from slot %d (and %u more since the last line)", what,
+                  slot + 1, unsigned(held_[s][kind]));
+  else
+    std::snprintf(line, sizeof line, "refused a %s claim from slot %d", what, slot + 1);
+  held_[s][kind] = 0;
+  written_[s][kind] = true;
+  last_at_[s][kind] = now;
+  if (write != nullptr)
+    write(line);
+  else
+    std::fprintf(stderr, "armorlink: %s\n", line);
+}
+
+void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
+  if (slot < 0 || slot >= FAIR_SLOTS) return;
+  if (!in_play) {
+    remote_[slot].clear();
+    used_any_[slot] = false;
+    return;
+  }
+  // A copy that starts counting afresh (a new match, a newcomer in the
+  // slot) numbers its shots from 0 again.
+  const TankHistory &h = remote_[slot];
+  if (h.count() > 0 && s.shots < h.at(h.count() - 1).shots) used_any_[slot] = false;
+  remote_[slot].add(s);
+}
+
+void FairPlay::observe_local(const TankSample &s) { local_.add(s); }
+
+bool FairPlay::protected_throughout(uint32_t now) const {
+  if (local_.count() == 0) return false;
+  bool seen = false;
+  for (int i = 0; i < local_.count(); ++i) {
+    const TankSample &l = local_.at(i);
+    if (now - l.t > FAIR_PROTECTION_GRACE_MS) continue;
+    if (!(l.flags & TANK_BULLETPROOF)) return false;
+    seen = true;
+  }
+  // Protected now, and for the whole of the grace time.
+  return seen && now - local_.at(0).t >= FAIR_PROTECTION_GRACE_MS;
+}
+
+bool FairPlay::reaches_here(uint16_t x, uint16_t y, int8_t dir, double speed, uint32_t from, uint32_t now) const {
+  const double flown = speed * double(now - from + FAIR_FLIGHT_SLACK_MS);
+  for (int i = 0; i < local_.count(); ++i) {
+    const TankSample &l = local_.at(i);
+    // Where this tank stood from a moment before the shot was seen on.
+    if (l.t + FAIR_FLIGHT_SLACK_MS < from || !(l.flags & TANK_ALIVE)) continue;
+    double along = 0, across = 0;
+    along_and_across(x, y, dir, l.x, l.y, along, across);
+    if (across <= FAIR_REACH && along >= -FAIR_REACH && along <= flown + FAIR_REACH) return true;
+  }
+  return false;
+}
+
+int FairPlay::judge_hit(uint32_t now, int sender) {
+  ++checked;
+  if (protected_throughout(now)) {
+    log.refuse(sender, CLAIM_NAMES[CLAIM_HIT], now);
+    return -1;
+  }
+  // The sender's own shots first; the others' only should the sender not
+  // be known.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int slot = 0; slot < FAIR_SLOTS; ++slot) {
+      if ((pass == 0) != (slot == sender)) continue;
+      const TankHistory &h = remote_[slot];
+      for (int i = h.count() - 1; i >= 0; --i) {
+        const TankSample &s = h.at(i);
+        if (now - s.t > FAIR_KEEP_MS) break;
+        // Each shot hits once: the one numbered as the shots fired.
+        if (used_any_[slot] && s.shots <= used_shot_[slot]) break;
+        bool reaches = in_flight(s.shot_kind) &&
+                       reaches_here(s.shot_x, s.shot_y, s.shot_dir, shot_speed(s.shot_kind), s.t, now);
+        // A shot fired and ended between two samples never showed in
+        // flight: it set out from the tank the way it faced.
+        const bool fired = i > 0 && s.shots != h.at(i - 1).shots && !in_flight(s.shot_kind);
+        if (!reaches && fired) {
+          const uint8_t kind = (s.flags & TANK_ROCKET) ? SHOT_ROCKET : SHOT_BULLET;
+          reaches = reaches_here(s.x, s.y, s.facing, shot_speed(kind), s.t, now);
+        }
+        if (!reaches) continue;
+        used_shot_[slot] = s.shots;
+        used_any_[slot] = true;
+        return slot;
+      }
+    }
+    if (sender >= 0 && sender < FAIR_SLOTS) break;
+  }
+  log.refuse(sender, CLAIM_NAMES[CLAIM_HIT], now);
+  return -1;
+}
+
+uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t reported_shots, uint32_t now) {
+  if (reported_hits <= reported_shots) return reported_hits;
+  if (slot >= 0 && slot < FAIR_SLOTS && over_claimed_[slot] != reported_hits) {
+    over_claimed_[slot] = reported_hits;
+    ++checked;
+    log.refuse(slot, CLAIM_NAMES[CLAIM_SCORE], now);
+  }
+  return reported_shots;
+}

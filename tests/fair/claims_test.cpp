@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The fair-play checks on claims made of what honest copies and cheats
+// send: a hit needs a shot that could have reached this tank, once; a
+// score never counts beyond the shots; refusals are logged, a line a
+// second at most.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fair/claims.h"
+#include "game/game.h"
+
+namespace {
+
+constexpr uint32_t NOW = 100000;
+
+// This copy's tank at (300, 250) for the last second, alive (and
+// protected from `shield_from` on, when that is set).
+void stand_here(FairPlay &fair, uint16_t flags = TANK_ALIVE, uint32_t shield_from = 0) {
+  for (uint32_t t = NOW - 1000; t <= NOW; t += 10) {
+    TankSample me;
+    me.t = t;
+    me.x = 300;
+    me.y = 250;
+    me.flags = uint16_t(flags | (shield_from != 0 && t >= shield_from ? TANK_BULLETPROOF : 0));
+    fair.observe_local(me);
+  }
+}
+
+// Slot 2's tank at (100, 250) facing east for the last second and more
+// with 3 shots fired, and from `at` on the given shot.
+struct Shot {
+  uint32_t at;
+  uint16_t x, y;
+  int8_t dir;
+  uint8_t kind;
+  uint16_t shots;
+  uint16_t tank_x;
+  uint32_t until = 0;  // the shot is gone from then on (0: never)
+};
+
+void shooter(FairPlay &fair, const Shot &shot) {
+  for (uint32_t t = NOW - 1400; t <= NOW; t += 10) {
+    TankSample s;
+    s.t = t;
+    s.x = 100;
+    s.y = 250;
+    s.flags = TANK_ALIVE;
+    s.facing = DIR_EAST;
+    s.shots = 3;
+    if (shot.at != 0 && t >= shot.at && (shot.until == 0 || t < shot.until)) {
+      s.shot_x = shot.x;
+      s.shot_y = shot.y;
+      s.shot_dir = shot.dir;
+      s.shot_kind = shot.kind;
+      s.shots = shot.shots;
+      if (shot.tank_x != 0) s.x = shot.tank_x;
+    }
+    fair.observe_remote(2, true, s);
+  }
+}
+
+std::vector<std::string> g_lines;
+void keep_line(const char *line) { g_lines.push_back(line); }
+
+TEST(FairPlayHits, ClaimsTable) {
+  const struct {
+    const char *what;
+    Shot shot;
+    int sender;
+    uint16_t my_flags;
+    uint32_t shield_from;
+    int credited;  // the slot, or -1: refused
+  } cases[] = {
+      {"a bullet just short of the tank", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, 0, 2},
+      {"a rocket from across the arena", {NOW - 300, 110, 252, DIR_EAST, SHOT_ROCKET, 4, 0}, 2, TANK_ALIVE, 0, 2},
+      {"a shot fired at point blank that never showed", {NOW - 8, 0, 0, DIR_NONE, 0, 4, 272}, 2, TANK_ALIVE, 0, 2},
+      {"no shot at all", {0, 0, 0, DIR_NONE, 0, 3, 0}, 2, TANK_ALIVE, 0, -1},
+      {"a shot flying away", {NOW - 20, 250, 250, DIR_WEST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, 0, -1},
+      {"a shot 80 px off the line", {NOW - 20, 250, 330, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, 0, -1},
+      {"a bullet too far to have arrived", {NOW - 50, 20, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, 0, -1},
+      {"a shot seen only long ago", {NOW - 1400, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0, NOW - 1300}, 2, TANK_ALIVE, 0, -1},
+      {"a good shot, but someone else's", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 5, TANK_ALIVE, 0, -1},
+      {"from a sender not known (an older recording)", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, -1, TANK_ALIVE, 0, 2},
+      {"during the protection", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE | TANK_BULLETPROOF, 0, -1},
+      {"as the protection begins", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, NOW - 100, 2},
+      {"at a tank dead all along", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, 0, 0, -1},
+  };
+  for (const auto &c : cases) {
+    FairPlay fair;
+    g_lines.clear();
+    fair.log.write = keep_line;
+    stand_here(fair, c.my_flags, c.shield_from);
+    shooter(fair, c.shot);
+    EXPECT_EQ(fair.judge_hit(NOW, c.sender), c.credited) << c.what;
+    EXPECT_EQ(g_lines.size(), c.credited < 0 ? 1u : 0u) << c.what;
+  }
+}
+
+// One hit per shot: the same bullet cannot hit twice; the next one can.
+TEST(FairPlayHits, AShotHitsOnce) {
+  FairPlay fair;
+  fair.log.write = keep_line;
+  stand_here(fair);
+  shooter(fair, {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0});
+  EXPECT_EQ(fair.judge_hit(NOW, 2), 2);
+  EXPECT_EQ(fair.judge_hit(NOW, 2), -1) << "the same shot again";
+  TankSample next;
+  next.t = NOW + 5;
+  next.x = 100;
+  next.y = 250;
+  next.flags = TANK_ALIVE;
+  next.shot_x = 260;
+  next.shot_y = 250;
+  next.shot_dir = DIR_EAST;
+  next.shot_kind = SHOT_BULLET;
+  next.shots = 5;
+  fair.observe_remote(2, true, next);
+  EXPECT_EQ(fair.judge_hit(NOW + 6, 2), 2);
+}
+
+TEST(FairPlayScores, HitsNeverCountBeyondShots) {
+  FairPlay fair;
+  g_lines.clear();
+  fair.log.write = keep_line;
+  EXPECT_EQ(fair.counted_hits(1, 3, 5, NOW), 3);
+  EXPECT_EQ(fair.counted_hits(1, 5, 5, NOW), 5);
+  EXPECT_EQ(fair.counted_hits(1, 50, 0, NOW), 0);
+  EXPECT_EQ(fair.counted_hits(1, 50, 0, NOW + 10), 0);
+  EXPECT_EQ(g_lines.size(), 1u) << "the same claim again is not logged again";
+}
+
+// A flood of refusals writes a line a second for each sender, and the
+// next line counts what was held back.
+TEST(FairPlayLog, ALineASecondEachSender) {
+  RefusalLog log;
+  g_lines.clear();
+  log.write = keep_line;
+  for (uint32_t t = 0; t < 500; ++t) log.refuse(3, "hit", NOW + t);
+  log.refuse(4, "hit", NOW + 10);
+  EXPECT_EQ(g_lines.size(), 2u);
+  log.refuse(3, "hit", NOW + 1200);
+  ASSERT_EQ(g_lines.size(), 3u);
+  EXPECT_EQ(g_lines[0], "refused a hit claim from slot 4");
+  EXPECT_EQ(g_lines[2], "refused a hit claim from slot 4 (and 499 more since the last line)");
+  EXPECT_EQ(log.refused, 502u);
+}
+
+}  // namespace
