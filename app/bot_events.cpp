@@ -2,16 +2,23 @@
 #include "app/bot_events.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "app/net_link.h"
+#include "fair/claims.h"
 #include "net/net_state.h"
 
 void BotEventLog::line(const char *format, ...) {
+  // Names come from other copies: their control bytes never reach the
+  // terminal this log may be read on.
+  char text[512];
   std::va_list args;
   va_start(args, format);
-  std::vfprintf(out_, format, args);
+  std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  show_safe(text);
+  std::fputs(text, out_);
   std::fputc('\n', out_);
   // A log read by another program must not wait in a buffer.
   std::fflush(out_);

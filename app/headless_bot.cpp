@@ -135,6 +135,8 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
     slots_in_play(*game, slots, sizeof slots);
     std::printf("stopped: drove %.0f px, fired %u shots, %u hits; players in slots %s\n", logged.moved,
                 unsigned(game->local.shots), unsigned(game->local.hits), slots);
+    std::printf("fair play: %u claims checked, %u refused\n", unsigned(link.fair.checked),
+                unsigned(link.fair.log.refused));
   } else {
     std::printf("stopped before joining\n");
   }

@@ -66,11 +66,15 @@ void NetLink::read_slots() {
     if (p != nullptr) {
       std::memcpy(g.roster[i].name, p->name, WIRE_NAME_WIDTH);
       g.roster[i].name[WIRE_NAME_WIDTH] = '\0';
+      show_safe(g.roster[i].name);
     } else {
       g.roster[i].name[0] = '\0';
     }
   }
-  for (int j = 0; j < ChatHistory::LINES; ++j) net_->get_chat_line(j, g.chat.senders[j], g.chat.lines[j]);
+  for (int j = 0; j < ChatHistory::LINES; ++j) {
+    net_->get_chat_line(j, g.chat.senders[j], g.chat.lines[j]);
+    show_safe(g.chat.lines[j]);
+  }
   g.chat.heard = net_->chat_heard;
 }
 
@@ -129,6 +133,7 @@ void NetLink::read_players(uint32_t dt) {
                                       s.shot_kind};
       g.update_remote(i, dt, report);
       net_->get_player_info(i, p.name, p.shots, p.hits);
+      show_safe(p.name);
       p.hits = fair.counted_hits(i, p.hits, p.shots, now_);
     }
   }

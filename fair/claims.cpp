@@ -28,6 +28,11 @@ const char *const CLAIM_NAMES[] = {"hit", "score", "move", "claim"};
 
 }  // namespace
 
+void show_safe(char *text) {
+  for (char *c = text; *c != '\0'; ++c)
+    if (static_cast<unsigned char>(*c) < 32 || static_cast<unsigned char>(*c) == 127) *c = '?';
+}
+
 void TankHistory::add(const TankSample &s) {
   if (count_ > 0) {
     TankSample &last = ring_[(first_ + count_ - 1) % FAIR_SAMPLES];

@@ -77,6 +77,11 @@ class RefusalLog {
   bool written_[FAIR_SLOTS][4] = {};
 };
 
+// Text from another copy as it may be shown or logged: a byte below 32
+// or 127 becomes "?", so that no name or chat line can move a terminal's
+// cursor, clear its screen or end a log line.
+void show_safe(char *text);
+
 enum FairClaim { CLAIM_HIT = 0, CLAIM_SCORE = 1, CLAIM_MOVE = 2, CLAIM_OTHER = 3 };
 
 class FairPlay {

@@ -5,6 +5,7 @@
 // second at most.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -148,3 +149,21 @@ TEST(FairPlayLog, ALineASecondEachSender) {
 }
 
 }  // namespace
+
+TEST(FairPlayText, ControlBytesShowAsQuestionMarks) {
+  const struct {
+    const char *in, *out;
+  } cases[] = {
+      {"Ann", "Ann"},
+      {"\x1b[2J\x1b[HBob", "?[2J?[HBob"},
+      {"tab\there\r\n", "tab?here??"},
+      {"del\x7f", "del?"},
+      {"Zo\xeb", "Zo\xeb"},  // Latin-1 stays, the font draws it
+  };
+  for (const auto &c : cases) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s", c.in);
+    show_safe(text);
+    EXPECT_STREQ(text, c.out) << c.out;
+  }
+}
