@@ -35,5 +35,9 @@ for i in $(seq 1 "$copies"); do
   hits=$((hits + $(grep -c "^hit given to" "$RIG_DIR/p$i/game.out")))
   grep -h "refused a" "$RIG_DIR/p$i/game.out" | sed "s/^/copy $i: /" >&2
 done
+# FAIR_LOGS=DIR keeps every copy's log there.
+if [ -n "${FAIR_LOGS:-}" ]; then
+  for i in $(seq 1 "$copies"); do cp "$RIG_DIR/p$i/game.out" "$FAIR_LOGS/copy$i.out"; done
+fi
 echo "fps=$fps ${seconds}s: $hits hits given, $checked claims checked, $refused refused"
 [ "$refused" -eq 0 ]

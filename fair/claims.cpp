@@ -131,16 +131,18 @@ bool FairPlay::reaches_here(uint16_t x, uint16_t y, int8_t dir, double speed, ui
 
 int FairPlay::judge_hit(uint32_t now, int sender) {
   ++checked;
-  if (protected_throughout(now)) {
-    log.refuse(sender, CLAIM_NAMES[CLAIM_HIT], now);
-    return -1;
-  }
+  const bool shielded = protected_throughout(now);
   // The sender's own shots first; the others' only should the sender not
   // be known.
   for (int pass = 0; pass < 2; ++pass) {
     for (int slot = 0; slot < FAIR_SLOTS; ++slot) {
       if ((pass == 0) != (slot == sender)) continue;
       const TankHistory &h = remote_[slot];
+      // Only a shooter holding Rocket hits through Bulletproof.
+      bool rocket = false;
+      for (int i = h.count() - 1; i >= 0 && now - h.at(i).t <= FAIR_PROTECTION_GRACE_MS; --i)
+        rocket = rocket || (h.at(i).flags & TANK_ROCKET);
+      if (shielded && !rocket) continue;
       for (int i = h.count() - 1; i >= 0; --i) {
         const TankSample &s = h.at(i);
         if (now - s.t > FAIR_KEEP_MS) break;

@@ -95,7 +95,8 @@ class FairPlay {
   // A hit arrived for this copy's tank. The slot credited (whose shot in
   // flight, or shot just fired, could have reached this tank where it
   // stood in the last second), or -1 when none could: the hit is refused.
-  // A shot hits once. Not while this tank's protection holds.
+  // A shot hits once. Not while this tank's protection holds, unless the
+  // shooter holds Rocket, as the rules have it.
   int judge_hit(uint32_t now, int sender);
 
   // A remote slot's reported hits as this copy counts them: never more

@@ -47,7 +47,7 @@ void shooter(FairPlay &fair, const Shot &shot) {
     s.t = t;
     s.x = 100;
     s.y = 250;
-    s.flags = TANK_ALIVE;
+    s.flags = uint16_t(TANK_ALIVE | (shot.kind == SHOT_ROCKET ? TANK_ROCKET : 0));
     s.facing = DIR_EAST;
     s.shots = 3;
     if (shot.at != 0 && t >= shot.at && (shot.until == 0 || t < shot.until)) {
@@ -85,6 +85,7 @@ TEST(FairPlayHits, ClaimsTable) {
       {"a good shot, but someone else's", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 5, TANK_ALIVE, 0, -1},
       {"from a sender not known (an older recording)", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, -1, TANK_ALIVE, 0, 2},
       {"during the protection", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE | TANK_BULLETPROOF, 0, -1},
+      {"a rocket through the protection", {NOW - 20, 250, 250, DIR_EAST, SHOT_ROCKET, 4, 0}, 2, TANK_ALIVE | TANK_BULLETPROOF, 0, 2},
       {"as the protection begins", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, NOW - 100, 2},
       {"at a tank dead all along", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, 0, 0, -1},
   };
