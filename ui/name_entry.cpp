@@ -31,8 +31,6 @@ NameKey name_screen_key(char *name, int key) {
   return NAME_EDITED;
 }
 
-bool name_entry_key(char *name, int key) { return name_screen_key(name, key) == NAME_CONFIRMED; }
-
 void draw_front_backdrop(BITMAP *buffer) {
   BITMAP *background = g_sprites->current_bitmap("background");
   if (background != nullptr)

@@ -26,8 +26,6 @@ bool enter_player_name(char *name, int fps, bool *practice = nullptr);
 // One readkey() value applied to the name being typed. Keys after the
 // confirming Enter still edit the name.
 NameKey name_screen_key(char *name, int key);
-// The same, true for NAME_CONFIRMED only.
-bool name_entry_key(char *name, int key);
 
 // The front screens' backdrop: the background picture with the title on
 // its plate, as the name screen, the search and the notices show it.
