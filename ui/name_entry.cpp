@@ -84,7 +84,8 @@ bool enter_player_name(char *name, int fps, bool *practice) {
     alfont_textprintf_aa_ex(buffer, g_fonts->find_font("kelmor32"), 310, 280, white, -1, "%s",
                             name);
     if (missing)
-      alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor20"), PICTURE_W / 2, 330, warning, -1,
+      // Under the name's band, centred on the arena as the lines below.
+      alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor20"), PICTURE_W / 2 - 95, 345, warning, -1,
                                      "A name is needed: type one, then press Enter");
     if (practice != nullptr) {
       alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor20"), PICTURE_W / 2 - 95, 460, grey, -1,

@@ -362,7 +362,7 @@ rig_type_name() {
 rig_left_name_entry() {
   rig_running "$1" || return 0
   rig_screenshot "$1" "$RIG_DIR/p$1/entry.png"
-  [ "$(e2e_count_near "$RIG_DIR/p$1/entry.png" 600x90+100+70 40 40 255 30)" -le 300 ]
+  ! e2e_is_name_entry "$RIG_DIR/p$1/entry.png"
 }
 rig_press_enter() {
   for _ in 1 2 3; do
