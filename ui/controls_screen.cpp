@@ -103,8 +103,9 @@ void draw_controls_screen(BITMAP *buffer, const ControlsScreen &s) {
     const char *shown = keys[0] ? keys : "(none)";
     char fitted[48];
     cut_to_width(shown, "kelmor26", kKeysWidth, fitted, sizeof fitted);
-    alfont_textprintf_aa_ex(buffer, g_fonts->find_font(font_that_fits(fitted, "kelmor26", kKeysWidth)), kKeysX, y,
-                            colour, -1, "%s", fitted);
+    const char *font = font_that_fits(fitted, "kelmor26", kKeysWidth);
+    alfont_textprintf_aa_ex(buffer, g_fonts->find_font(font), kKeysX, y + line_offset("kelmor26", font), colour, -1,
+                            "%s", fitted);
   }
   char message[sizeof s.message];
   cut_to_width(s.message, "kelmor20", kPlateInside, message, sizeof message);

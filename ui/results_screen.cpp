@@ -81,6 +81,7 @@ int results_texts(const Game &game, PanelText *out) {
       PanelText *t = add_text(out, &count, kPlayerX, y, "kelmor26", colour, TEXT_LEFT, "%s", "");
       cut_to_width(player, "kelmor26", width, t->text, sizeof t->text);
       t->font_name = font_that_fits(t->text, "kelmor26", width);
+      t->y += line_offset("kelmor26", t->font_name);
       add_text(out, &count, kHitsRight, y, "kelmor14", colour, TEXT_RIGHT, "hits %u", unsigned(line.hits));
       add_text(out, &count, kShotsRight, y, "kelmor14", colour, TEXT_RIGHT, "shots %u", unsigned(line.shots));
       add_text(out, &count, kPercentRight, y, "kelmor14", colour, TEXT_RIGHT, "%u%%",

@@ -47,3 +47,10 @@ void cut_to_width(const char *text, const char *font_name, int width, char *out,
     if (length < size) std::snprintf(out + length, size - length, "...");
   }
 }
+
+int line_offset(const char *line_font, const char *font_name) {
+  ALFONT_FONT *line = g_fonts != nullptr ? g_fonts->find_font(line_font) : nullptr;
+  ALFONT_FONT *font = g_fonts != nullptr ? g_fonts->find_font(font_name) : nullptr;
+  if (line == nullptr || font == nullptr) return 0;
+  return (alfont_text_height(line) - alfont_text_height(font)) / 2;
+}

@@ -14,3 +14,7 @@ const char *font_that_fits(const char *text, const char *font_name, int width);
 // text into out, cut with "..." where font_name (as font_that_fits
 // chooses it) still makes it wider than width.
 void cut_to_width(const char *text, const char *font_name, int width, char *out, size_t size);
+
+// How far down a text in font_name, taken for one in line_font, goes so
+// that it sits in the middle of line_font's line; 0 without fonts.
+int line_offset(const char *line_font, const char *font_name);
