@@ -12,6 +12,7 @@
 #include "support/frame_pacer.h"
 #include "support/services.h"
 #include "ui/controls_screen.h"
+#include "ui/text_fit.h"
 #include "ui/viewport.h"
 
 NameKey name_screen_key(char *name, int key) {
@@ -81,8 +82,10 @@ bool enter_player_name(char *name, int fps, bool *practice) {
     draw_front_backdrop(buffer);
     alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor32"), PICTURE_W / 2, 250,
                                    white, -1, "Enter your player name:");
-    alfont_textprintf_aa_ex(buffer, g_fonts->find_font("kelmor32"), 310, 280, white, -1, "%s",
-                            name);
+    // Up to the arena's edge, however wide the letters.
+    const char *name_font = font_that_fits(name, "kelmor32", 600 - 310);
+    alfont_textprintf_aa_ex(buffer, g_fonts->find_font(name_font), 310, 280 + line_offset("kelmor32", name_font),
+                            white, -1, "%s", name);
     if (missing)
       // Under the name's band, centred on the arena as the lines below.
       alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor20"), PICTURE_W / 2 - 95, 345, warning, -1,
