@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The name screen as a player meets it: Enter with no name says that one is
 # needed, Escape leaves the game with status 0 (no name is written), a name
-# used is kept in the settings file ("name") and offered at the next start.
+# used is kept in the settings file ("name") and offered at the next start;
+# the search after it keeps the title on its plate.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -34,8 +35,15 @@ e2e_log "Enter without a name warns; Escape leaves with status 0"
 e2e_start_game
 e2e_poll 20 e2e_shows_name_entry "$shots/entry2.png" || e2e_fail "no name entry screen"
 e2e_type_name Ann
-e2e_key F2
-e2e_poll 20 e2e_shows_playing "$shots/playing.png" || e2e_fail "F2 did not start the practice"
+e2e_key Return
+# The search (nobody answers in this network of its own) keeps the title
+# on its plate above its line.
+searching() {
+  e2e_screenshot "$shots/search.png" && ! e2e_is_name_entry "$shots/search.png" &&
+    [ "$(e2e_count_near "$shots/search.png" 600x90+100+70 40 40 255 30)" -gt 300 ]
+}
+e2e_poll 3 searching || e2e_fail "the search screen does not show the title on its plate"
+e2e_poll 20 e2e_shows_playing "$shots/playing.png" || e2e_fail "the copy did not host after its search"
 e2e_quit
 grep -qx 'name=Ann' "$E2E_DIR/armorlink.ini" || e2e_fail "the name was not kept: $(cat "$E2E_DIR/armorlink.ini")"
 
