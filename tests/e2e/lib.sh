@@ -248,11 +248,13 @@ e2e_name_shown() {
 }
 
 # e2e_type_name NAME: types the name on the name entry screen and waits
-# until it shows. A copy that has just opened its window may lose the
-# first keys on a loaded machine, so the name is typed again (three times
-# at most) while none shows.
+# until it shows. The screen offers the last name used, so Delete clears
+# it first. A copy that has just opened its window may lose the first keys
+# on a loaded machine, so the name is typed again (three times at most)
+# while none shows.
 e2e_type_name() {
   for _ in 1 2 3; do
+    e2e_key Delete
     e2e_type "$1"
     e2e_poll 5 e2e_shows_typed_name && return 0
   done
