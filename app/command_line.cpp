@@ -207,12 +207,15 @@ const char *command_line_usage() {
          "Exit status:\n"
          "  0  the player left the game, or SIGTERM, SIGINT or SIGHUP stopped it\n"
          "     (also after --help and --version)\n"
-         "  1  the game could not start: no display, or data.dat missing or damaged;\n"
-         "     or its X display went away while it ran\n"
+         "  1  the game could not start: no display, data.dat missing or damaged,\n"
+         "     or its game port in use by another copy; or its X display went away\n"
+         "     while it ran\n"
          "  2  the command line was refused: an unknown option, a missing or bad\n"
          "     argument, an address that does not parse or a host name not found;\n"
          "     or the recording for --replay is missing or cannot be played\n";
 }
+
+const char *command_line_help_hint() { return "Try 'armorlink --help' for the options."; }
 
 const char *program_version_line() { return "armorlink " ARMORLINK_VERSION; }
 

@@ -44,6 +44,8 @@ const char *bot_level_text(int level);
 
 // The text of --help: each option, the settings file, the exit statuses.
 const char *command_line_usage();
+// The line after a refusal: where the usage is.
+const char *command_line_help_hint();
 // "armorlink 0.6.1", the version the build was made as.
 const char *program_version_line();
 

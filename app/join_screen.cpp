@@ -17,6 +17,8 @@
 #include "platform/window_hooks.h"
 #include "support/services.h"
 #include "app/settings.h"
+#include "ui/name_entry.h"
+#include "ui/text_fit.h"
 #include "ui/search_screen.h"
 #include "ui/viewport.h"
 
@@ -25,24 +27,35 @@ namespace {
 // Long enough to be read before the search screen comes back.
 constexpr int kNoticeMs = 2000;
 
+// A refusal waits this long at most for the player to read it.
+constexpr int kRefusalMs = 60000;
+
+// The two lines over the front screen, shrunk to the picture's width
+// where they are long, and an optional smaller third one.
+void draw_notice(const char *first, const char *second, const char *third) {
+  BITMAP *buffer = create_bitmap(PICTURE_W, PICTURE_H);
+  if (!buffer) return;
+  draw_front_backdrop(buffer);
+  const int white = makecol(255, 255, 255);
+  const int width = PICTURE_W - 40;
+  if (ALFONT_FONT *font = g_fonts->find_font(font_that_fits(first, "kelmor32", width))) {
+    const int h = alfont_text_height(font);
+    alfont_textprintf_centre_aa_ex(buffer, font, PICTURE_W / 2, PICTURE_H / 2 - h, white, -1, "%s", first);
+  }
+  if (ALFONT_FONT *font = g_fonts->find_font(font_that_fits(second, "kelmor32", width)))
+    alfont_textprintf_centre_aa_ex(buffer, font, PICTURE_W / 2, PICTURE_H / 2, white, -1, "%s", second);
+  if (ALFONT_FONT *font = g_fonts->find_font("kelmor20"); font != nullptr && third != nullptr)
+    alfont_textprintf_centre_aa_ex(buffer, font, PICTURE_W / 2, PICTURE_H / 2 + 60, makecol(200, 200, 200), -1,
+                                   "%s", third);
+  g_viewport.copy_whole(buffer, screen);
+  destroy_bitmap(buffer);
+}
+
 // The failure over the background, for a player at the screen; nothing
 // without a display.
 void show_notice(const char *first, const char *second) {
   if (screen == nullptr) return;
-  BITMAP *buffer = create_bitmap(PICTURE_W, PICTURE_H);
-  if (!buffer) return;
-  if (BITMAP *background = g_sprites->current_bitmap("background"))
-    blit(background, buffer, 0, 0, 0, 0, PICTURE_W, PICTURE_H);
-  else
-    clear_bitmap(buffer);
-  if (ALFONT_FONT *font = g_fonts->find_font("kelmor32")) {
-    const int h = alfont_text_height(font);
-    const int white = makecol(255, 255, 255);
-    alfont_textprintf_centre_aa_ex(buffer, font, PICTURE_W / 2, PICTURE_H / 2 - h, white, -1, "%s", first);
-    alfont_textprintf_centre_aa_ex(buffer, font, PICTURE_W / 2, PICTURE_H / 2, white, -1, "%s", second);
-  }
-  g_viewport.copy_whole(buffer, screen);
-  destroy_bitmap(buffer);
+  draw_notice(first, second, nullptr);
   for (int waited = 0; waited < kNoticeMs && !close_requested(); waited += 50)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
@@ -87,4 +100,15 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
     show_notice(where, last ? "Hosting a game..." : "Searching again...");
   }
   return false;
+}
+
+void show_refusal(const char *first, const char *second) {
+  if (screen == nullptr) return;
+  clear_keybuf();
+  // Drawn again now and then: a window uncovered meanwhile shows it again.
+  for (int waited = 0; waited < kRefusalMs && !close_requested() && !keypressed(); waited += 50) {
+    if (waited % 500 == 0) draw_notice(first, second, "Press a key to leave");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  clear_keybuf();
 }

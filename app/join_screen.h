@@ -20,3 +20,8 @@ constexpr int kJoinAttempts = 3;
 // before it had one.
 bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings, const char *name,
                  void (*report)(const char *line));
+
+// A start that cannot go on, in two lines over the front screen, with
+// "Escape: leave" under them; shown until a key is pressed or the window
+// is closed (at most a minute), nothing without a display.
+void show_refusal(const char *first, const char *second);

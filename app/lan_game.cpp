@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/lan_game.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -8,6 +9,7 @@
 #include "app/join_screen.h"
 #include "app/settings.h"
 #include "game/game.h"
+#include "net/socket_layer.h"
 #include "replay/replay_files.h"
 #include "replay/replay_writer.h"
 #include "ui/game_screen.h"
@@ -61,8 +63,20 @@ class LanRecording : public NextRecording {
 
 }  // namespace
 
-void play_lan_game(Game &game, NetLink &link, const char *server_address, const Settings &settings,
+bool play_lan_game(Game &game, NetLink &link, const char *server_address, const Settings &settings,
                    const char *player_name) {
+  // Before the search: a copy that cannot listen would find nobody (the
+  // other copy answers from the same machine), host a game nobody can
+  // join, and tell the player nothing of why.
+  const uint16_t port = uint16_t(settings.server_port);
+  const int error = net_stream_port_error(port);
+  if (error == EADDRINUSE) {
+    char second[64];
+    std::snprintf(second, sizeof second, "(port %u in use)", unsigned(port));
+    std::fprintf(stderr, "armorlink: Another copy of the game is running on this machine %s\n", second);
+    show_refusal("Another copy of the game is running on this machine", second);
+    return false;
+  }
   if (join_a_game(&game, link, server_address, settings, player_name, report_join_failure)) {
     const time_t started = std::time(nullptr);
     const uint32_t first = game.game_time();
@@ -76,4 +90,5 @@ void play_lan_game(Game &game, NetLink &link, const char *server_address, const 
     run_frames(game, link, settings.fps, recording, true, seed, first, &next);
     delete recording;  // writes its last second and the end
   }
+  return true;
 }

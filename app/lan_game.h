@@ -8,6 +8,9 @@ struct Settings;
 
 // Searches (the LAN, or only the machine at server_address when it is not
 // null), joins the game found or hosts one, and plays until the player
-// leaves or the window closes. The system timer runs at 1 ms throughout.
-void play_lan_game(Game &game, NetLink &link, const char *server_address, const Settings &settings,
+// leaves or the window closes (true). False when the game port is taken,
+// most likely by another copy on this machine: the window and standard
+// error say so, and the game cannot start. The system timer runs at 1 ms
+// throughout.
+bool play_lan_game(Game &game, NetLink &link, const char *server_address, const Settings &settings,
                    const char *player_name);

@@ -147,32 +147,52 @@ void report_archive_problem() {
   }
 }
 
+// The name confirmed on the name screen, kept for the next start. A file
+// without the key gets it now, the first time a name is used.
+void remember_name(const char *name) {
+  if (g_settings == nullptr || name[0] == '\0') return;
+  if (g_settings->has_key("name") && std::strcmp(g_settings->get_string("name"), name) == 0) return;
+  if (!g_settings->set_string("name", name)) g_settings->add_string("name", name);
+  g_settings->save();
+}
+
 // Everything that needs the screen and the assets: the name, the search,
-// the connection and the game itself.
-void play(const CommandLine &command_line, const Settings &settings, const ReplayReader *recording) {
+// the connection and the game itself. False when the game could not start
+// (the window said why).
+bool play(const CommandLine &command_line, const Settings &settings, const ReplayReader *recording) {
   if (recording != nullptr) {
     g_slot_marks = recording->header.slot_marks != 0;
     play_replay(*recording, settings.fps);
-    return;
+    return true;
   }
   Game *game = new Game();
   NetLink *link = new NetLink(*game);
 
   set_match_limits(*game, settings.score_limit, settings.time_limit);
-  char player_name[20] = "";
+  char player_name[20];
+  std::snprintf(player_name, sizeof player_name, "%s", settings.name);
   bool practice = command_line.practice;
-  if (enter_player_name(player_name, settings.fps, &practice) && practice) {
-    // The command line's choice, else the settings'.
-    const int bots = command_line.practice_bots > 0 ? command_line.practice_bots : settings.bots;
-    const int level = command_line.bot_level >= 0 ? command_line.bot_level : settings.bot_level;
-    play_practice(*game, *link, player_name, bots, static_cast<BotLevel>(level), settings.fps, settings.replays);
-  } else if (!close_requested()) {
-    const char *address = command_line.broadcast ? nullptr : command_line.server_address;
-    play_lan_game(*game, *link, address, settings, player_name);
+  bool started = true;
+  // Escape or the close button on the name screen: the player leaves.
+  if (enter_player_name(player_name, settings.fps, &practice)) {
+    // F2 with no name typed plays as "Player", which is nobody's name.
+    if (!(practice && std::strcmp(player_name, "Player") == 0))
+      remember_name(player_name);
+    if (practice) {
+      // The command line's choice, else the settings'.
+      const int bots = command_line.practice_bots > 0 ? command_line.practice_bots : settings.bots;
+      const int level = command_line.bot_level >= 0 ? command_line.bot_level : settings.bot_level;
+      play_practice(*game, *link, player_name, bots, static_cast<BotLevel>(level), settings.fps,
+                    settings.replays);
+    } else {
+      const char *address = command_line.broadcast ? nullptr : command_line.server_address;
+      started = play_lan_game(*game, *link, address, settings, player_name);
+    }
   }
   // The network first, closing every connection.
   delete link;
   delete game;
+  return started;
 }
 
 void create_services() {
@@ -218,11 +238,10 @@ int run_game(const CommandLine &command_line, const Settings &settings, const Re
       // Sound is looked up once here; an archive without it plays silently.
       g_sounds = new SoundBank();
       g_sounds->load(*g_archive, settings.volume);
-      play(command_line, settings, recording);
+      status = play(command_line, settings, recording) ? 0 : 1;
       g_viewport.release();
       delete g_sounds;
       g_sounds = nullptr;
-      status = 0;
     }
   }
   destroy_services();
@@ -264,7 +283,8 @@ void report_passed_over(const char *line) {
 int run(int argc, char **argv) {
   CommandLine command_line = parse_command_line(argc, argv);
   if (!command_line.ok) {
-    fprintf(stderr, "armorlink: %s\n\n%s", command_line.error, command_line_usage());
+    // The usage would bury the one line that matters.
+    fprintf(stderr, "armorlink: %s\n%s\n", command_line.error, command_line_help_hint());
     return 2;
   }
   if (command_line.help) {

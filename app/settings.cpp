@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,18 +12,49 @@
 
 namespace {
 
-// A number key whose values outside lo..hi are replaced by its default.
-int ranged_number(IniFile &ini, const char *key, int fallback, int lo, int hi) {
+// The whole number a value holds (spaces around it allowed), or false for
+// anything else: "abc" or "60fps" are mistakes to be told of, not 0 or 60.
+bool whole_number(const char *text, long *out) {
+  char *end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text, &end, 10);
+  if (end == text || errno != 0) return false;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0') return false;
+  *out = n;
+  return true;
+}
+
+// A value that cannot be used: one line naming the key, its value and the
+// default taken instead, which the file then holds too.
+void refuse_number(IniFile &ini, const char *key, const char *why, int fallback) {
+  std::fprintf(stderr, "armorlink: %s=%s %s; using %d\n", key, ini.get_string(key), why, fallback);
+  ini.set_number(key, fallback);
+}
+
+// A number key in lo..hi. A missing one is added with its default when
+// `added` (the keys every start writes), else only read.
+int number_key(IniFile &ini, const char *key, int fallback, int lo, int hi, bool added) {
   if (!ini.has_key(key)) {
-    ini.add_number(key, fallback);
+    if (added) ini.add_number(key, fallback);
     return fallback;
   }
-  int n = ini.get_number(key);
-  if (n < lo || n > hi) {
-    ini.set_number(key, fallback);
+  long n = 0;
+  if (!whole_number(ini.get_string(key), &n) || n < lo || n > hi) {
+    char why[64];
+    std::snprintf(why, sizeof why, "is not a number from %d to %d", lo, hi);
+    refuse_number(ini, key, why, fallback);
     return fallback;
   }
-  return n;
+  return static_cast<int>(n);
+}
+
+int ranged_number(IniFile &ini, const char *key, int fallback, int lo, int hi) {
+  return number_key(ini, key, fallback, lo, hi, true);
+}
+
+int optional_number(IniFile &ini, const char *key, int fallback, int lo, int hi) {
+  return number_key(ini, key, fallback, lo, hi, false);
 }
 
 // "botlevel": one of the level names; anything else is replaced by easy.
@@ -34,31 +66,51 @@ int level_key(IniFile &ini) {
   }
   int level = bot_level_from_text(ini.get_string("botlevel"));
   if (level < 0) {
+    std::fprintf(stderr, "armorlink: botlevel=%s is not easy, normal or hard; using %s\n",
+                 ini.get_string("botlevel"), fallback);
     ini.set_string("botlevel", fallback);
     return kBotEasy;
   }
   return level;
 }
 
-// A key that is only read: its value when it is a whole number in lo..hi,
-// else the fallback, with a line saying so when the key was there.
-int optional_number(const IniFile &ini, const char *key, int fallback, int lo, int hi) {
-  if (!ini.has_key(key)) return fallback;
-  const char *text = ini.get_string(key);
-  char *end = nullptr;
-  const long n = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || n < lo || n > hi) {
-    std::fprintf(stderr, "armorlink: %s=%s is not a number from %d to %d; using %d\n", key, text, lo, hi,
-                 fallback);
-    return fallback;
+// "depth": one of the depths a screen can have.
+int depth_key(IniFile &ini) {
+  if (!ini.has_key("depth")) {
+    ini.add_number("depth", 32);
+    return 32;
+  }
+  long n = 0;
+  if (!whole_number(ini.get_string("depth"), &n) || (n != 8 && n != 15 && n != 16 && n != 24 && n != 32)) {
+    refuse_number(ini, "depth", "is not 8, 15, 16, 24 or 32", 32);
+    return 32;
   }
   return static_cast<int>(n);
+}
+
+// "name": the name last typed on the name screen; none when missing or
+// empty. A name the screen could not have taken is refused like any value.
+void name_key(IniFile &ini, char *out, size_t size) {
+  out[0] = '\0';
+  if (!ini.has_key("name")) return;
+  const char *text = ini.get_string("name");
+  const size_t length = std::strlen(text);
+  bool printable = length <= PLAYER_NAME_MAX;
+  for (const char *c = text; *c; ++c)
+    if (*c < 32 || *c > 126) printable = false;
+  if (!printable) {
+    std::fprintf(stderr, "armorlink: name=%s is not a name of 1 to %d printable characters; using none\n", text,
+                 int(PLAYER_NAME_MAX));
+    ini.set_string("name", "");
+    return;
+  }
+  std::snprintf(out, size, "%s", text);
 }
 
 // Two actions on one key, as the controls screen refuses them: the later
 // action that the file set gives way (or the earlier, when the later one
 // has its default), and keeps its default, with a line saying so.
-void refuse_clashing_keys(const IniFile &ini, KeyBindings &keys, const bool from_file[ACTION_COUNT]) {
+void refuse_clashing_keys(IniFile &ini, KeyBindings &keys, const bool from_file[ACTION_COUNT]) {
   const KeyBindings defaults = default_key_bindings();
   bool refused[ACTION_COUNT] = {};
   for (int round = 0; round < ACTION_COUNT; ++round) {
@@ -87,11 +139,12 @@ void refuse_clashing_keys(const IniFile &ini, KeyBindings &keys, const bool from
     std::fprintf(stderr, "armorlink: %s=%s: %s is already the key of %s; using %s\n", setting,
                  ini.get_string(setting), key_name(clash_key), action_name(holder), fallback);
     for (int i = 0; i < KEYS_PER_ACTION; ++i) keys.keys[loser][i] = defaults.keys[loser][i];
+    ini.set_string(setting, fallback);
     refused[loser] = true;
   }
 }
 
-ControlSettings read_controls(const IniFile &ini) {
+ControlSettings read_controls(IniFile &ini) {
   ControlSettings c;
   bool from_file[ACTION_COUNT] = {};
   for (int a = 0; a < ACTION_COUNT; ++a) {
@@ -103,6 +156,7 @@ ControlSettings read_controls(const IniFile &ini) {
       format_key_list(c.keys.keys[a], fallback, sizeof fallback);
       std::fprintf(stderr, "armorlink: %s=%s names no key or more than two; using %s\n", key,
                    ini.get_string(key), fallback);
+      ini.set_string(key, fallback);
       continue;
     }
     from_file[a] = true;
@@ -137,31 +191,9 @@ Settings read_settings(IniFile &ini) {
   s.scale = ranged_number(ini, "scale", 0, 0, kMaxScale);
   s.volume = ranged_number(ini, "volume", kDefaultVolume, 0, kMaxVolume);
   s.fps = ranged_number(ini, "fps", kDefaultFps, 0, kMaxFps);
-
-  if (ini.has_key("depth")) {
-    s.depth = ini.get_number("depth");
-    if (s.depth != 8 && s.depth != 15 && s.depth != 16 && s.depth != 24 && s.depth != 32) {
-      ini.set_number("depth", 32);
-      s.depth = 32;
-    }
-  } else {
-    ini.add_number("depth", 32);
-    s.depth = 32;
-  }
-
-  if (ini.has_key("broadcastport")) {
-    s.broadcast_port = ini.get_number("broadcastport");
-  } else {
-    ini.add_number("broadcastport", 17500);
-    s.broadcast_port = 17500;
-  }
-
-  if (ini.has_key("serverport")) {
-    s.server_port = ini.get_number("serverport");
-  } else {
-    ini.add_number("serverport", 17501);
-    s.server_port = 17501;
-  }
+  s.depth = depth_key(ini);
+  s.broadcast_port = ranged_number(ini, "broadcastport", kDefaultBroadcastPort, 1, 65535);
+  s.server_port = ranged_number(ini, "serverport", kDefaultServerPort, 1, 65535);
 
   // The match limits, like "peers", are read when present and not added:
   // a file written before them stays as it was.
@@ -171,5 +203,6 @@ Settings read_settings(IniFile &ini) {
   s.controls = read_controls(ini);
   s.marks = optional_number(ini, "marks", 1, 0, 1) != 0;
   s.replays = optional_number(ini, "replays", kDefaultReplays, 0, kMaxReplays);
+  name_key(ini, s.name, sizeof s.name);
   return s;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include "game/controls.h"
+#include "ui/name_entry.h"
 
 class IniFile;
 
@@ -28,17 +29,24 @@ struct Settings {
   ControlSettings controls;
   int replays;  // "replays": recordings kept in replays/, newest first; 0 records nothing
   bool marks;  // "marks": the slot numbers on the tanks and in the panel; on unless 0
+  // "name": the name last used, offered again on the name screen; empty
+  // when the key is missing or empty. Written once a name is used.
+  char name[PLAYER_NAME_MAX + 1];
 };
 
 enum : int { kDefaultFps = 100, kMaxFps = 1000, kDefaultVolume = 192, kMaxVolume = 255, kMaxScale = 4 };
 enum : int { kDefaultPracticeBots = 3 };
 enum : int { kDefaultReplays = 20, kMaxReplays = 10000 };
+enum : int { kDefaultBroadcastPort = 17500, kDefaultServerPort = 17501 };
+
 
 // Reads "mode", then "botlevel", "bots", "scale", "volume" and "fps", then
 // "depth", "broadcastport" and "serverport", adding each missing key with
-// its default and replacing a value the game cannot use by the default.
-// The order makes a fresh file list the four original keys first and the
-// newer ones after them, oldest first. The controls and "marks" are read
-// when present, and so is "replays"; a bad one is named on standard
-// error. Does not save.
+// its default. The order makes a fresh file list the four original keys
+// first and the newer ones after them, oldest first. The controls,
+// "marks", "replays", the match limits and "name" are read when present
+// and never added. Every value the game cannot use (a number that is not
+// a whole number in its range, an unknown level or key name) is named
+// with the default taken instead in one line on standard error, and the
+// default replaces it in the file. Does not save.
 Settings read_settings(IniFile &ini);

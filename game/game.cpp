@@ -110,10 +110,13 @@ void Game::reset_tank(int slot, uint32_t now) {
   t.shot_kind = SHOT_NONE;
   t.shots = 0;
   t.hits = 0;
-  start_spawn_protection(slot, now);
+  // Out of the field while its spawn is chosen, so that the tank keeps
+  // clear of the others and not of where it stood itself.
+  t.flags = 0;
   const SpawnPoint spawn = choose_spawn_point();
   t.x = spawn.x;
   t.y = spawn.y;
+  start_spawn_protection(slot, now);
   if (slot >= 0 && slot < GAME_PLAYERS) fire_latch[slot] = false;
 }
 

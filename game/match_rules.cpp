@@ -53,7 +53,12 @@ void Game::run_match(uint32_t now, uint32_t dt, uint32_t wall) {
     if (tank(s).hits < match.base_hits[s]) match.base_hits[s] = 0;
     if (tank(s).shots < match.base_shots[s]) match.base_shots[s] = 0;
   }
-  match.tick(dt);
+  // A lone player's match waits for a second one: nobody can score, and
+  // the time limit would run out before anyone came. The results still
+  // count down.
+  int players = 0;
+  for (int s = 0; s < GAME_PLAYERS; ++s) players += slot_in_play(s) ? 1 : 0;
+  if (players >= 2 || match.phase == MatchPhase::Results) match.tick(dt);
   if (!keeps_match()) return;
   if (match.phase == MatchPhase::Results) {
     if (match.time_left_ms == 0) start_match(static_cast<uint16_t>(match.number + 1), now);

@@ -19,6 +19,11 @@ constexpr int SPAWN_MIN = 37;
 constexpr int SPAWN_RANGE_X = 536;
 constexpr int SPAWN_RANGE_Y = 436;
 constexpr int SPAWN_CLEARANCE = 64;
+// A spawn keeps this far (centre to centre, along either axis) from every
+// live tank: three tank widths, room to turn and get out of line. Points
+// clear of the obstacles tried before the farthest from the tanks is taken.
+constexpr int SPAWN_TANK_CLEARANCE = 96;
+constexpr int SPAWN_TANK_TRIES = 64;
 
 // Sprite name letter of a direction; anything but west, east and south
 // looks north.
@@ -240,8 +245,13 @@ int Game::shot_hits_tank() const { return shot_hits_tank(local_slot); }
 Game::SpawnPoint Game::choose_spawn_point() const {
   // Every obstacle rules out at most 127 x 127 candidate centres; covering
   // all 536 x 436 of them would take 20 obstacles, more than the table
-  // holds, so some point is always left and the search ends.
-  for (;;) {
+  // holds, so some point is always left and each search ends. Of the
+  // points clear of the obstacles, the first that is clear of every live
+  // tank too is taken; when the tanks leave no room for that, the one
+  // farthest from them.
+  SpawnPoint best{0, 0};
+  int best_gap = -1;
+  for (int tries = 0; tries < SPAWN_TANK_TRIES;) {
     const int x = std::rand() % SPAWN_RANGE_X + SPAWN_MIN;
     const int y = std::rand() % SPAWN_RANGE_Y + SPAWN_MIN;
     bool clear = true;
@@ -250,6 +260,19 @@ Game::SpawnPoint Game::choose_spawn_point() const {
       if (!(o.present & 1)) continue;
       if (std::abs(o.x - x) < SPAWN_CLEARANCE && std::abs(o.y - y) < SPAWN_CLEARANCE) clear = false;
     }
-    if (clear) return SpawnPoint{static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
+    if (!clear) continue;
+    ++tries;
+    int gap = SPAWN_TANK_CLEARANCE;
+    for (int s = 0; s < GAME_PLAYERS; ++s) {
+      const Tank &t = tank(s);
+      if (!slot_in_play(s) || !(t.flags & TANK_ALIVE)) continue;
+      const int dx = std::abs(static_cast<int>(t.x) - x), dy = std::abs(static_cast<int>(t.y) - y);
+      const int d = dx > dy ? dx : dy;
+      if (d < gap) gap = d;
+    }
+    const SpawnPoint here{static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
+    if (gap >= SPAWN_TANK_CLEARANCE) return here;
+    if (gap > best_gap) best = here, best_gap = gap;
   }
+  return best;
 }

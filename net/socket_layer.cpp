@@ -817,3 +817,11 @@ int NetSystem::add_server(int count, uint16_t port, int type) {
 NetServer *NetSystem::server(int index) {
   return index >= 0 && index < server_count ? servers[index] : nullptr;
 }
+
+int net_stream_port_error(uint16_t port) {
+  // Bound as the game's own listener is, so that what refuses the game
+  // refuses this too; the endpoint closes its socket as it goes.
+  NetEndpoint probe(NET_STREAM);
+  if (!probe.bind_to(port)) return EBADF;
+  return probe.bind_error;
+}

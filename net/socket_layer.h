@@ -251,3 +251,8 @@ class NetSystem {
   NetEndpoint **endpoints;
   int endpoint_count;
 };
+
+// Whether a game could listen on TCP port now: 0 when it could, else the
+// bind's error (EADDRINUSE: another program, most likely another copy of
+// the game, has it). The port is free again when this returns.
+int net_stream_port_error(uint16_t port);

@@ -14,6 +14,7 @@
 #include "support/frame_pacer.h"
 #include "support/ini_file.h"
 #include "support/services.h"
+#include "ui/text_fit.h"
 #include "ui/viewport.h"
 
 void controls_screen_press(ControlsScreen &s, int scancode) {
@@ -72,6 +73,11 @@ void store_key_bindings(IniFile &ini, const KeyBindings &keys) {
 
 namespace {
 
+// The plate's inside, 140..660 less a margin, and the keys' column in it.
+constexpr int kPlateInside = 500;
+constexpr int kKeysX = 420;
+constexpr int kKeysWidth = 650 - kKeysX;
+
 void draw_controls_screen(BITMAP *buffer, const ControlsScreen &s) {
   const int white = makecol(255, 255, 255);
   const int grey = makecol(200, 200, 200);
@@ -93,9 +99,18 @@ void draw_controls_screen(BITMAP *buffer, const ControlsScreen &s) {
     format_key_list(s.keys.keys[a], keys, sizeof keys);
     if (a == s.chosen) alfont_textprintf_aa_ex(buffer, text, 190, y, colour, -1, "%s", s.waiting ? "?" : ">");
     alfont_textprintf_aa_ex(buffer, text, 220, y, colour, -1, "%s", action_name(a));
-    alfont_textprintf_aa_ex(buffer, text, 420, y, colour, -1, "%s", keys[0] ? keys : "(none)");
+    // Two long key names ("LCONTROL,RCONTROL") take a smaller size.
+    const char *shown = keys[0] ? keys : "(none)";
+    char fitted[48];
+    cut_to_width(shown, "kelmor26", kKeysWidth, fitted, sizeof fitted);
+    const char *font = font_that_fits(fitted, "kelmor26", kKeysWidth);
+    alfont_textprintf_aa_ex(buffer, g_fonts->find_font(font), kKeysX, y + line_offset("kelmor26", font), colour, -1,
+                            "%s", fitted);
   }
-  alfont_textprintf_centre_aa_ex(buffer, small, PICTURE_W / 2, 440, chosen, -1, "%s", s.message);
+  char message[sizeof s.message];
+  cut_to_width(s.message, "kelmor20", kPlateInside, message, sizeof message);
+  alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font(font_that_fits(message, "kelmor20", kPlateInside)),
+                                 PICTURE_W / 2, 440, chosen, -1, "%s", message);
   alfont_textprintf_centre_aa_ex(buffer, small, PICTURE_W / 2, 500, grey, -1,
                                  "Up, Down: choose   Enter: change   Escape: back");
 }

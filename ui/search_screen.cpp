@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "assets/font_registry.h"
-#include "assets/sprite_registry.h"
 #include "game/game.h"
 #include "net/net_state.h"
 #include "platform/alfont.h"
 #include "platform/window_hooks.h"
 #include "support/services.h"
+#include "ui/name_entry.h"
 #include "ui/viewport.h"
 
 namespace {
@@ -32,8 +32,8 @@ bool search(Game *game, NetState &net, bool directed, uint32_t deadline_ms) {
   bool found = false;
   do {
     if (buffer) {
-      if (BITMAP *background = g_sprites->current_bitmap("background"))
-        blit(background, buffer, 0, 0, 0, 0, PICTURE_W, PICTURE_H);
+      // The title stays on its plate, as on the name screen before.
+      draw_front_backdrop(buffer);
       if (font)
         alfont_textprintf_centre_aa_ex(buffer, font, PICTURE_W / 2, PICTURE_H / 2 - alfont_text_height(font) / 2,
                                        makecol(255, 255, 255), -1, "Searching for server...");

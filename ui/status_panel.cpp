@@ -14,6 +14,7 @@
 #include "support/services.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
+#include "ui/text_fit.h"
 
 static_assert(3 + GAME_PLAYERS * 4 + Game::NOTICE_LINES <= PANEL_TEXTS_MAX, "the panel's texts do not fit");
 
@@ -39,12 +40,20 @@ const char *slot_name(const Game &game, int slot) {
 }
 
 // The name as the panel and the rankings show it: after the slot's number
-// when the marks are on, so it matches the number on the tank.
+// when the marks are on, so it matches the number on the tank. A long
+// name takes a smaller size, or is cut, to stay within width.
 PanelText *add_name(PanelText *out, int *count, int x, int y, const char *font_name, int colour,
-                    const Game &game, int slot) {
+                    const Game &game, int slot, int width) {
+  char name[24];
   if (g_slot_marks)
-    return add_text(out, count, x, y, font_name, colour, TEXT_LEFT, "%d %s", slot + 1, slot_name(game, slot));
-  return add_text(out, count, x, y, font_name, colour, TEXT_LEFT, "%s", slot_name(game, slot));
+    std::snprintf(name, sizeof name, "%d %s", slot + 1, slot_name(game, slot));
+  else
+    std::snprintf(name, sizeof name, "%s", slot_name(game, slot));
+  PanelText *t = add_text(out, count, x, y, font_name, colour, TEXT_LEFT, "%s", "");
+  cut_to_width(name, font_name, width, t->text, sizeof t->text);
+  t->font_name = font_that_fits(t->text, font_name, width);
+  t->y += line_offset(font_name, t->font_name);
+  return t;
 }
 
 // The web's relative luminance of an 8-bit sRGB colour.
@@ -139,7 +148,7 @@ int status_panel_texts(const Game &game, PanelText *out) {
     const int y = 65 + 55 * i;
     const int colour = readable_shade(game.players[i].colour);
     const Tank &t = i == game.local_slot ? game.local : game.players[i];
-    add_name(out, &count, kName.x, y - 25, kName.font_name, colour, game, i);
+    add_name(out, &count, kName.x, y - 25, kName.font_name, colour, game, i, PANEL_AREA_RIGHT - 2 - kName.x);
     // This match's counts (a copy of the original protocol keeps its totals).
     add_text(out, &count, kCounts.x, y, kCounts.font_name, colour, TEXT_LEFT, "Hits: %i", game.match_hits(i));
     add_text(out, &count, kShots.x, y, kShots.font_name, colour, TEXT_LEFT, "Shots: %i", game.match_shots(i));
@@ -210,7 +219,8 @@ int rankings_texts(const Game &game, PanelText *out) {
     if (s == -1) continue;
     const int y = 60 + 30 * r;
     const int colour = readable_shade(game.players[s].colour);
-    add_name(out, &count, 200, y, "kelmor26", colour, game, s);
+    // Up to the hits, right-aligned at 400.
+    add_name(out, &count, 200, y, "kelmor26", colour, game, s, 160);
     add_text(out, &count, 400, y, "kelmor26", colour, TEXT_RIGHT, "%i", game.players[s].hits);
   }
   add_text(out, &count, 300, 460, "kelmor32", white, TEXT_CENTRE, "WAITING TO RESPAWN");

@@ -93,7 +93,16 @@ TEST_F(ControlSettingsTest, KeysFromTheFileTable) {
     EXPECT_EQ(s.controls.keys.keys[c.action][1], c.second) << c.file;
     const long lines = std::count(said.begin(), said.end(), '\n');
     EXPECT_EQ(lines, c.complains ? 1 : 0) << c.file << said;
-    EXPECT_NE(after.find(c.file), std::string::npos) << "the line stays as the player wrote it: " << c.file;
+    // A line the game takes stays as the player wrote it; a refused one
+    // holds the keys used instead.
+    if (c.complains) {
+      char keys[48];
+      format_key_list(s.controls.keys.keys[c.action], keys, sizeof keys);
+      const std::string line = std::string("key_") + action_name(c.action) + "=" + keys + "\n";
+      EXPECT_NE(after.find(line), std::string::npos) << c.file << after;
+    } else {
+      EXPECT_NE(after.find(c.file), std::string::npos) << c.file << after;
+    }
     // The other actions keep their defaults.
     const KeyBindings d = default_key_bindings();
     for (int a = 0; a < ACTION_COUNT; ++a) {
@@ -120,6 +129,7 @@ TEST_F(ControlSettingsTest, NothingIsAddedAndPadAndMarksDefault) {
   EXPECT_EQ(after.find("key_"), std::string::npos);
   EXPECT_EQ(after.find("joy"), std::string::npos);
   EXPECT_EQ(after.find("marks"), std::string::npos);
+  EXPECT_EQ(after.find("name"), std::string::npos);
   EXPECT_EQ(said, "");
   EXPECT_TRUE(s.marks);
   EXPECT_EQ(s.controls.pad.joystick, 1);

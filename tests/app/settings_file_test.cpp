@@ -72,8 +72,8 @@ TEST_F(IniFileTest, PeersAreReadAsWrittenAndNotAdded) {
   EXPECT_NE(read().find("peers=10.8.0.3, gamebox\n"), std::string::npos);
 }
 
-// The newer number keys: values in range are kept as written, anything
-// else (atol's reading of the text) is replaced by the key's default.
+// The newer number keys: whole numbers in range are kept as written,
+// anything else is replaced by the key's default.
 TEST_F(IniFileTest, RangedKeysKeepWhatFitsAndReplaceTheRest) {
   struct Case {
     const char *fps, *volume, *scale;
@@ -85,7 +85,7 @@ TEST_F(IniFileTest, RangedKeysKeepWhatFitsAndReplaceTheRest) {
       {"1000", "255", "4", 1000, 255, 4, "1000", "255", "4"},
       {"1001", "256", "5", 100, 192, 0, "100", "192", "0"},
       {"-1", "-1", "-1", 100, 192, 0, "100", "192", "0"},
-      {"60fps", " 7", "2x", 60, 7, 2, "60fps", " 7", "2x"},
+      {"60fps", " 7", "2x", 100, 7, 0, "100", " 7", "0"},
   };
   for (const Case &c : cases) {
     std::string before = std::string("mode=windowed\nserverport=1\nbroadcastport=2\ndepth=32\nfps=") + c.fps +
@@ -114,7 +114,7 @@ TEST_F(IniFileTest, PracticeKeysKeepWhatFitsAndReplaceTheRest) {
       {"0", "Hard", 3, kBotEasy, "3", "easy"},
       {"8", "insane", 3, kBotEasy, "3", "easy"},
       {"-2", "", 3, kBotEasy, "3", "easy"},
-      {"5 tanks", "hard ", 5, kBotEasy, "5 tanks", "easy"},
+      {"5 tanks", "hard ", 3, kBotEasy, "3", "easy"},
   };
   for (const Case &c : cases) {
     const std::string head = "mode=windowed\nserverport=1\nbroadcastport=2\ndepth=32\nfps=100\nvolume=192\nscale=0\n";
@@ -157,8 +157,8 @@ const StartCase kStartCases[] = {
     // "mode " is another key: a second mode line goes in after the first line.
     {"SpacesAroundEqualsAreKept", "mode = windowed\nserverport=1\nbroadcastport=2\ndepth=32\n",
      "mode = windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nmode=windowed\nserverport=1\nbroadcastport=2\ndepth=32\n", true, 32, 1},
-    {"NumbersReadAsAtolDoes", "mode=windowed\nserverport=17600abc\nbroadcastport=x9\ndepth= 24\n",
-     "mode=windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nserverport=17600abc\nbroadcastport=x9\ndepth= 24\n", true, 24, 17600},
+    {"NumbersMustBeWholeNumbers", "mode=windowed\nserverport=17600abc\nbroadcastport=x9\ndepth= 24\n",
+     "mode=windowed\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nserverport=17501\nbroadcastport=17500\ndepth= 24\n", true, 24, 17501},
     {"AddedKeysGoAfterALeadingComment", "# my settings\nother=1\n",
      "# my settings\nserverport=17501\nbroadcastport=17500\ndepth=32\nfps=100\nvolume=192\nscale=0\nbots=3\nbotlevel=easy\nmode=windowed\nother=1\n", true, 32,
      17501},

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The command line as a script or a user at a terminal meets it: each
-# option, refusals with their line and the usage on standard error and
+# option, refusals with their line and one pointing to --help on standard error and
 # status 2 before anything is written, --help and --version on standard
 # output with status 0, -s with an address, with a name from the hosts
 # file and with a typo, and status 1 with a clear line when the game cannot
@@ -102,12 +102,17 @@ while IFS='|' read -r want stream pattern words; do
   case $want in
     2)
       [ ! -e "$play/armorlink.ini" ] || e2e_fail "$label: the settings file was written before the refusal"
-      # Refusals of the command line's form show the usage; a bad address
-      # or a recording that cannot be played is one line, since the usage
-      # would not help with it.
+      # Refusals of the command line's form point to --help in a second
+      # line (the usage itself would bury the first); a bad address or a
+      # recording that cannot be played is one line, since the help would
+      # not help with it.
       case $pattern in
         *IPv4* | *recordings* | *"cannot be read"*) [ "$(wc -l <"$E2E_DIR/err")" -eq 1 ] || e2e_fail "$label: more than one line: $(cat "$E2E_DIR/err")" ;;
-        *) grep -q '^Usage: armorlink' "$E2E_DIR/err" || e2e_fail "$label: no usage on stderr" ;;
+        *)
+          [ "$(wc -l <"$E2E_DIR/err")" -eq 2 ] || e2e_fail "$label: not two lines: $(cat "$E2E_DIR/err")"
+          [ "$(sed -n 2p "$E2E_DIR/err")" = "Try 'armorlink --help' for the options." ] ||
+            e2e_fail "$label: no pointer to --help: $(cat "$E2E_DIR/err")"
+          ;;
       esac
       ;;
     1) [ -e "$play/armorlink.ini" ] || e2e_fail "$label: accepted, yet no settings file was written" ;;

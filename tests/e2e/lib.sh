@@ -227,11 +227,17 @@ e2e_playing() {
     [ "$(e2e_pixel "$1" $((605 * f + f - 1)) $((300 * f)))" = "255 255 255" ]
 }
 
-# e2e_shows_name_entry OUT.png: a screenshot now, and whether it shows the
-# name entry screen's blue title.
-e2e_shows_name_entry() {
-  e2e_screenshot "$1" && [ "$(e2e_count_near "$1" 600x90+100+70 40 40 255 30)" -gt 300 ]
+# e2e_is_name_entry IMAGE: whether the 800x600 picture is the name entry
+# screen: the blue title on its plate (which the search keeps) and the
+# white "Enter your player name:" under it.
+e2e_is_name_entry() {
+  [ "$(e2e_count_near "$1" 600x90+100+70 40 40 255 30)" -gt 300 ] &&
+    [ "$(e2e_count_near "$1" 500x30+150+252 255 255 255 30)" -gt 200 ]
 }
+
+# e2e_shows_name_entry OUT.png: a screenshot now, and whether it shows the
+# name entry screen.
+e2e_shows_name_entry() { e2e_screenshot "$1" && e2e_is_name_entry "$1"; }
 
 # e2e_name_shown IMAGE: true when the name entry screen shows a typed name
 # (white text where the name goes, below the prompt).
@@ -242,11 +248,13 @@ e2e_name_shown() {
 }
 
 # e2e_type_name NAME: types the name on the name entry screen and waits
-# until it shows. A copy that has just opened its window may lose the
-# first keys on a loaded machine, so the name is typed again (three times
-# at most) while none shows.
+# until it shows. The screen offers the last name used, so Delete clears
+# it first. A copy that has just opened its window may lose the first keys
+# on a loaded machine, so the name is typed again (three times at most)
+# while none shows.
 e2e_type_name() {
   for _ in 1 2 3; do
+    e2e_key Delete
     e2e_type "$1"
     e2e_poll 5 e2e_shows_typed_name && return 0
   done

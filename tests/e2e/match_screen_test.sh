@@ -1,7 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # A match seen in three windows. Copy 1 hosts with scorelimit=2 and
-# timelimit=1; copies 2 and 3 join, and a computer player without a
+# timelimit=1 (its clock stands while it is alone and starts when the
+# second copy comes in); copies 2 and 3 join, and a computer player without a
 # display (copy 4) joins to do the hitting. When it has hit twice, all
 # three windows show the results within one second of each other (the
 # change times of their match0001.bmp), each wrote the picture and the
@@ -30,13 +31,25 @@ clock_area=180x24+616+518
 bot_hits_area=80x15+620+$((65 + 55 * 3))
 
 rig_start_playing 1 Anna
-# The first seconds of the clock on the host: 1:00, 0:59, 0:58.
+# Alone, the host's clock stands at the full minute.
 declare -a first_clocks
 for k in 1 2 3 4 5 6; do
   first_clocks+=("$(crop_sum 1 "$clock_area" "start$k")")
   sleep 0.4
 done
+for k in "${first_clocks[@]}"; do
+  [ "$k" = "${first_clocks[0]}" ] || e2e_fail "the lone host's clock runs"
+done
+# It starts once Bert is in: its first seconds are kept while he joins.
+for k in $(seq 1 30); do
+  crop_sum 1 "$clock_area" "join$k"
+  sleep 0.3
+done >"$shots/join_clocks" &
+sampler=$!
 rig_start_playing 2 Bert -s "$host"
+wait "$sampler"
+mapfile -t -O "${#first_clocks[@]}" first_clocks <"$shots/join_clocks"
+[ "$(sort -u "$shots/join_clocks" | wc -l)" -ge 2 ] || e2e_fail "the host's clock did not start when Bert joined"
 rig_start_playing 3 Cleo -s "$host"
 rig_start_bot 4 --bot hard --name Hitter -s "$host"
 rig_log_wait 4 "^joined the game at .*slot 3" 20 || e2e_fail "the computer player did not join as slot 3: $(cat "$RIG_DIR/p4/game.out")"

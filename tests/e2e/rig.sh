@@ -342,7 +342,8 @@ rig_wait_playing() {
   return 1
 }
 
-# rig_type_name N NAME: types the name on copy N's name entry screen and
+# rig_type_name N NAME: types the name on copy N's name entry screen (after
+# a Delete that clears the last name used, which the screen offers) and
 # waits until it shows, typing it again (three times at most) while none
 # does: a copy that has just opened its window may lose the first keys.
 rig_shows_typed_name() {
@@ -350,6 +351,7 @@ rig_shows_typed_name() {
 }
 rig_type_name() {
   for _ in 1 2 3; do
+    rig_key "$1" Delete
     rig_type "$1" "$2"
     e2e_poll 5 rig_shows_typed_name "$1" && return 0
   done
@@ -362,7 +364,7 @@ rig_type_name() {
 rig_left_name_entry() {
   rig_running "$1" || return 0
   rig_screenshot "$1" "$RIG_DIR/p$1/entry.png"
-  [ "$(e2e_count_near "$RIG_DIR/p$1/entry.png" 600x90+100+70 40 40 255 30)" -le 300 ]
+  ! e2e_is_name_entry "$RIG_DIR/p$1/entry.png"
 }
 rig_press_enter() {
   for _ in 1 2 3; do

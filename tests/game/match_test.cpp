@@ -137,6 +137,27 @@ TEST_F(MatchWorld, TimeUpEndsTheMatch) {
   EXPECT_EQ(game.match.length_ms, 60010u);
 }
 
+// The clock runs once a second player is in the game: a computer tank or
+// a player who joined; a lone host's stands at the full time.
+TEST_F(RulesWorld, TheClockWaitsForASecondPlayer) {
+  const struct {
+    int computers;
+    bool joined;
+    uint32_t left_ms;
+  } cases[] = {{0, false, 60000}, {0, true, 55000}, {1, false, 55000}};
+  for (const auto &c : cases) {
+    game.computer[1] = game.remote[1] = false;
+    game.start_practice(c.computers, 100000);
+    game.remote[1] = c.joined;
+    game.match.score_limit = 3;
+    game.match.time_limit = 1;
+    game.match.begin(1);
+    game.run_match(100000, 5000, 0);
+    EXPECT_EQ(game.match.time_left_ms, c.left_ms) << c.computers << " " << c.joined;
+    EXPECT_EQ(game.match.played_ms, 60000 - c.left_ms) << c.computers << " " << c.joined;
+  }
+}
+
 TEST_F(MatchWorld, OriginalProtocolCopiesCountFromTheirHitsAtTheStart) {
   // Slot 3 is a remote copy that never resets its totals.
   game.computer[2] = false;

@@ -218,6 +218,29 @@ TEST_F(Movement, SpawnPointsKeepClearOfObstacleCentres) {
   }
 }
 
+// A spawn keeps 96 px (along either axis) from every live tank in play.
+TEST_F(Movement, SpawnPointsKeepClearOfTheTanks) {
+  const struct {
+    const char *what;
+    int live;  // live remote tanks from slot 1, spread over the arena
+  } cases[] = {{"one tank", 0}, {"four tanks", 3}, {"seven tanks", 6}};
+  const uint16_t spots[][2] = {{100, 100}, {500, 100}, {100, 400}, {500, 400}, {300, 100}, {300, 400}};
+  std::srand(11);
+  for (const auto &c : cases) {
+    for (int i = 1; i < GAME_PLAYERS; ++i) game.remote[i] = false;
+    for (int i = 0; i < c.live; ++i) remote(i + 1, spots[i][0], spots[i][1], TANK_ALIVE);
+    for (int n = 0; n < 500; ++n) {
+      const Game::SpawnPoint p = game.choose_spawn_point();
+      for (int s = 0; s < GAME_PLAYERS; ++s) {
+        const Tank &t = game.tank(s);
+        if (!game.slot_in_play(s) || !(t.flags & TANK_ALIVE)) continue;
+        ASSERT_FALSE(std::abs(t.x - p.x) < 96 && std::abs(t.y - p.y) < 96)
+            << c.what << ": " << p.x << "," << p.y << " by slot " << s;
+      }
+    }
+  }
+}
+
 TEST(Steering, LowestHeldRowWins) {
   struct Case {
     MoveInput in;

@@ -21,28 +21,30 @@ struct KeysCase {
   const char *what;
   std::vector<int> keys;
   std::string name;
-  bool confirmed;
+  NameKey last;  // what the last key did
 };
 
 TEST(NameEntry, Keys) {
   std::vector<int> sixteen(16, ch('a'));
   sixteen[15] = ch('z');
   const KeysCase cases[] = {
-      {"typed text", {ch('B'), ch('o'), ch('b')}, "Bob", false},
-      {"enter on empty name does nothing", {kEnter}, "", false},
-      {"sixteenth character dropped", sixteen, "aaaaaaaaaaaaaaa", false},
-      {"backspace", {ch('a'), ch('b'), kBackspace}, "a", false},
-      {"backspace on empty", {kBackspace}, "", false},
-      {"delete empties", {ch('a'), ch('b'), kDelete}, "", false},
-      {"tab, escape and high bytes ignored", {kTab, kEscape, 0xe9, ch('x')}, "x", false},
-      {"enter confirms, later keys still edit", {ch('a'), kEnter, ch('x')}, "ax", true},
+      {"typed text", {ch('B'), ch('o'), ch('b')}, "Bob", NAME_EDITED},
+      {"enter on empty name asks for one", {kEnter}, "", NAME_MISSING},
+      {"enter confirms", {ch('a'), kEnter}, "a", NAME_CONFIRMED},
+      {"escape leaves, name or not", {ch('a'), kEscape}, "a", NAME_LEAVE},
+      {"sixteenth character dropped", sixteen, "aaaaaaaaaaaaaaa", NAME_EDITED},
+      {"backspace", {ch('a'), ch('b'), kBackspace}, "a", NAME_EDITED},
+      {"backspace on empty", {kBackspace}, "", NAME_EDITED},
+      {"delete empties", {ch('a'), ch('b'), kDelete}, "", NAME_EDITED},
+      {"tab and high bytes ignored", {kTab, 0xe9, ch('x')}, "x", NAME_EDITED},
+      {"keys after enter still edit", {ch('a'), kEnter, ch('x')}, "ax", NAME_EDITED},
   };
   for (const KeysCase &c : cases) {
     char name[16] = "";
-    bool confirmed = false;
-    for (int k : c.keys) confirmed |= name_entry_key(name, k);
+    NameKey last = NAME_EDITED;
+    for (int k : c.keys) last = name_screen_key(name, k);
     EXPECT_EQ(c.name, name) << c.what;
-    EXPECT_EQ(c.confirmed, confirmed) << c.what;
+    EXPECT_EQ(c.last, last) << c.what;
   }
 }
 
