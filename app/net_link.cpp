@@ -128,8 +128,10 @@ void NetLink::read_players(uint32_t dt) {
       net_->get_player_info(i, p.name, p.shots, p.hits);
     } else if (net_->is_remote_slot(i)) {
       const PlayerSlot &s = net_->slots[i];
-      const Game::RemoteReport report{s.move_dir, s.facing, s.flags,    s.x,
-                                      s.y,        s.shot_x, s.shot_y,   s.shot_dir,
+      uint16_t x = s.x, y = s.y;
+      fair.accept_move(i, x, y, s.flags, now_);
+      const Game::RemoteReport report{s.move_dir, s.facing, s.flags,    x,
+                                      y,          s.shot_x, s.shot_y,   s.shot_dir,
                                       s.shot_kind};
       g.update_remote(i, dt, report);
       net_->get_player_info(i, p.name, p.shots, p.hits);
@@ -191,8 +193,10 @@ void NetLink::take_move(uint32_t now) {
   char name[sizeof g.local.name];
   std::snprintf(name, sizeof name, "%s", g.local.name);
   const bool moved = net_->move_to_heard_game(name);
-  // Another game, another match: it counts from what its keeper says.
+  // Another game, another match: it counts from what its keeper says;
+  // and its tanks are other tanks.
   g.match_heard = false;
+  fair.forget();
   const int after = net_->local_slot;
   if (before >= 0 && before < GAME_PLAYERS) g.computer[before] = false;
   if (after >= 0 && after < GAME_PLAYERS) g.computer[after] = computer_driven;

@@ -92,6 +92,7 @@ void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
   if (!in_play) {
     remote_[slot].clear();
     used_any_[slot] = false;
+    placed_[slot] = Place{};
     return;
   }
   // A copy that starts counting afresh (a new match, a newcomer in the
@@ -167,6 +168,52 @@ int FairPlay::judge_hit(uint32_t now, int sender) {
   }
   log.refuse(sender, CLAIM_NAMES[CLAIM_HIT], now);
   return -1;
+}
+
+void FairPlay::forget() {
+  for (TankHistory &h : remote_) h.clear();
+  local_.clear();
+  for (int s = 0; s < FAIR_SLOTS; ++s) {
+    used_any_[s] = false;
+    placed_[s] = Place{};
+  }
+}
+
+void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, uint32_t now) {
+  if (slot < 0 || slot >= FAIR_SLOTS) return;
+  Place &p = placed_[slot];
+  const bool on_field = x >= TANK_MIN - 2 && x <= TANK_MAX_X + 2 && y >= TANK_MIN - 2 && y <= TANK_MAX_Y + 2;
+  const bool alive = (flags & TANK_ALIVE) != 0;
+  const bool came_back = !p.known || !(p.flags & TANK_ALIVE) ||
+                         ((flags & TANK_BULLETPROOF) && !(p.flags & TANK_BULLETPROOF));
+  const double most = FAIR_MOVE_SLACK_MS / TANK_SUPER_DIVISOR + FAIR_MOVE_MARGIN;
+  bool good = on_field || !alive;
+  double credit = most;
+  if (good && alive && !came_back) {
+    const double dx = double(x) - p.x, dy = double(y) - p.y;
+    const double moved = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+    const double speed_covers = double(now - p.t) / TANK_SUPER_DIVISOR;
+    credit = p.credit + (speed_covers > moved ? speed_covers - moved : 0) - (moved > speed_covers ? moved - speed_covers : 0);
+    if (credit > most) credit = most;
+    good = credit >= 0;
+  }
+  if (alive) ++checked;
+  if (!good && p.known) {
+    log.refuse(slot, CLAIM_NAMES[CLAIM_MOVE], now);
+    x = p.x;
+    y = p.y;
+    // The time stays that of the last accepted place, so an honest tank
+    // whose updates were held up is let through a moment later.
+    p.flags = flags;
+    return;
+  }
+  if (!good) return;
+  p.known = true;
+  p.x = x;
+  p.y = y;
+  p.flags = flags;
+  p.t = now;
+  p.credit = credit;
 }
 
 uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t reported_shots, uint32_t now) {

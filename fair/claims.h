@@ -29,6 +29,12 @@ constexpr int FAIR_SAMPLES = 256;
 constexpr double FAIR_REACH = 40;
 // Slack on the time a shot has flown, for the frames on either side.
 constexpr uint32_t FAIR_FLIGHT_SLACK_MS = 250;
+// A reported move may cover what Super Speed covers in the time it took,
+// and at most this much more time and distance besides, saved up while
+// the tank went slower: updates that the network delayed and then handed
+// over together, whole pixels. Going faster for long spends it all.
+constexpr uint32_t FAIR_MOVE_SLACK_MS = 500;
+constexpr double FAIR_MOVE_MARGIN = 24;
 // Protection refuses a hit only once it has held this long: a hit decided
 // a moment before this tank turned Bulletproof is still good.
 constexpr uint32_t FAIR_PROTECTION_GRACE_MS = 300;
@@ -103,6 +109,14 @@ class FairPlay {
   // than its shots, since each shot hits once.
   uint16_t counted_hits(int slot, uint16_t reported_hits, uint16_t reported_shots, uint32_t now);
 
+  // A remote tank's reported place, or its last accepted one when no tank
+  // could have got there: faster than Super Speed, or off the field. A
+  // tank that comes back (a respawn, a new match: it turns Bulletproof, or
+  // alive again) may be anywhere on the field; a dead one goes unchecked.
+  void accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, uint32_t now);
+  // Forgets every tank: another game.
+  void forget();
+
   uint32_t checked = 0;  // claims judged
   RefusalLog log;
 
@@ -113,5 +127,12 @@ class FairPlay {
   TankHistory local_;
   uint16_t used_shot_[FAIR_SLOTS] = {};  // the shot number that last hit here
   bool used_any_[FAIR_SLOTS] = {};
-  uint16_t over_claimed_[FAIR_SLOTS] = {};  // the last claim beyond the shots that was logged
+  uint16_t over_claimed_[FAIR_SLOTS] = {};
+  struct Place {
+    bool known = false;
+    uint16_t x = 0, y = 0, flags = 0;
+    uint32_t t = 0;
+    double credit = 0;  // the distance it may still cover beyond its speed
+  };
+  Place placed_[FAIR_SLOTS];  // the last claim beyond the shots that was logged
 };

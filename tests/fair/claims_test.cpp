@@ -168,3 +168,71 @@ TEST(FairPlayText, ControlBytesShowAsQuestionMarks) {
     EXPECT_STREQ(text, c.out) << c.out;
   }
 }
+
+// Moves: what Super Speed covers since the last accepted place (with room
+// for delayed updates), on the field; a tank that comes back may be
+// anywhere; a refused move leaves the tank where it was.
+TEST(FairPlayMoves, MovesTable) {
+  const struct {
+    const char *what;
+    uint16_t x, y, flags;
+    uint32_t after_ms;
+    bool accepted;
+  } cases[] = {
+      {"a step at normal speed", 312, 250, TANK_ALIVE, 100, true},
+      {"Super Speed for a second", 480, 250, TANK_ALIVE, 1000, true},
+      {"updates held up and handed over together", 380, 250, TANK_ALIVE, 5, true},
+      {"a jump across the arena", 580, 450, TANK_ALIVE, 20, false},
+      {"ten times a tank's speed", 300 + 250, 250, TANK_ALIVE, 200, false},
+      {"off the field", 300, 498, TANK_ALIVE, 3000, false},
+      {"a respawn far away", 40, 460, TANK_ALIVE | TANK_BULLETPROOF, 20, true},
+      {"a dead tank's report", 580, 40, 0, 20, true},
+  };
+  for (const auto &c : cases) {
+    FairPlay fair;
+    g_lines.clear();
+    fair.log.write = keep_line;
+    uint16_t x = 300, y = 250;
+    fair.accept_move(4, x, y, TANK_ALIVE, NOW);
+    x = c.x;
+    y = c.y;
+    fair.accept_move(4, x, y, c.flags, NOW + c.after_ms);
+    EXPECT_EQ(x == c.x && y == c.y, c.accepted) << c.what;
+    if (!c.accepted) {
+      EXPECT_TRUE(x == 300 && y == 250) << c.what;
+    }
+    EXPECT_EQ(g_lines.size(), c.accepted ? 0u : 1u) << c.what;
+  }
+}
+
+// Ten times a tank's speed, in steps that each look small: the saved-up
+// distance runs out within a few.
+TEST(FairPlayMoves, SteadyOverspeedRunsOut) {
+  FairPlay fair;
+  fair.log.write = keep_line;
+  uint16_t x = 30, y = 250;
+  fair.accept_move(1, x, y, TANK_ALIVE, NOW);
+  int held = 0;
+  for (int step = 1; step <= 20; ++step) {
+    const uint16_t want = uint16_t(30 + 25 * step);  // 1.25 px/ms
+    x = want;
+    fair.accept_move(1, x, y, TANK_ALIVE, NOW + 20 * step);
+    if (x != want) ++held;
+  }
+  EXPECT_GE(held, 10);
+}
+
+// A refused jump is let through once the time since the last accepted
+// place covers it: an honest tank's late updates are not held for good.
+TEST(FairPlayMoves, HeldUpdatesCatchUp) {
+  FairPlay fair;
+  fair.log.write = keep_line;
+  uint16_t x = 100, y = 250;
+  fair.accept_move(1, x, y, TANK_ALIVE, NOW);
+  x = 400;
+  fair.accept_move(1, x, y, TANK_ALIVE, NOW + 10);
+  EXPECT_EQ(x, 100);
+  x = 400;
+  fair.accept_move(1, x, y, TANK_ALIVE, NOW + 1400);
+  EXPECT_EQ(x, 400);
+}
