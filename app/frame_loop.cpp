@@ -185,6 +185,8 @@ void FrameRunner::begin(uint32_t start) {
   game.match_heard = false;
   last = start;
   sound.reset(game, last);
+  news.reset(game, last);
+  game.news.spawned_at = last;
   repaint();
 }
 
@@ -222,6 +224,7 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
   for (int key = feed.chat_key(); key >= 0; key = feed.chat_key()) {
     if (game.edit_chat_line(key)) link.send_chat_line(game.chat_sent);
   }
+  news.listen(game, now, game.news);
 
   link.publish();
   link.publish_match(now);
@@ -230,12 +233,25 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
   feed.send(game, link);
 
   if (show) {
+    show_title();
     sound.listen(game, now);
     sound.play();
     draw();
     if (keeps_results) match_record.save_picture(back, game);
   }
   feed.frame_done();
+}
+
+void FrameRunner::show_title() {
+  const int slot = game.local_slot;
+  if (slot < 0 || slot >= GAME_PLAYERS) return;
+  if (slot == titled_slot && std::strcmp(game.local.name, titled_name) == 0) return;
+  titled_slot = slot;
+  std::snprintf(titled_name, sizeof titled_name, "%s", game.local.name);
+  // The number as the panel counts the players.
+  char title[64];
+  std::snprintf(title, sizeof title, "Armorlink " ARMORLINK_VERSION " \xE2\x80\x94 %s (slot %d)", titled_name, slot + 1);
+  set_window_title(title);
 }
 
 void FrameRunner::draw() {

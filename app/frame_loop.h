@@ -14,6 +14,7 @@
 
 #include "game/controls.h"
 #include "game/game.h"
+#include "game/news_watch.h"
 #include "game/sound_cues.h"
 
 struct BITMAP;
@@ -79,6 +80,11 @@ class FrameRunner {
   void run(FrameFeed &feed, bool show);
   // The current frame's picture again, into back (not flushed).
   void draw();
+  // The window's title names the player and its slot once it has one, and
+  // again when either changes.
+  void show_title();
+  int titled_slot = -1;
+  char titled_name[16] = "";
   // Copies what was drawn to the screen.
   void flush();
   // The whole picture is due at the next flush (after a seek).
@@ -96,6 +102,7 @@ class FrameRunner {
   BITMAP *backdrop = nullptr;    // owned
   BITMAP *back = nullptr;        // owned
   SoundCues sound;
+  NewsWatch news;
   MatchRecord match_record;
   bool keeps_results;
   uint32_t last = 0;

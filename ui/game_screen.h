@@ -32,6 +32,9 @@ class GameScreen {
   void draw_playfield(const Game &game, BITMAP *back);
   void draw_status_panel(const Game &game, BITMAP *back);
   void draw_rankings(const Game &game, BITMAP *back);
+  // The event feed over the arena's top left (ui/news_feed.cpp): the
+  // newest lines of the game's news, fading out.
+  void draw_news_feed(const Game &game, BITMAP *back);
   // The final table over the arena while a match's results show.
   void draw_results(const Game &game, BITMAP *back);
   // One frame's whole picture: backdrop, chat lines and chat line, the

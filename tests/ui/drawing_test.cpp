@@ -110,14 +110,14 @@ TEST_F(Drawing, StandingTankShowsFirstFrameMovingOneTheCurrent) {
   EXPECT_EQ(frame0, getpixel(back, 100, 100));
   EXPECT_EQ(frame1, getpixel(back, 300, 200));
   EXPECT_EQ(game->players[1].colour, getpixel(back, 320, 200));  // shield circle, radius 20
-  // Local tank, remote tank and the remote tank's circle.
-  ASSERT_EQ(3, screen->dirty->current_count);
+  // Remote tank, its circle, the local tank's ring and the local tank.
+  ASSERT_EQ(4, screen->dirty->current_count);
   const DirtyRect &circle = screen->dirty->current[1];
   EXPECT_EQ(279, circle.x1);
   EXPECT_EQ(179, circle.y1);
   EXPECT_EQ(321, circle.x2);
   EXPECT_EQ(221, circle.y2);
-  const DirtyRect &local = screen->dirty->current[2];
+  const DirtyRect &local = screen->dirty->current[3];
   EXPECT_EQ(84, local.x1);  // 100.9 - 16 truncated
   EXPECT_EQ(84, local.y1);
 }
@@ -176,7 +176,8 @@ TEST_F(Drawing, NoticeShowsUnderThePlayersWhileAloneAndInTime) {
     game->roster[1].used = c.other_player;
     const int count = status_panel_texts(*game, texts);
     const int players = c.other_player ? 2 : 1;
-    EXPECT_EQ(3 + 4 * players + (c.shown ? game->notice_count : 0), count) << c.what;
+    // And the own row's arrow.
+    EXPECT_EQ(3 + 4 * players + (c.shown ? game->notice_count : 0) + 1, count) << c.what;
     if (!c.shown) continue;
     for (int i = 0; i < game->notice_count; ++i) {
       const PanelText &t = texts[5 + i];
@@ -198,7 +199,9 @@ TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
   game->players[5].shots = 9;
   PanelText texts[PANEL_TEXTS_MAX];
   int count = status_panel_texts(*game, texts);
-  ASSERT_EQ(11, count);
+  ASSERT_EQ(12, count);  // the last one the own row's arrow
+  EXPECT_STREQ(">", texts[11].text);
+  EXPECT_EQ(150 + 3, texts[11].y);
   EXPECT_STREQ("Scores", texts[0].text);
   // Last, the match's two lines at the panel's foot, below the eighth
   // player's status line (a 20-pixel font at 65 + 55 * 7 + 15), so that
@@ -208,7 +211,7 @@ TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
   for (int i = 9; i <= 10; ++i) EXPECT_GE(texts[i].y, 65 + 55 * 7 + 15 + 20) << i;
   // The endless game shows no clock at all.
   game->match.score_limit = game->match.time_limit = 0;
-  EXPECT_EQ(9, status_panel_texts(*game, texts));
+  EXPECT_EQ(10, status_panel_texts(*game, texts));
   game->match.score_limit = game->match.time_limit = 10;
   const struct {
     int x, y;
@@ -228,14 +231,17 @@ TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
 
   // The rankings close the gaps: rows 0 and 1, between the heading and the footer.
   PanelText rows[RANKINGS_TEXTS_MAX];
-  ASSERT_EQ(6, rankings_texts(*game, rows));
+  ASSERT_EQ(8, rankings_texts(*game, rows));
   EXPECT_STREQ("PLAYER RANKINGS", rows[0].text);
   EXPECT_STREQ("Me", rows[1].text);
   EXPECT_EQ(60, rows[1].y);
   EXPECT_STREQ("Other", rows[3].text);
   EXPECT_EQ(90, rows[3].y);
   EXPECT_EQ(TEXT_RIGHT, rows[4].align);
-  EXPECT_STREQ("WAITING TO RESPAWN", rows[5].text);
+  // Who hit the player and when it is back, and the arrow at its row.
+  EXPECT_STREQ("Your tank was hit", rows[5].text);
+  EXPECT_STREQ(">", rows[7].text);
+  EXPECT_EQ(60 + 3, rows[7].y);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(Marks, PanelAndRankingsNameTheNumber) {
   EXPECT_STREQ("3 Me", texts[1].text);
   EXPECT_STREQ("7 Other", texts[5].text);
   PanelText rows[RANKINGS_TEXTS_MAX];
-  ASSERT_EQ(6, rankings_texts(*game, rows));
+  ASSERT_EQ(8, rankings_texts(*game, rows));
   EXPECT_STREQ("3 Me", rows[1].text);
   EXPECT_STREQ("7 Other", rows[3].text);
   g_slot_marks = false;
