@@ -18,6 +18,7 @@
 #include "game/sound_cues.h"
 #include "net/net_state.h"
 #include "platform/window_hooks.h"
+#include "platform/window_title.h"
 #include "support/frame_pacer.h"
 #include "support/services.h"
 #include "support/timer.h"
@@ -244,14 +245,15 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
 
 void FrameRunner::show_title() {
   const int slot = game.local_slot;
-  if (slot < 0 || slot >= GAME_PLAYERS) return;
+  if (screen == nullptr || slot < 0 || slot >= GAME_PLAYERS) return;
   if (slot == titled_slot && std::strcmp(game.local.name, titled_name) == 0) return;
   titled_slot = slot;
   std::snprintf(titled_name, sizeof titled_name, "%s", game.local.name);
   // The number as the panel counts the players.
-  char title[64];
+  char title[64], plain[64];
   std::snprintf(title, sizeof title, "Armorlink " ARMORLINK_VERSION " \xE2\x80\x94 %s (slot %d)", titled_name, slot + 1);
-  set_window_title(title);
+  std::snprintf(plain, sizeof plain, "Armorlink " ARMORLINK_VERSION " - %s (slot %d)", titled_name, slot + 1);
+  set_window_title_utf8(title, plain);
 }
 
 void FrameRunner::draw() {
