@@ -16,6 +16,10 @@
 #include "support/services.h"
 #include "ui/viewport.h"
 
+const char *chat_mode_note(const KeyBindings &keys) {
+  return chat_mode_needed(keys) ? "A key here types: Enter opens the chat first" : "";
+}
+
 void controls_screen_press(ControlsScreen &s, int scancode) {
   if (s.done || scancode <= 0 || scancode >= KEY_MAX) return;
   const char *action = action_name(s.chosen);
@@ -96,6 +100,7 @@ void draw_controls_screen(BITMAP *buffer, const ControlsScreen &s) {
     alfont_textprintf_aa_ex(buffer, text, 420, y, colour, -1, "%s", keys[0] ? keys : "(none)");
   }
   alfont_textprintf_centre_aa_ex(buffer, small, PICTURE_W / 2, 440, chosen, -1, "%s", s.message);
+  alfont_textprintf_centre_aa_ex(buffer, small, PICTURE_W / 2, 470, white, -1, "%s", chat_mode_note(s.keys));
   alfont_textprintf_centre_aa_ex(buffer, small, PICTURE_W / 2, 500, grey, -1,
                                  "Up, Down: choose   Enter: change   Escape: back");
 }
