@@ -226,6 +226,8 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
     if (game.edit_chat_line(key)) link.send_chat_line(game.chat_sent);
   }
   news.listen(game, now, game.news);
+  const int32_t saved = feed.saved_screenshot();
+  if (saved >= 0) game.news.add(now, "saved screen%05d.bmp", static_cast<int>(saved));
 
   link.publish();
   link.publish_match(now);
@@ -321,6 +323,8 @@ class LiveFeed : public FrameFeed {
     return record.wall;
   }
 
+  int32_t saved_screenshot() override { return saved; }
+
   int chat_key() override {
     while (!headless && keypressed()) {
       const int raw = readkey();
@@ -341,6 +345,8 @@ class LiveFeed : public FrameFeed {
 
   void frame_done() override {
     record.screenshot = screenshot;
+    record.saved = saved;
+    saved = -1;
     if (recording != nullptr) recording->add_frame(record);
   }
 
@@ -356,6 +362,7 @@ class LiveFeed : public FrameFeed {
   const bool chat_mode = chat_mode_needed(g_controls.keys);
   bool chat_open = false;  // the game's, as this frame's keys leave it
   bool screenshot = false;
+  int32_t saved = -1;  // told by the next frame
   bool leave = false;
   bool headless = true;
 };
@@ -382,7 +389,7 @@ bool run_frames(Game &game, NetLink &link, int fps, ReplayWriter *recording, boo
   for (;;) {
     runner.run(feed, true);
     runner.flush();
-    if (feed.screenshot) GameScreen::take_screenshot(runner.back);
+    if (feed.screenshot) feed.saved = GameScreen::take_screenshot(runner.back);
     if (feed.leave) return true;
     if (close_requested()) return false;
   }

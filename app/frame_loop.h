@@ -40,6 +40,10 @@ class FrameFeed {
   virtual uint32_t wall() = 0;
   // The frame's chat keys one by one (chat_key()'s values); -1 when done.
   virtual int chat_key() = 0;
+  // The number of the screenshot the frame before was saved as (its
+  // feed line tells of it), or -1: in play from the file just written, in a
+  // replay from the recording, so that the replay's feed says the same.
+  virtual int32_t saved_screenshot() { return -1; }
   // The frame is over.
   virtual void frame_done() {}
 };

@@ -87,18 +87,20 @@ void GameScreen::draw_field_or_rankings(const Game &game, BITMAP *back) {
   }
 }
 
-void GameScreen::take_screenshot(BITMAP *picture) {
-  if (picture == nullptr) return;
+int GameScreen::take_screenshot(BITMAP *picture) {
+  if (picture == nullptr) return -1;
   BITMAP *shot = create_bitmap(PICTURE_W, PICTURE_H);
-  if (shot == nullptr) return;
+  if (shot == nullptr) return -1;
+  int saved = -1;
   char name[32];
   // Five digits give 100000 names; with all of them taken nothing is saved.
   for (int n = 0; n < 100000; ++n) {
     std::snprintf(name, sizeof name, "screen%05d.bmp", n);
     if (exists(name)) continue;
     blit(picture, shot, 0, 0, 0, 0, PICTURE_W, PICTURE_H);
-    save_bitmap(name, shot, nullptr);
+    if (save_bitmap(name, shot, nullptr) == 0) saved = n;
     break;
   }
   destroy_bitmap(shot);
+  return saved;
 }

@@ -48,6 +48,7 @@ class GameScreen {
   static BITMAP *create_backdrop(int w, int h);
   // Saves the picture on the screen to the first free "screen%05d.bmp",
   // taken from the 800x600 back buffer it is copied from: the screen may
-  // show it enlarged.
-  static void take_screenshot(BITMAP *picture);
+  // show it enlarged. Returns the number in the name, or -1 when nothing
+  // was saved.
+  static int take_screenshot(BITMAP *picture);
 };
