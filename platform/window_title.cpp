@@ -23,9 +23,17 @@ void set_window_title_utf8(const char *utf8, const char *ascii) {
   // No window (headless, or the graphics driver is not X11's): nothing.
   if (_xwin.display == nullptr || _xwin.window == None) return;
   XLOCK();
+  // Allegro draws into a child of its top-level window, which carries the
+  // names; a window manager's frame may lie around that one in turn.
+  Window top = _xwin.window, root = None, parent = None, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(_xwin.display, _xwin.window, &root, &parent, &children, &count) && parent != None &&
+      parent != root)
+    top = parent;
+  if (children != nullptr) XFree(children);
   const Atom name = XInternAtom(_xwin.display, "_NET_WM_NAME", False);
   const Atom type = XInternAtom(_xwin.display, "UTF8_STRING", False);
-  XChangeProperty(_xwin.display, _xwin.window, name, type, 8, PropModeReplace,
+  XChangeProperty(_xwin.display, top, name, type, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char *>(utf8), static_cast<int>(std::strlen(utf8)));
   XFlush(_xwin.display);
   XUNLOCK();
