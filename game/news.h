@@ -19,7 +19,7 @@ struct News {
     SHOW_MS = 6000,     // a line's time on screen, the fade included
     FADE_MS = 2000,     // the last part of it, in which it fades
     CHAT_LINES = 10,    // ChatHistory::LINES
-    CHAT_SHOW_MS = 30000,
+    CHAT_SHOW_MS = 20000,  // a chat line's, which is read at leisure
     CHAT_FADE_MS = 6000,
   };
   // A ring: line i of all ever added sits at lines[i % LINES].
