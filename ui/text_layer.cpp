@@ -80,8 +80,12 @@ void TextLayer::lay_out(const Game &game) {
     const int step = fade_step(game.news.chat_at[j], now, News::CHAT_SHOW_MS, News::CHAT_FADE_MS);
     // Older lines are older still.
     if (step >= FADE_STEPS) break;
+    // A player who has left is still named by its tank's last name.
     const SlotName &slot = game.roster[sender];
-    std::snprintf(line, sizeof line, "%.15s : %.100s", slot.used ? slot.name : "Unknown", game.chat.lines[j]);
+    const char *name = slot.used                                 ? slot.name
+                       : game.players[sender].name[0] != '\0' ? game.players[sender].name
+                                                               : "Unknown";
+    std::snprintf(line, sizeof line, "%.15s : %.100s", name, game.chat.lines[j]);
     int starts[8], lengths[8], pieces = 0;
     for (int at = 0; line[at] != '\0' && pieces < 8;) {
       const int n = chat_fit(line + at, width);
