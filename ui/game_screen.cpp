@@ -43,6 +43,7 @@ void GameScreen::draw_frame(const Game &game, BITMAP *back, BITMAP *backdrop) {
     text.draw_chat(back);
     dirty->add_area(5, 500, back->w - 5, back->h - 500);
     draw_field_or_rankings(game, back);
+    draw_feed_over_field(game, back);
     draw_status_panel(game, back);
     return;
   }
@@ -68,6 +69,9 @@ void GameScreen::draw_frame(const Game &game, BITMAP *back, BITMAP *backdrop) {
     text.draw_chat(back);
     draw_field_or_rankings(game, back);
   }
+  // Once, after the field is final: its smoothed letters drawn twice over
+  // themselves would come out bolder.
+  draw_feed_over_field(game, back);
   if (redraw) text.draw_panel(back);
   if (changed) {
     dirty->add_area(CHAT_AREA_X, CHAT_AREA_Y, CHAT_AREA_W, CHAT_AREA_H);
@@ -85,6 +89,10 @@ void GameScreen::draw_field_or_rankings(const Game &game, BITMAP *back) {
   } else {
     draw_rankings(game, back);
   }
+}
+
+void GameScreen::draw_feed_over_field(const Game &game, BITMAP *back) {
+  if (game.match.phase != MatchPhase::Results && (game.local.flags & TANK_ALIVE)) draw_news_feed(game, back);
 }
 
 int GameScreen::take_screenshot(BITMAP *picture) {

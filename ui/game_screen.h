@@ -44,6 +44,8 @@ class GameScreen {
   // say the same (see TextLayer); the picture is the same as from scratch.
   void draw_frame(const Game &game, BITMAP *back, BITMAP *backdrop);
   void draw_field_or_rankings(const Game &game, BITMAP *back);
+  // The feed over the playfield (not over the rankings or the results).
+  void draw_feed_over_field(const Game &game, BITMAP *back);
   // Builds the game screen's unchanging background; null when out of memory.
   static BITMAP *create_backdrop(int w, int h);
   // Saves the picture on the screen to the first free "screen%05d.bmp",

@@ -170,5 +170,4 @@ void GameScreen::draw_playfield(const Game &game, BITMAP *back) {
     draw_own_ring(dirty, back, game);
     draw_tank(dirty, back, game.local, me, game.players[me].colour);
   }
-  draw_news_feed(game, back);
 }
