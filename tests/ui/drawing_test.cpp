@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/net_link.h"
+#include "assets/font_registry.h"
 #include "assets/sprite_registry.h"
 #include "game/game.h"
 #include "support/services.h"
@@ -15,6 +16,7 @@
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
 #include "ui/status_panel.h"
+#include "ui/text_layer.h"
 
 namespace {
 
@@ -242,6 +244,102 @@ TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
   EXPECT_STREQ("Your tank was hit", rows[5].text);
   EXPECT_STREQ(">", rows[7].text);
   EXPECT_EQ(60 + 3, rows[7].y);
+}
+
+// Without a TrueType font every byte is eight pixels wide, which makes the
+// chat's cuts easy to count.
+TEST_F(Drawing, ChatLinesAreCutAfterASpaceThatFits) {
+  FontRegistry *saved = g_fonts;
+  g_fonts = nullptr;
+  const struct {
+    const char *text;
+    int width;
+    int fits;
+  } cases[] = {
+      {"hello", 100, 5},         // whole
+      {"hello world", 60, 5},    // (60 - 4) / 8 = 7 bytes fit; cut at the space
+      {"abcdefghij", 44, 5},     // one long word: cut inside it
+      {"", 100, 0},              // nothing
+      {"abc", 4, 1},             // no room at all: still a byte, or it never ends
+      {"a bb ccc dddd", 108, 13}, // just fits whole
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.fits, chat_fit(c.text, c.width)) << c.text << " in " << c.width;
+  g_fonts = saved;
+}
+
+TEST_F(Drawing, ALongChatLineWrapsAndOldLinesFade) {
+  FontRegistry *saved = g_fonts;
+  g_fonts = nullptr;
+  make_remote(1);
+  std::strcpy(game->roster[1].name, "Carl");
+  game->players[1].colour = makecol(255, 0, 0);
+  for (int j = 0; j < ChatHistory::LINES; ++j) game->chat.senders[j] = GAME_PLAYERS;
+  game->chat.senders[0] = 1;
+  std::string words;
+  while (words.size() < 95) words += "word ";
+  std::snprintf(game->chat.lines[0], sizeof game->chat.lines[0], "%s", words.c_str());
+  game->chat.senders[1] = 1;
+  std::strcpy(game->chat.lines[1], "older");
+  game->rules_time = 100000;
+  game->news.chat_at[0] = 100000 - 1000;
+  game->news.chat_at[1] = 100000 - 16000;  // fading
+  TextLayer text;
+  text.lay_out(*game);
+  // "Carl : word word ..." is 103 bytes, 824 pixels: two rows under 592
+  // pixels, the second lowest; then "Carl : older" above; then the typed line.
+  ASSERT_EQ(4, text.chat_count);
+  EXPECT_EQ(570, text.chat[0].y);
+  EXPECT_EQ(555, text.chat[1].y);
+  EXPECT_EQ(0, std::strncmp(text.chat[1].text, "Carl : word", 11)) << text.chat[1].text;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_LE(8 * static_cast<int>(std::strlen(text.chat[i].text)), CHAT_TEXT_RIGHT - CHAT_TEXT_X) << i;
+    EXPECT_EQ(readable_shade(game->players[1].colour), text.chat[i].colour) << i;
+  }
+  EXPECT_STREQ("Carl : older", text.chat[2].text);
+  EXPECT_NE(readable_shade(game->players[1].colour), text.chat[2].colour);
+  EXPECT_EQ(CHAT_TYPED_Y, text.chat[3].y);
+  EXPECT_STREQ("", text.chat[3].text);
+  // Gone after 20 s; the typed line has its prompt and cursor.
+  game->news.chat_at[1] = 100000 - 20000;
+  std::strcpy(game->chat_line, "hi");
+  text.lay_out(*game);
+  ASSERT_EQ(3, text.chat_count);
+  EXPECT_STREQ("Say: hi_", text.chat[2].text);
+  g_fonts = saved;
+}
+
+// While the own tank is out: who hit it, and the whole seconds to its
+// return, counted up.
+TEST_F(Drawing, TheRespawnBoardNamesTheHitterAndCountsDown) {
+  make_remote(1);
+  std::strcpy(game->roster[1].name, "Carl");
+  game->local.flags = 0;
+  game->local.death_time = 50000;
+  const struct {
+    int hitter;
+    bool rocket;
+    uint32_t now;
+    const char *who;
+    const char *count;
+  } cases[] = {
+      {1, false, 50000, "2 Carl hit you", "BACK IN 5"},
+      {1, true, 50999, "2 Carl hit you with a rocket", "BACK IN 5"},
+      {1, false, 51000, "2 Carl hit you", "BACK IN 4"},
+      {1, false, 54999, "2 Carl hit you", "BACK IN 1"},
+      {-1, false, 55000, "Your tank was hit", "BACK IN 0"},
+      {-1, false, 56000, "Your tank was hit", "BACK IN 0"},
+  };
+  for (const auto &c : cases) {
+    game->news.hitter = static_cast<int8_t>(c.hitter);
+    game->news.by_rocket = c.rocket;
+    game->rules_time = c.now;
+    PanelText rows[RANKINGS_TEXTS_MAX];
+    const int count = rankings_texts(*game, rows);
+    ASSERT_GE(count, 4);
+    // After the rows: the hitter, the count, the own row's arrow.
+    EXPECT_STREQ(c.who, rows[count - 3].text) << c.now;
+    EXPECT_STREQ(c.count, rows[count - 2].text) << c.now;
+  }
 }
 
 }  // namespace
