@@ -124,9 +124,12 @@ void NewsWatch::pair(const Game &game, uint32_t now, News &news) {
 
 void NewsWatch::listen(const Game &game, uint32_t now, News &news) {
   if (game.local_slot != local_slot_) {
-    // Joined or moved to another game: its state is new, not news.
+    // Joined or moved to another game: its state is new, not news; but a
+    // player who played on in another slot is told its new number.
+    const bool played = local_slot_ < GAME_PLAYERS;
     reset(game, now);
     news.spawned_at = now;
+    if (played && game.local_slot < GAME_PLAYERS) news.add(now, "you play in slot %d now", game.local_slot + 1);
     return;
   }
   char who[24], other[24];

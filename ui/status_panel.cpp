@@ -32,7 +32,7 @@ const PanelColumn kName{615, "kelmor26"};
 const PanelColumn kCounts{620, "kelmor20"};
 const PanelColumn kShots{700, "kelmor20"};
 // The arrow at the own row, between the arena's edge and the names.
-const PanelColumn kYou{607, "kelmor20"};
+const PanelColumn kYou{606, "kelmor14"};
 const PanelColumn *const kColumns[] = {&kHeading, &kName, &kCounts, &kShots, &kYou};
 
 
@@ -192,7 +192,7 @@ int status_panel_texts(const Game &game, PanelText *out) {
   // arrow.
   const int me = game.local_slot;
   if (me >= 0 && me < GAME_PLAYERS && slot_listed(game, me))
-    add_text(out, &count, kYou.x, 65 + 55 * me - 22, kYou.font_name, white, TEXT_LEFT, ">");
+    add_text(out, &count, kYou.x, 65 + 55 * me - 19, kYou.font_name, white, TEXT_LEFT, ">");
   return count;
 }
 

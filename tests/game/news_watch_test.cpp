@@ -108,6 +108,8 @@ std::vector<Case> cases() {
        {"match 1 over without a hit"}, -1},
       {"the next match begins", [](Game &g) { g.match.phase = MatchPhase::Results; },
        {[](Game &g) { g.match.phase = MatchPhase::Playing, g.match.number = 2; }}, {"match 2 begins"}, -1},
+      {"this copy moves to another game, in another slot", nothing,
+       {[](Game &g) { g.local_slot = g.host_slot = 3; }}, {"you play in slot 4 now"}, -1},
       {"the endless game tells no matches", [](Game &g) { g.match.score_limit = g.match.time_limit = 0; },
        {[](Game &g) { g.match.phase = MatchPhase::Results; }}, {}, -1},
   };

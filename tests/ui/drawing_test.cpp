@@ -203,7 +203,7 @@ TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
   int count = status_panel_texts(*game, texts);
   ASSERT_EQ(12, count);  // the last one the own row's arrow
   EXPECT_STREQ(">", texts[11].text);
-  EXPECT_EQ(150 + 3, texts[11].y);
+  EXPECT_EQ(150 + 6, texts[11].y);
   EXPECT_STREQ("Scores", texts[0].text);
   // Last, the match's two lines at the panel's foot, below the eighth
   // player's status line (a 20-pixel font at 65 + 55 * 7 + 15), so that
