@@ -20,17 +20,20 @@ mkdir -p "$shots"
 host=$(rig_addr 1)
 
 feed_box=390x86+8+6
-# feed_lit IMAGE: the white pixels of the feed's lines.
-feed_lit() { e2e_count_near "$1" "$feed_box" 255 255 255 30; }
+# feed_lit IMAGE: the white pixels where the feed's lines go, more than
+# the arena itself has there (an obstacle may have some).
+feed_lit() { echo $(($(e2e_count_near "$1" "$feed_box" 255 255 255 30) - arena_white)); }
 shot() { rig_screenshot 1 "$shots/$1.png"; }
 shows_feed() { shot "$1" && [ "$(feed_lit "$shots/$1.png")" -ge 40 ]; }
 feed_clear() { shot "$1" && [ "$(feed_lit "$shots/$1.png")" -lt 5 ]; }
 dead() { shot "$1" && [ "$(e2e_count_near "$shots/$1.png" 300x200+150+250 0 0 0 8)" -gt 50000 ]; }
 
 rig_start_playing 1 Ann
-e2e_poll 20 feed_clear quiet || e2e_fail "the feed shows lines before anything happened"
-cp "$shots/quiet.png" "$shots/before.png"
-e2e_log "Ann plays alone, the feed is empty"
+arena_white=0
+sleep 1
+shot before
+arena_white=$(feed_lit "$shots/before.png")
+e2e_log "Ann plays alone; the arena has $arena_white white pixels under the feed"
 
 rig_peer_script 4 join "$host" 17501 Carl flags 1 pos 500 400 facing 1
 rig_peer_wait_line 4 "JOINED slot=1" 15 || e2e_fail "the peer could not join: $(cat "$RIG_DIR/peer4.out")"
