@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "support/services.h"
 #include "ui/dirty_rects.h"
+#include "ui/news_feed.h"
 #include "ui/text_layer.h"
 #include "ui/viewport.h"
 
@@ -92,7 +93,11 @@ void GameScreen::draw_field_or_rankings(const Game &game, BITMAP *back) {
 }
 
 void GameScreen::draw_feed_over_field(const Game &game, BITMAP *back) {
-  if (game.match.phase != MatchPhase::Results && (game.local.flags & TANK_ALIVE)) draw_news_feed(game, back);
+  if (game.match.phase == MatchPhase::Results) return;
+  if (game.local.flags & TANK_ALIVE)
+    draw_news_feed(game, back, NEWS_Y, -1);
+  else
+    draw_news_feed(game, back, NEWS_BOARD_Y, makecol(0, 0, 0));
 }
 
 int GameScreen::take_screenshot(BITMAP *picture) {

@@ -34,7 +34,7 @@ class GameScreen {
   void draw_rankings(const Game &game, BITMAP *back);
   // The event feed over the arena's top left (ui/news_feed.cpp): the
   // newest lines of the game's news, fading out.
-  void draw_news_feed(const Game &game, BITMAP *back);
+  void draw_news_feed(const Game &game, BITMAP *back, int top, int ground);
   // The final table over the arena while a match's results show.
   void draw_results(const Game &game, BITMAP *back);
   // One frame's whole picture: backdrop, chat lines and chat line, the
@@ -44,7 +44,8 @@ class GameScreen {
   // say the same (see TextLayer); the picture is the same as from scratch.
   void draw_frame(const Game &game, BITMAP *back, BITMAP *backdrop);
   void draw_field_or_rankings(const Game &game, BITMAP *back);
-  // The feed over the playfield (not over the rankings or the results).
+  // The feed over the playfield, or lower on the respawn board (not over
+  // the results).
   void draw_feed_over_field(const Game &game, BITMAP *back);
   // Builds the game screen's unchanging background; null when out of memory.
   static BITMAP *create_backdrop(int w, int h);

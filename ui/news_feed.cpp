@@ -20,7 +20,7 @@ int faded_colour(int colour, int background, int step) {
                  mix(getb(colour), getb(background)));
 }
 
-int news_feed_texts(const Game &game, NewsText *out) {
+int news_feed_texts(const Game &game, NewsText *out, int top, int ground) {
   const News &news = game.news;
   const uint32_t now = game.rules_time;
   int shown = 0;
@@ -30,12 +30,12 @@ int news_feed_texts(const Game &game, NewsText *out) {
     if (line == nullptr || fade_step(line->at, now, News::SHOW_MS, News::FADE_MS) >= FADE_STEPS) break;
     lines[shown++] = line;
   }
-  // The grass the lines fade into.
-  const int grass = makecol(70, 110, 50);
+  // The grass the lines fade into, unless told otherwise.
+  const int grass = ground >= 0 ? ground : makecol(70, 110, 50);
   for (int k = 0; k < shown; ++k) {
     const NewsLine &line = *lines[shown - 1 - k];
     NewsText &t = out[k];
-    t.y = NEWS_Y + NEWS_LINE_H * k;
+    t.y = top + NEWS_LINE_H * k;
     t.step = fade_step(line.at, now, News::SHOW_MS, News::FADE_MS);
     t.colour = faded_colour(makecol(255, 255, 255), grass, t.step);
     std::snprintf(t.text, sizeof t.text, "%s", line.text);
@@ -43,12 +43,12 @@ int news_feed_texts(const Game &game, NewsText *out) {
   return shown;
 }
 
-void GameScreen::draw_news_feed(const Game &game, BITMAP *back) {
+void GameScreen::draw_news_feed(const Game &game, BITMAP *back, int top, int ground) {
   NewsText texts[News::SHOWN];
-  const int count = news_feed_texts(game, texts);
+  const int count = news_feed_texts(game, texts, top, ground);
   if (count == 0) return;
   ALFONT_FONT *f = g_fonts != nullptr ? g_fonts->find_font("kelmor14") : nullptr;
-  const int grass = makecol(70, 110, 50);
+  const int grass = ground >= 0 ? ground : makecol(70, 110, 50);
   const int cl = back->cl, ct = back->ct, cr = back->cr, cb = back->cb;
   set_clip_rect(back, 5, 5, 604, 504);
   for (int i = 0; i < count; ++i) {

@@ -8,6 +8,7 @@ class Game;
 enum {
   NEWS_X = 10,
   NEWS_Y = 8,
+  NEWS_BOARD_Y = 308,  // on the respawn board: between the rows and the hitter
   NEWS_LINE_H = 16,
   NEWS_TEXT_MAX = 64,
 };
@@ -23,5 +24,6 @@ struct NewsText {
 // background given, which the last step before gone nearly reaches.
 int faded_colour(int colour, int background, int step);
 
-// The feed's lines as they show now, oldest on top; how many.
-int news_feed_texts(const Game &game, NewsText *out);
+// The feed's lines as they show now, oldest on top from y, fading into
+// the ground given (-1: the grass); how many.
+int news_feed_texts(const Game &game, NewsText *out, int y = NEWS_Y, int ground = -1);
