@@ -51,6 +51,7 @@ void BotEventLog::start(const Game &game) {
   moves_ = net.moves;
   match_number_ = game.match.number;
   match_phase_ = game.match.phase;
+  news_told_ = game.news.written;
 }
 
 void BotEventLog::frame(const Game &game) {
@@ -101,6 +102,14 @@ void BotEventLog::frame(const Game &game) {
   }
   match_number_ = m.number;
   match_phase_ = m.phase;
+  // What a player would read in the feed; lines beyond the ring's reach
+  // (many in one frame) are lost here as there.
+  const News &news = game.news;
+  if (news.written - news_told_ > News::LINES) news_told_ = news.written - News::LINES;
+  for (; news_told_ < news.written; ++news_told_) {
+    const NewsLine *l = news.newest(news.written - 1 - news_told_);
+    if (l != nullptr) line("news: %s", l->text);
+  }
 }
 
 void BotEventLog::hit_given(const Game &game, int victim) {

@@ -4,7 +4,7 @@
 // event worth keeping (the game joined or hosted, players coming and going,
 // becoming host, moving to another game, hits given and taken, matches
 // ending and beginning), found by comparing each frame's game record with
-// the one before.
+// the one before; and the event feed's lines, as "news: " and the line.
 #include <cstdint>
 #include <cstdio>
 
@@ -39,4 +39,5 @@ class BotEventLog {
   uint32_t moves_ = 0;
   uint16_t match_number_ = 0;
   MatchPhase match_phase_ = MatchPhase::Playing;
+  uint32_t news_told_ = 0;  // the game's news lines written so far
 };

@@ -18,6 +18,7 @@
 #include "game/sound_cues.h"
 #include "net/net_state.h"
 #include "platform/window_hooks.h"
+#include "platform/window_title.h"
 #include "support/frame_pacer.h"
 #include "support/services.h"
 #include "support/timer.h"
@@ -228,6 +229,8 @@ void FrameRunner::begin(uint32_t start) {
   game.match_heard = false;
   last = start;
   sound.reset(game, last);
+  news.reset(game, last);
+  game.news.spawned_at = last;
   repaint();
 }
 
@@ -265,6 +268,9 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
   for (int key = feed.chat_key(); key >= 0; key = feed.chat_key()) {
     if (game.edit_chat_line(key)) link.send_chat_line(game.chat_sent);
   }
+  news.listen(game, now, game.news);
+  const int32_t saved = feed.saved_screenshot();
+  if (saved >= 0) game.news.add(now, "saved screen%05d.bmp", static_cast<int>(saved));
 
   link.publish();
   link.publish_match(now);
@@ -273,12 +279,26 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
   feed.send(game, link);
 
   if (show) {
+    show_title();
     sound.listen(game, now);
     sound.play();
     draw();
     if (keeps_results) match_record.save_picture(back, game);
   }
   feed.frame_done();
+}
+
+void FrameRunner::show_title() {
+  const int slot = game.local_slot;
+  if (screen == nullptr || slot < 0 || slot >= GAME_PLAYERS) return;
+  if (slot == titled_slot && std::strcmp(game.local.name, titled_name) == 0) return;
+  titled_slot = slot;
+  std::snprintf(titled_name, sizeof titled_name, "%s", game.local.name);
+  // The number as the panel counts the players.
+  char title[64], plain[64];
+  std::snprintf(title, sizeof title, "Armorlink " ARMORLINK_VERSION " \xE2\x80\x94 %s (slot %d)", titled_name, slot + 1);
+  std::snprintf(plain, sizeof plain, "Armorlink " ARMORLINK_VERSION " - %s (slot %d)", titled_name, slot + 1);
+  set_window_title_utf8(title, plain);
 }
 
 void FrameRunner::draw() {
@@ -352,10 +372,14 @@ class LiveFeed : public FrameFeed {
     return record.wall;
   }
 
+  int32_t saved_screenshot() override { return saved; }
+
   int chat_key() override { return headless ? -1 : take_chat_key(keyboard, record, typing); }
 
   void frame_done() override {
     record.screenshot = screenshot;
+    record.saved = saved;
+    saved = -1;
     if (recording != nullptr) recording->add_frame(record);
   }
 
@@ -370,6 +394,7 @@ class LiveFeed : public FrameFeed {
   KeySet taps;
   ChatTyping typing = chat_typing();
   bool screenshot = false;
+  int32_t saved = -1;  // told by the next frame
   bool leave = false;
   bool headless = true;
   bool moved = false;  // this frame moved into another game
@@ -412,7 +437,7 @@ bool run_frames(Game &game, NetLink &link, int fps, ReplayWriter *recording, boo
         recording->close();
     }
     runner.flush();
-    if (feed.screenshot) GameScreen::take_screenshot(runner.back);
+    if (feed.screenshot) feed.saved = GameScreen::take_screenshot(runner.back);
     if (feed.leave) return true;
     if (close_requested()) return false;
   }

@@ -15,6 +15,7 @@
 
 #include "game/controls.h"
 #include "game/game.h"
+#include "game/news_watch.h"
 #include "game/sound_cues.h"
 
 struct BITMAP;
@@ -41,6 +42,10 @@ class FrameFeed {
   virtual uint32_t wall() = 0;
   // The frame's chat keys one by one (chat_key()'s values); -1 when done.
   virtual int chat_key() = 0;
+  // The number of the screenshot the frame before was saved as (its
+  // feed line tells of it), or -1: in play from the file just written, in a
+  // replay from the recording, so that the replay's feed says the same.
+  virtual int32_t saved_screenshot() { return -1; }
   // The frame is over.
   virtual void frame_done() {}
 };
@@ -113,6 +118,11 @@ class FrameRunner {
   void run(FrameFeed &feed, bool show);
   // The current frame's picture again, into back (not flushed).
   void draw();
+  // The window's title names the player and its slot once it has one, and
+  // again when either changes.
+  void show_title();
+  int titled_slot = -1;
+  char titled_name[16] = "";
   // Copies what was drawn to the screen.
   void flush();
   // The whole picture is due at the next flush (after a seek).
@@ -130,6 +140,7 @@ class FrameRunner {
   BITMAP *backdrop = nullptr;    // owned
   BITMAP *back = nullptr;        // owned
   SoundCues sound;
+  NewsWatch news;
   MatchRecord match_record;
   bool keeps_results;
   uint32_t last = 0;

@@ -47,6 +47,7 @@ class RecordedFeed : public FrameFeed {
     apply_net_view(view, link.net());
   }
   uint32_t wall() override { return frame->wall; }
+  int32_t saved_screenshot() override { return frame->saved; }
   int chat_key() override { return key < frame->key_count ? rec.keys[frame->key_first + key++] : -1; }
   void frame_done() override { ++index; }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/match.h"
+#include "game/news.h"
 
 class RuleOutcomes;
 class ComputerInput;
@@ -126,6 +127,8 @@ class Game {
   uint8_t hit_received;
   uint8_t powerup_taken;
   SharedPowerup shared_powerup;
+  // What just happened, as the frame code found it (game/news_watch.h).
+  News news;
   // The last line edit_chat_line() handed out to be sent.
   char chat_sent[CHAT_LINE_MAX + 1];
 

@@ -29,7 +29,7 @@ enum : uint32_t {
   REPLAY_CHUNK_RAW_MAX = 65536,
   // The largest frame record: flags, a five-byte dt, the slot mask and
   // eight inputs, the wall clock, the key count and its keys.
-  REPLAY_FRAME_MAX = 1 + 5 + 1 + REPLAY_SLOTS + 4 + 1 + 2 * REPLAY_KEYS_MAX + 5 + REPLAY_NET_DIFF_MAX,
+  REPLAY_FRAME_MAX = 1 + 5 + 1 + REPLAY_SLOTS + 4 + 1 + 2 * REPLAY_KEYS_MAX + 5 + REPLAY_NET_DIFF_MAX + 5,
   REPLAY_FILE_MAX = 64u << 20,  // refused beyond: no game of ours writes that much
 };
 
@@ -43,7 +43,8 @@ enum : uint8_t {
   REPLAY_FRAME_KEYS = 0x04,        // chat keys follow
   REPLAY_FRAME_SCREENSHOT = 0x08,  // the player took a screenshot of this frame
   REPLAY_FRAME_NET = 0x10,         // what the network view changed follows
-  REPLAY_FRAME_KNOWN = 0x1F,
+  REPLAY_FRAME_SAVED = 0x20,       // the number of the screenshot saved after the frame before follows
+  REPLAY_FRAME_KNOWN = 0x3F,
 };
 
 // What kind of game was recorded.
@@ -79,6 +80,7 @@ struct ReplayFrame {
   uint8_t input[REPLAY_SLOTS];  // per slot: stop, up, right, down, left, fire in bits 0..5
   uint8_t key_count;
   uint8_t screenshot;
+  int32_t saved;  // the screenshot number the frame tells of, or -1
   uint32_t net_first;  // into the reader's table of view changes
   uint32_t net_length; // 0: the network view stayed as it was
 };

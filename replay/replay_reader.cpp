@@ -220,6 +220,17 @@ bool ReplayReader::walk(const uint8_t *data, size_t size, const char *name, bool
           p += 2;
         }
       }
+      int32_t saved = -1;
+      if (flags & REPLAY_FRAME_SAVED) {
+        uint32_t number = 0;
+        const uint8_t *q = raw + p;
+        if (!replay_get_varint(q, raw + raw_size, number) || number > 99999) {
+          damage = "a frame's screenshot number is broken";
+          break;
+        }
+        p = uint32_t(q - raw);
+        saved = int32_t(number);
+      }
       uint32_t net_length = 0;
       if (flags & REPLAY_FRAME_NET) {
         const uint8_t *q = raw + p;
@@ -244,6 +255,7 @@ bool ReplayReader::walk(const uint8_t *data, size_t size, const char *name, bool
         std::memcpy(f.input, input, sizeof input);
         f.key_count = uint8_t(frame_keys);
         f.screenshot = (flags & REPLAY_FRAME_SCREENSHOT) ? 1 : 0;
+        f.saved = saved;
         f.net_first = net_at;
         f.net_length = net_length;
       }

@@ -91,6 +91,10 @@ void ReplayWriter::add_frame(const ReplayFrameIn &f) {
     }
   }
   if (f.screenshot) flags |= REPLAY_FRAME_SCREENSHOT;
+  if (f.saved >= 0) {
+    flags |= REPLAY_FRAME_SAVED;
+    p = replay_put_varint(p, static_cast<uint32_t>(f.saved));
+  }
   if (f.net_view != nullptr) {
     const uint32_t length = replay_diff_views(net_before, f.net_view, net_diff);
     if (length > 0) {

@@ -18,6 +18,9 @@ struct ReplayFrameIn {
   uint16_t keys[REPLAY_KEYS_MAX];
   int key_count;
   bool screenshot;
+  // The number of the screenshot the frame before was saved as, which
+  // this frame's news tells of; -1 for none.
+  int32_t saved = -1;
   // A LAN game: what this frame read from the network, REPLAY_NET_VIEW_SIZE
   // bytes (the writer keeps the changes); null in practice.
   const uint8_t *net_view;

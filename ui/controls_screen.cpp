@@ -17,6 +17,10 @@
 #include "ui/text_fit.h"
 #include "ui/viewport.h"
 
+const char *chat_mode_note(const KeyBindings &keys) {
+  return chat_mode_needed(keys) ? "A key here types: Enter opens the chat first" : "";
+}
+
 void controls_screen_press(ControlsScreen &s, int scancode) {
   if (s.done || scancode <= 0 || scancode >= KEY_MAX) return;
   const char *action = action_name(s.chosen);
@@ -111,6 +115,7 @@ void draw_controls_screen(BITMAP *buffer, const ControlsScreen &s) {
   cut_to_width(s.message, "kelmor20", kPlateInside, message, sizeof message);
   alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font(font_that_fits(message, "kelmor20", kPlateInside)),
                                  PICTURE_W / 2, 440, chosen, -1, "%s", message);
+  alfont_textprintf_centre_aa_ex(buffer, small, PICTURE_W / 2, 470, white, -1, "%s", chat_mode_note(s.keys));
   alfont_textprintf_centre_aa_ex(buffer, small, PICTURE_W / 2, 500, grey, -1,
                                  "Up, Down: choose   Enter: change   Escape: back");
 }

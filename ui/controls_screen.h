@@ -16,6 +16,10 @@ struct ControlsScreen {
   char message[96] = "";  // the line under the list
 };
 
+// The line the screen shows while an action is on a key that types (chat
+// mode, key_bindings.h); "" while none is.
+const char *chat_mode_note(const KeyBindings &keys);
+
 // One key pressed (an Allegro scancode), applied to the screen.
 void controls_screen_press(ControlsScreen &s, int scancode);
 

@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "support/services.h"
 #include "ui/dirty_rects.h"
+#include "ui/news_feed.h"
 #include "ui/text_layer.h"
 #include "ui/viewport.h"
 
@@ -43,6 +44,7 @@ void GameScreen::draw_frame(const Game &game, BITMAP *back, BITMAP *backdrop) {
     text.draw_chat(back);
     dirty->add_area(5, 500, back->w - 5, back->h - 500);
     draw_field_or_rankings(game, back);
+    draw_feed_over_field(game, back);
     draw_status_panel(game, back);
     return;
   }
@@ -68,6 +70,9 @@ void GameScreen::draw_frame(const Game &game, BITMAP *back, BITMAP *backdrop) {
     text.draw_chat(back);
     draw_field_or_rankings(game, back);
   }
+  // Once, after the field is final: its smoothed letters drawn twice over
+  // themselves would come out bolder.
+  draw_feed_over_field(game, back);
   if (redraw) text.draw_panel(back);
   if (changed) {
     dirty->add_area(CHAT_AREA_X, CHAT_AREA_Y, CHAT_AREA_W, CHAT_AREA_H);
@@ -87,18 +92,28 @@ void GameScreen::draw_field_or_rankings(const Game &game, BITMAP *back) {
   }
 }
 
-void GameScreen::take_screenshot(BITMAP *picture) {
-  if (picture == nullptr) return;
+void GameScreen::draw_feed_over_field(const Game &game, BITMAP *back) {
+  if (game.match.phase == MatchPhase::Results) return;
+  if (game.local.flags & TANK_ALIVE)
+    draw_news_feed(game, back, NEWS_Y, -1);
+  else
+    draw_news_feed(game, back, NEWS_BOARD_Y, makecol(0, 0, 0));
+}
+
+int GameScreen::take_screenshot(BITMAP *picture) {
+  if (picture == nullptr) return -1;
   BITMAP *shot = create_bitmap(PICTURE_W, PICTURE_H);
-  if (shot == nullptr) return;
+  if (shot == nullptr) return -1;
+  int saved = -1;
   char name[32];
   // Five digits give 100000 names; with all of them taken nothing is saved.
   for (int n = 0; n < 100000; ++n) {
     std::snprintf(name, sizeof name, "screen%05d.bmp", n);
     if (exists(name)) continue;
     blit(picture, shot, 0, 0, 0, 0, PICTURE_W, PICTURE_H);
-    save_bitmap(name, shot, nullptr);
+    if (save_bitmap(name, shot, nullptr) == 0) saved = n;
     break;
   }
   destroy_bitmap(shot);
+  return saved;
 }

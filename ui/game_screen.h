@@ -32,6 +32,9 @@ class GameScreen {
   void draw_playfield(const Game &game, BITMAP *back);
   void draw_status_panel(const Game &game, BITMAP *back);
   void draw_rankings(const Game &game, BITMAP *back);
+  // The event feed over the arena's top left (ui/news_feed.cpp): the
+  // newest lines of the game's news, fading out.
+  void draw_news_feed(const Game &game, BITMAP *back, int top, int ground);
   // The final table over the arena while a match's results show.
   void draw_results(const Game &game, BITMAP *back);
   // One frame's whole picture: backdrop, chat lines and chat line, the
@@ -41,10 +44,14 @@ class GameScreen {
   // say the same (see TextLayer); the picture is the same as from scratch.
   void draw_frame(const Game &game, BITMAP *back, BITMAP *backdrop);
   void draw_field_or_rankings(const Game &game, BITMAP *back);
+  // The feed over the playfield, or lower on the respawn board (not over
+  // the results).
+  void draw_feed_over_field(const Game &game, BITMAP *back);
   // Builds the game screen's unchanging background; null when out of memory.
   static BITMAP *create_backdrop(int w, int h);
   // Saves the picture on the screen to the first free "screen%05d.bmp",
   // taken from the 800x600 back buffer it is copied from: the screen may
-  // show it enlarged.
-  static void take_screenshot(BITMAP *picture);
+  // show it enlarged. Returns the number in the name, or -1 when nothing
+  // was saved.
+  static int take_screenshot(BITMAP *picture);
 };

@@ -10,6 +10,7 @@
 #include "support/services.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
+#include "ui/news_feed.h"
 
 char direction_letter(int dir) {
   switch (dir) {
@@ -87,6 +88,42 @@ void draw_mark(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot) {
   dirty->add_area(x - 1, y - 1, w + 2, h + 2);
 }
 
+// The own tank's ring: white between two black lines, so that it shows on
+// every tank colour and on the grass, three pixels wide so that no scale
+// loses it; clear of the tank's corners and of the Bulletproof circle.
+// Kept inside the arena: the texts around it are drawn only when they
+// change.
+enum { RING_RADIUS = 26, PULSE_MS = 1500, PULSE_PERIOD_MS = 300, PULSE_REACH = 6 };
+
+int ring_radius(const Game &game) {
+  const uint32_t age = game.rules_time - game.news.spawned_at;
+  if (age >= PULSE_MS) return RING_RADIUS;
+  // Out and back again, a few times, after each spawn.
+  const uint32_t phase = age % PULSE_PERIOD_MS;
+  const uint32_t half = PULSE_PERIOD_MS / 2;
+  const uint32_t rise = phase < half ? phase : PULSE_PERIOD_MS - phase;
+  return RING_RADIUS + static_cast<int>(rise * PULSE_REACH / half);
+}
+
+void draw_own_ring(DirtyRects *dirty, BITMAP *back, const Game &game) {
+  const int x = static_cast<int>(game.local.x), y = static_cast<int>(game.local.y);
+  const int r = ring_radius(game);
+  const int black = makecol(0, 0, 0), white = makecol(255, 255, 255);
+  const int cl = back->cl, ct = back->ct, cr = back->cr, cb = back->cb;
+  set_clip_rect(back, 5, 5, 604, 504);
+  circle(back, x, y, r - 1, black);
+  circle(back, x, y, r, white);
+  circle(back, x, y, r + 1, white);
+  circle(back, x, y, r + 2, black);
+  set_clip_rect(back, cl, ct, cr - 1, cb - 1);
+  int x1 = x - r - 3, y1 = y - r - 3, x2 = x + r + 3, y2 = y + r + 3;
+  x1 = x1 < 5 ? 5 : x1;
+  y1 = y1 < 5 ? 5 : y1;
+  x2 = x2 > 604 ? 604 : x2;
+  y2 = y2 > 504 ? 504 : y2;
+  if (x1 <= x2 && y1 <= y2) dirty->add_corners(x1, y1, x2, y2);
+}
+
 void draw_tank(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot, int circle_colour) {
   char name[32];
   std::snprintf(name, sizeof name, "tank%c%i", direction_letter(t.facing), slot);
@@ -129,5 +166,8 @@ void GameScreen::draw_playfield(const Game &game, BITMAP *back) {
     }
   }
   // A player always sees its own tank, invisible or not.
-  if (joined && (game.local.flags & TANK_ALIVE)) draw_tank(dirty, back, game.local, me, game.players[me].colour);
+  if (joined && (game.local.flags & TANK_ALIVE)) {
+    draw_own_ring(dirty, back, game);
+    draw_tank(dirty, back, game.local, me, game.players[me].colour);
+  }
 }

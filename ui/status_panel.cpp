@@ -8,7 +8,9 @@
 #include <cstdio>
 
 #include "assets/font_registry.h"
+#include "game/arena.h"
 #include "game/game.h"
+#include "game/news_watch.h"
 #include "platform/alfont.h"
 #include "ui/results_screen.h"
 #include "support/services.h"
@@ -30,7 +32,9 @@ const PanelColumn kHeading{660, "kelmor32"};
 const PanelColumn kName{615, "kelmor26"};
 const PanelColumn kCounts{620, "kelmor20"};
 const PanelColumn kShots{700, "kelmor20"};
-const PanelColumn *const kColumns[] = {&kHeading, &kName, &kCounts, &kShots};
+// The arrow at the own row, between the arena's edge and the names.
+const PanelColumn kYou{606, "kelmor14"};
+const PanelColumn *const kColumns[] = {&kHeading, &kName, &kCounts, &kShots, &kYou};
 
 
 const char *slot_name(const Game &game, int slot) {
@@ -193,6 +197,11 @@ int status_panel_texts(const Game &game, PanelText *out) {
     else
       add_text(out, &count, kCounts.x, MATCH_CLOCK_Y, "kelmor20", white, TEXT_LEFT, "%s", clock);
   }
+  // Last, so that the rows keep their places in the list: the own row's
+  // arrow.
+  const int me = game.local_slot;
+  if (me >= 0 && me < GAME_PLAYERS && slot_listed(game, me))
+    add_text(out, &count, kYou.x, 65 + 55 * me - 19, kYou.font_name, white, TEXT_LEFT, ">");
   return count;
 }
 
@@ -223,7 +232,25 @@ int rankings_texts(const Game &game, PanelText *out) {
     add_name(out, &count, 200, y, "kelmor26", colour, game, s, 160);
     add_text(out, &count, 400, y, "kelmor26", colour, TEXT_RIGHT, "%i", game.players[s].hits);
   }
-  add_text(out, &count, 300, 460, "kelmor32", white, TEXT_CENTRE, "WAITING TO RESPAWN");
+  // Who hit the own tank (once the news has paired the hit with its
+  // shooter), and the whole seconds to its return.
+  const News &news = game.news;
+  if (news.hitter >= 0 && news.hitter < GAME_PLAYERS) {
+    char by[24];
+    news_label(game, news.hitter, by, sizeof by);
+    add_text(out, &count, 300, 400, "kelmor26", white, TEXT_CENTRE, "%s hit you%s", by,
+             news.by_rocket ? " with a rocket" : "");
+  } else {
+    add_text(out, &count, 300, 400, "kelmor26", white, TEXT_CENTRE, "%s", "Your tank was hit");
+  }
+  const uint32_t back_at = game.local.death_time + RESPAWN_DELAY_MS;
+  const int32_t left_ms = static_cast<int32_t>(back_at - game.rules_time);
+  const int seconds = left_ms <= 0 ? 0 : (left_ms + 999) / 1000;
+  add_text(out, &count, 300, 460, "kelmor32", white, TEXT_CENTRE, "BACK IN %d", seconds);
+  for (int r = 0; r < 8; ++r) {
+    if (order[r] >= 0 && order[r] == game.local_slot)
+      add_text(out, &count, 180, 60 + 30 * r + 3, "kelmor20", white, TEXT_LEFT, ">");
+  }
   return count;
 }
 

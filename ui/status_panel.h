@@ -20,9 +20,10 @@ struct PanelText {
 };
 
 enum {
-  // "Scores", the match's two lines, four lines per player and the notice (Game::NOTICE_LINES).
-  PANEL_TEXTS_MAX = 3 + 8 * 4 + 8,
-  RANKINGS_TEXTS_MAX = 2 + 8 * 2,  // heading, footer and two per row
+  // "Scores", the match's two lines, four lines per player, the notice
+  // (Game::NOTICE_LINES) and the own row's arrow.
+  PANEL_TEXTS_MAX = 3 + 8 * 4 + 8 + 1,
+  RANKINGS_TEXTS_MAX = 3 + 8 * 2 + 1,  // heading, hitter, footer, two per row and the own arrow
   NOTICE_LINE_H = 15,              // the notice's line spacing
   NOTICE_BOTTOM = 545,             // the panel's lowest pixel row, plus one
   // The match's two lines sit at the panel's foot, under the notice,

@@ -12,22 +12,33 @@
 class Game;
 struct BITMAP;
 
-// Every pixel the chat texts may set (8-pixel lines from y 513 down to the
-// typed line at 587). The status panel's area (see panel_area_left) overlaps
+// Every pixel the chat texts may set (14-pixel lines from y 510 down to the
+// typed line at 585). The status panel's area (see panel_area_left) overlaps
 // it on the right, which is why the two are always drawn together.
 enum {
   CHAT_AREA_X = 5,
   CHAT_AREA_Y = 510,
   CHAT_AREA_W = 795,
   CHAT_AREA_H = 90,
-  CHAT_TEXTS_MAX = 8,  // seven lines of history and the typed line
+  CHAT_TEXT_X = 8,
+  CHAT_TEXT_RIGHT = 600,  // lines wrap before this column: the box's edge
+  CHAT_ROW_H = 15,
+  CHAT_TYPED_Y = 585,
+  CHAT_HISTORY_ROWS = 5,  // rows above the typed line
+  CHAT_TEXTS_MAX = CHAT_HISTORY_ROWS + 1,
 };
 
 struct ChatText {
   int y;
   int colour;
-  char text[16 + 3 + 101];  // "name : line"
+  char text[16 + 3 + 101 + 8];  // "name : line", or a piece of it
 };
+
+// Where a text of at most `width` pixels ends: the number of its first
+// bytes that fit, cut after a space where there is one (that space left
+// out of the next piece by the caller), else inside the word. At least one
+// byte when text is not empty.
+int chat_fit(const char *text, int width);
 
 class TextLayer {
  public:

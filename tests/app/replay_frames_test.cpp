@@ -43,6 +43,14 @@ uint64_t state_hash(const Game &game) {
   mix(game.powerup_kind);
   mix(game.powerup_x);
   mix(game.powerup_y);
+  // The event feed says the same too.
+  mix(game.news.written);
+  for (uint32_t i = 0; i < News::LINES; ++i) {
+    const NewsLine *line = game.news.newest(i);
+    if (line == nullptr) break;
+    mix(line->at);
+    for (const char *c = line->text; *c != '\0'; ++c) mix(*c);
+  }
   return h;
 }
 
@@ -69,6 +77,11 @@ class BotFeed : public FrameFeed {
     const int key = keys++ < 2 ? 'a' + int(clock % 26) : (KEY_ENTER << 8 | '\r');
     frame.keys[frame.key_count++] = uint16_t(key);
     return key;
+  }
+  // Now and then the frame before was saved as a screenshot.
+  int32_t saved_screenshot() override {
+    frame.saved = clock % 2000 < 12 ? int32_t(clock / 2000) : -1;
+    return frame.saved;
   }
   void frame_done() override { recording.add_frame(frame); }
   ComputerPlayers &brains;
@@ -120,6 +133,13 @@ TEST_F(ReplayFrames, ARecordedGamePlaysAgainTheSame) {
     int hits = 0;
     for (int s = 0; s < GAME_PLAYERS; ++s) hits += game->slot_in_play(s) ? game->tank(s).hits : 0;
     EXPECT_GT(hits, 0) << "nobody hit anybody: the game tests too little";
+    bool told_saved = false;
+    for (uint32_t i = 0; i < News::LINES; ++i) {
+      const NewsLine *line = game->news.newest(i);
+      if (line != nullptr && std::strncmp(line->text, "saved screen", 12) == 0) told_saved = true;
+    }
+    EXPECT_GT(game->news.written, 10u) << "the feed told too little";
+    EXPECT_TRUE(told_saved) << "no saved screenshot was told lately";
   }
   ASSERT_NE(played_chat[0], '\0') << "no chat line was sent";
 

@@ -122,7 +122,7 @@ e2e_start_game() {
       >"$E2E_DIR/game.out" 2>&1) &
   E2E_GAME_PID=$!
   for _ in $(seq 1 $((E2E_WINDOW_WAIT * 5))); do
-    E2E_WINDOW=$(xdotool search --onlyvisible --name '^Armorlink 0\.6\.1$' 2>/dev/null | head -n 1)
+    E2E_WINDOW=$(xdotool search --onlyvisible --name '^Armorlink 0\.6\.1( |$)' 2>/dev/null | head -n 1)
     [ -n "$E2E_WINDOW" ] && break
     kill -0 "$E2E_GAME_PID" 2>/dev/null || e2e_fail "program ended before its window showed"
     sleep 0.2

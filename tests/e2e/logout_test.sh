@@ -60,7 +60,7 @@ race() {
   (cd "$dir" && exec unshare -n env DISPLAY=":$n" "$E2E_BIN" -s 127.0.0.1 >"$dir/out" 2>"$dir/err") &
   game=$!
   echo "$game" >>"$dir/pids"
-  window=$(DISPLAY=":$n" timeout 15 xdotool search --sync --onlyvisible --name '^Armorlink 0\.6\.1$' 2>/dev/null | head -n 1)
+  window=$(DISPLAY=":$n" timeout 15 xdotool search --sync --onlyvisible --name '^Armorlink 0\.6\.1( |$)' 2>/dev/null | head -n 1)
   [ -n "$window" ] || { echo "lane $lane: no window"; return 1; }
   # On a loaded machine a key may come before the name screen takes it:
   # the name and Return again, three times at most.

@@ -191,7 +191,7 @@ rig_start_game() {
   RIG_GAME[i]=$!
   RIG_WINDOW[i]=""
   for _ in $(seq 1 $((E2E_WINDOW_WAIT * 5))); do
-    RIG_WINDOW[i]=$(rig_exec "$i" xdotool search --onlyvisible --name '^Armorlink 0\.6\.1$' 2>/dev/null | head -n 1)
+    RIG_WINDOW[i]=$(rig_exec "$i" xdotool search --onlyvisible --name '^Armorlink 0\.6\.1( |$)' 2>/dev/null | head -n 1)
     [ -n "${RIG_WINDOW[$i]}" ] && break
     kill -0 "${RIG_GAME[$i]}" 2>/dev/null || e2e_fail "copy $i ended before its window showed"
     sleep 0.2

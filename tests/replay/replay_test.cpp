@@ -47,6 +47,8 @@ ReplayFrameIn sample_frame(uint32_t n) {
     f.keys[1] = 0x1C0D;  // Enter
   }
   f.screenshot = n % 97 == 0;
+  // The frame after a screenshot tells the number it was saved as.
+  if (n % 97 == 1) f.saved = int32_t(n / 97 * 300);
   return f;
 }
 
@@ -78,6 +80,7 @@ void expect_frames(const ReplayReader &r, uint32_t count) {
     ASSERT_EQ(got.wall, want.wall) << n;
     ASSERT_EQ(0, std::memcmp(got.input, want.input, sizeof got.input)) << n;
     ASSERT_EQ(got.screenshot != 0, want.screenshot) << n;
+    ASSERT_EQ(got.saved, want.saved) << n;
     ASSERT_EQ(int(got.key_count), want.key_count) << n;
     for (int k = 0; k < want.key_count; ++k) ASSERT_EQ(r.keys[got.key_first + k], want.keys[k]) << n;
   }

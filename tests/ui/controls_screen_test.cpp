@@ -84,4 +84,11 @@ TEST(ControlsScreen, WritesTheKeysToTheFile) {
   EXPECT_EQ(std::string::npos, file.find("key_fire=LCONTROL")) << file;
 }
 
+TEST(ControlsScreen, SaysWhenAKeyThatTypesTurnsChatModeOn) {
+  KeyBindings keys = default_key_bindings();
+  EXPECT_STREQ("", chat_mode_note(keys));
+  keys.keys[ACTION_FIRE][0] = KEY_SPACE;
+  EXPECT_STREQ("A key here types: Enter opens the chat first", chat_mode_note(keys));
+}
+
 }  // namespace

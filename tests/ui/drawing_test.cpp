@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/net_link.h"
+#include "assets/font_registry.h"
 #include "assets/sprite_registry.h"
 #include "game/game.h"
 #include "support/services.h"
@@ -15,6 +16,7 @@
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
 #include "ui/status_panel.h"
+#include "ui/text_layer.h"
 
 namespace {
 
@@ -110,14 +112,14 @@ TEST_F(Drawing, StandingTankShowsFirstFrameMovingOneTheCurrent) {
   EXPECT_EQ(frame0, getpixel(back, 100, 100));
   EXPECT_EQ(frame1, getpixel(back, 300, 200));
   EXPECT_EQ(game->players[1].colour, getpixel(back, 320, 200));  // shield circle, radius 20
-  // Local tank, remote tank and the remote tank's circle.
-  ASSERT_EQ(3, screen->dirty->current_count);
+  // Remote tank, its circle, the local tank's ring and the local tank.
+  ASSERT_EQ(4, screen->dirty->current_count);
   const DirtyRect &circle = screen->dirty->current[1];
   EXPECT_EQ(279, circle.x1);
   EXPECT_EQ(179, circle.y1);
   EXPECT_EQ(321, circle.x2);
   EXPECT_EQ(221, circle.y2);
-  const DirtyRect &local = screen->dirty->current[2];
+  const DirtyRect &local = screen->dirty->current[3];
   EXPECT_EQ(84, local.x1);  // 100.9 - 16 truncated
   EXPECT_EQ(84, local.y1);
 }
@@ -176,7 +178,8 @@ TEST_F(Drawing, NoticeShowsUnderThePlayersWhileAloneAndInTime) {
     game->roster[1].used = c.other_player;
     const int count = status_panel_texts(*game, texts);
     const int players = c.other_player ? 2 : 1;
-    EXPECT_EQ(3 + 4 * players + (c.shown ? game->notice_count : 0), count) << c.what;
+    // And the own row's arrow.
+    EXPECT_EQ(3 + 4 * players + (c.shown ? game->notice_count : 0) + 1, count) << c.what;
     if (!c.shown) continue;
     for (int i = 0; i < game->notice_count; ++i) {
       const PanelText &t = texts[5 + i];
@@ -198,7 +201,9 @@ TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
   game->players[5].shots = 9;
   PanelText texts[PANEL_TEXTS_MAX];
   int count = status_panel_texts(*game, texts);
-  ASSERT_EQ(11, count);
+  ASSERT_EQ(12, count);  // the last one the own row's arrow
+  EXPECT_STREQ(">", texts[11].text);
+  EXPECT_EQ(150 + 6, texts[11].y);
   EXPECT_STREQ("Scores", texts[0].text);
   // Last, the match's two lines at the panel's foot, below the eighth
   // player's status line (a 20-pixel font at 65 + 55 * 7 + 15), so that
@@ -208,7 +213,7 @@ TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
   for (int i = 9; i <= 10; ++i) EXPECT_GE(texts[i].y, 65 + 55 * 7 + 15 + 20) << i;
   // The endless game shows no clock at all.
   game->match.score_limit = game->match.time_limit = 0;
-  EXPECT_EQ(9, status_panel_texts(*game, texts));
+  EXPECT_EQ(10, status_panel_texts(*game, texts));
   game->match.score_limit = game->match.time_limit = 10;
   const struct {
     int x, y;
@@ -228,14 +233,113 @@ TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
 
   // The rankings close the gaps: rows 0 and 1, between the heading and the footer.
   PanelText rows[RANKINGS_TEXTS_MAX];
-  ASSERT_EQ(6, rankings_texts(*game, rows));
+  ASSERT_EQ(8, rankings_texts(*game, rows));
   EXPECT_STREQ("PLAYER RANKINGS", rows[0].text);
   EXPECT_STREQ("Me", rows[1].text);
   EXPECT_EQ(60, rows[1].y);
   EXPECT_STREQ("Other", rows[3].text);
   EXPECT_EQ(90, rows[3].y);
   EXPECT_EQ(TEXT_RIGHT, rows[4].align);
-  EXPECT_STREQ("WAITING TO RESPAWN", rows[5].text);
+  // Who hit the player and when it is back, and the arrow at its row.
+  EXPECT_STREQ("Your tank was hit", rows[5].text);
+  EXPECT_STREQ(">", rows[7].text);
+  EXPECT_EQ(60 + 3, rows[7].y);
+}
+
+// Without a TrueType font every byte is eight pixels wide, which makes the
+// chat's cuts easy to count.
+TEST_F(Drawing, ChatLinesAreCutAfterASpaceThatFits) {
+  FontRegistry *saved = g_fonts;
+  g_fonts = nullptr;
+  const struct {
+    const char *text;
+    int width;
+    int fits;
+  } cases[] = {
+      {"hello", 100, 5},         // whole
+      {"hello world", 60, 5},    // (60 - 4) / 8 = 7 bytes fit; cut at the space
+      {"abcdefghij", 44, 5},     // one long word: cut inside it
+      {"", 100, 0},              // nothing
+      {"abc", 4, 1},             // no room at all: still a byte, or it never ends
+      {"a bb ccc dddd", 108, 13}, // just fits whole
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.fits, chat_fit(c.text, c.width)) << c.text << " in " << c.width;
+  g_fonts = saved;
+}
+
+TEST_F(Drawing, ALongChatLineWrapsAndOldLinesFade) {
+  FontRegistry *saved = g_fonts;
+  g_fonts = nullptr;
+  make_remote(1);
+  std::strcpy(game->roster[1].name, "Carl");
+  game->players[1].colour = makecol(255, 0, 0);
+  for (int j = 0; j < ChatHistory::LINES; ++j) game->chat.senders[j] = GAME_PLAYERS;
+  game->chat.senders[0] = 1;
+  std::string words;
+  while (words.size() < 95) words += "word ";
+  std::snprintf(game->chat.lines[0], sizeof game->chat.lines[0], "%s", words.c_str());
+  game->chat.senders[1] = 1;
+  std::strcpy(game->chat.lines[1], "older");
+  game->rules_time = 100000;
+  game->news.chat_at[0] = 100000 - 1000;
+  game->news.chat_at[1] = 100000 - 16000;  // fading
+  TextLayer text;
+  text.lay_out(*game);
+  // "Carl : word word ..." is 103 bytes, 824 pixels: two rows under 592
+  // pixels, the second lowest; then "Carl : older" above; then the typed line.
+  ASSERT_EQ(4, text.chat_count);
+  EXPECT_EQ(570, text.chat[0].y);
+  EXPECT_EQ(555, text.chat[1].y);
+  EXPECT_EQ(0, std::strncmp(text.chat[1].text, "Carl : word", 11)) << text.chat[1].text;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_LE(8 * static_cast<int>(std::strlen(text.chat[i].text)), CHAT_TEXT_RIGHT - CHAT_TEXT_X) << i;
+    EXPECT_EQ(readable_shade(game->players[1].colour), text.chat[i].colour) << i;
+  }
+  EXPECT_STREQ("Carl : older", text.chat[2].text);
+  EXPECT_NE(readable_shade(game->players[1].colour), text.chat[2].colour);
+  EXPECT_EQ(CHAT_TYPED_Y, text.chat[3].y);
+  EXPECT_STREQ("", text.chat[3].text);
+  // Gone after 20 s; the typed line has its prompt and cursor.
+  game->news.chat_at[1] = 100000 - 20000;
+  std::strcpy(game->chat_line, "hi");
+  text.lay_out(*game);
+  ASSERT_EQ(3, text.chat_count);
+  EXPECT_STREQ("Say: hi_", text.chat[2].text);
+  g_fonts = saved;
+}
+
+// While the own tank is out: who hit it, and the whole seconds to its
+// return, counted up.
+TEST_F(Drawing, TheRespawnBoardNamesTheHitterAndCountsDown) {
+  make_remote(1);
+  std::strcpy(game->roster[1].name, "Carl");
+  game->local.flags = 0;
+  game->local.death_time = 50000;
+  const struct {
+    int hitter;
+    bool rocket;
+    uint32_t now;
+    const char *who;
+    const char *count;
+  } cases[] = {
+      {1, false, 50000, "2 Carl hit you", "BACK IN 5"},
+      {1, true, 50999, "2 Carl hit you with a rocket", "BACK IN 5"},
+      {1, false, 51000, "2 Carl hit you", "BACK IN 4"},
+      {1, false, 54999, "2 Carl hit you", "BACK IN 1"},
+      {-1, false, 55000, "Your tank was hit", "BACK IN 0"},
+      {-1, false, 56000, "Your tank was hit", "BACK IN 0"},
+  };
+  for (const auto &c : cases) {
+    game->news.hitter = static_cast<int8_t>(c.hitter);
+    game->news.by_rocket = c.rocket;
+    game->rules_time = c.now;
+    PanelText rows[RANKINGS_TEXTS_MAX];
+    const int count = rankings_texts(*game, rows);
+    ASSERT_GE(count, 4);
+    // After the rows: the hitter, the count, the own row's arrow.
+    EXPECT_STREQ(c.who, rows[count - 3].text) << c.now;
+    EXPECT_STREQ(c.count, rows[count - 2].text) << c.now;
+  }
 }
 
 }  // namespace

@@ -231,6 +231,11 @@ class SteadyFrame : public Frame {
     if (n % 13 == 5) net->push_chat_line("news", 3);
     net->powerup_taken = n % 17 == 6;
     link->read_news(0);
+    // The feed's lines come and fade, the chat's fade, the ring pulses.
+    game->rules_time = 1000 + 100 * static_cast<uint32_t>(n % kCycle);
+    if (n % 10 == 1) game->news.add(game->rules_time, "%d Walter hit you with a rocket", n % 8 + 1);
+    for (int j = 0; j < News::CHAT_LINES; ++j) game->news.chat_at[j] = 1000 - 12000 + 300 * static_cast<uint32_t>(j);
+    if (n % kCycle == 0) game->news.spawned_at = game->rules_time;
     cues.listen(*game, 1000 + 16 * static_cast<uint32_t>(n));
     cues_heard += cues.count;
     cues.play();
@@ -357,6 +362,14 @@ TEST_P(ScaledSteadyFrame, PartialRestoreEqualsFullRebuild) {
       t.shot_kind = static_cast<uint8_t>((n / 9 + i) % 3);
     }
     if (n == 90) game->players[2].x = 560;  // far away at once, as a respawn
+    // The feed's lines come and fade, chat lines fade, the ring pulses
+    // after the spawn at frame 70: time stands while the texts are quiet.
+    if (n == 0) {
+      for (int j = 0; j < News::CHAT_LINES; ++j) game->news.chat_at[j] = 1000 - 15000 + 400 * static_cast<uint32_t>(j);
+    }
+    if (n < 100 || n >= 140) game->rules_time = 1000 + 60 * static_cast<uint32_t>(n);
+    if (n % 25 == 3 && (n < 100 || n >= 140)) game->news.add(game->rules_time, "4 greg hit %d Walter", n % 8 + 1);
+    if (n == 70) game->news.spawned_at = game->rules_time;
     game->powerup_kind = (n / 20) % 2 ? POWERUP_NONE : int16_t(TANK_ROCKET);
     // From frame 100 to 140 the texts say the same while the tanks move:
     // one drives over the chat lines, one is reported far right, over the
@@ -425,12 +438,12 @@ INSTANTIATE_TEST_SUITE_P(Factors, ScaledSteadyFrame, ::testing::Values(1, 2, 3, 
 
 TEST_F(SteadyFrame, ChatHistoryUnderTheArena) {
   one_frame(0);
-  // Newest line lowest, at y 573, in the readable shade of the sender's
-  // colour; the typed line at 587.
+  // Newest line lowest, at y 570, in the readable shade of the sender's
+  // colour; the typed line at 585.
   int found_history = 0, found_typed = 0;
   for (int x = 5; x < 200; ++x) {
-    for (int y = 573; y < 581; ++y) found_history += getpixel(back, x, y) == readable_shade(game->players[0].colour);  // the last line pushed came from slot 0
-    for (int y = 587; y < 595; ++y) found_typed += getpixel(back, x, y) == makecol(255, 255, 255);
+    for (int y = 570; y < 584; ++y) found_history += getpixel(back, x, y) == readable_shade(game->players[0].colour);  // the last line pushed came from slot 0
+    for (int y = 585; y < 599; ++y) found_typed += getpixel(back, x, y) == makecol(255, 255, 255);
   }
   EXPECT_GT(found_history, 20);
   EXPECT_GT(found_typed, 20);

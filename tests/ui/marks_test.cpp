@@ -4,6 +4,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -137,12 +138,53 @@ TEST_F(Marks, PanelAndRankingsNameTheNumber) {
   EXPECT_STREQ("3 Me", texts[1].text);
   EXPECT_STREQ("7 Other", texts[5].text);
   PanelText rows[RANKINGS_TEXTS_MAX];
-  ASSERT_EQ(6, rankings_texts(*game, rows));
+  ASSERT_EQ(8, rankings_texts(*game, rows));
   EXPECT_STREQ("3 Me", rows[1].text);
   EXPECT_STREQ("7 Other", rows[3].text);
   g_slot_marks = false;
   status_panel_texts(*game, texts);
   EXPECT_STREQ("Me", texts[1].text);
+}
+
+// White pixels on the circle of radius r around (cx, cy), of 64 looked at.
+int ring_whites(BITMAP *b, int cx, int cy, int r) {
+  int n = 0;
+  for (int k = 0; k < 64; ++k) {
+    const double a = k * 6.283185307 / 64;
+    const int x = cx + static_cast<int>(std::lround(r * std::cos(a)));
+    const int y = cy + static_cast<int>(std::lround(r * std::sin(a)));
+    n += getpixel(b, x, y) == makecol(255, 255, 255);
+  }
+  return n;
+}
+
+// The own tank, and no other, carries a white ring edged with black, in
+// whichever slot (and so colour) it plays; right after a spawn the ring
+// pulses wider.
+TEST_F(Marks, OnlyTheOwnTankCarriesTheRingInEverySlot) {
+  g_slot_marks = false;
+  for (int me = 0; me < GAME_PLAYERS; ++me) {
+    SCOPED_TRACE(me);
+    game->local_slot = static_cast<uint16_t>(me);
+    const int other = (me + 4) % GAME_PLAYERS;
+    for (int s = 0; s < GAME_PLAYERS; ++s) game->remote[s] = s == other;
+    game->roster[other].used = true;
+    place(game->players[other], 300, 200);
+    game->local.flags = TANK_ALIVE;
+    game->news.spawned_at = 0;
+    game->rules_time = 10000;
+    clear_to_color(back, makecol(0, 0, 0));
+    screen->draw_playfield(*game, back);
+    EXPECT_GE(ring_whites(back, 100, 100, 26), 48);
+    EXPECT_EQ(0, ring_whites(back, 300, 200, 26));
+    EXPECT_EQ(0, ring_whites(back, 100, 100, 32));
+    // A quarter of a beat into the spawn's pulse, the ring is wider.
+    game->news.spawned_at = 10000 - 150;
+    clear_to_color(back, makecol(0, 0, 0));
+    screen->draw_playfield(*game, back);
+    EXPECT_GE(ring_whites(back, 100, 100, 32), 48);
+    EXPECT_EQ(0, ring_whites(back, 300, 200, 32));
+  }
 }
 
 }  // namespace
