@@ -25,7 +25,7 @@ rig_join 4 "Human"
 # others_known N: how many other players copy N's log has seen join and not leave.
 others_known() {
   local joined left
-  joined=$(grep -Ec " (joined|is here)$" "$RIG_DIR/p$1/game.out")
+  joined=$(grep -Ec "^player in slot [0-9] (joined|is here)$" "$RIG_DIR/p$1/game.out")
   left=$(grep -c " left (slot" "$RIG_DIR/p$1/game.out")
   echo $((joined - left))
 }

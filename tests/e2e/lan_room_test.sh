@@ -24,7 +24,7 @@ rig_peer_init "$2"
 # left. (The log, not a SIGUSR1 report: a signal must not cut into a join.)
 in_play() {
   awk '/^(hosting a game|joined the game|left its own game)/ { n = 1; next }
-    / (joined|is here)$/ { n++ } / left \(slot [0-9]\)$/ { n-- } END { print n + 0 }' \
+    /^player in slot [0-9] (joined|is here)$/ { n++ } / left \(slot [0-9]\)$/ { n-- } END { print n + 0 }' \
     "$RIG_DIR/p$1/game.out" 2>/dev/null
 }
 # games: one line per copy, "COPY COUNT".
