@@ -229,6 +229,8 @@ void FrameRunner::begin(uint32_t start) {
   game.match_heard = false;
   last = start;
   sound.reset(game, last);
+  // A game moved into starts with an empty feed, as its recording does.
+  game.news = News{};
   news.reset(game, last);
   game.news.spawned_at = last;
   repaint();

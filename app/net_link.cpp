@@ -55,6 +55,24 @@ void NetLink::take_connection(const char *player_name) {
   read_slots();
 }
 
+void unique_names(SlotName *roster, int count) {
+  char wire_names[GAME_PLAYERS][sizeof roster[0].name];
+  if (count > GAME_PLAYERS) count = GAME_PLAYERS;
+  for (int i = 0; i < count; ++i) std::memcpy(wire_names[i], roster[i].name, sizeof wire_names[i]);
+  for (int i = 0; i < count; ++i) {
+    if (!roster[i].used || wire_names[i][0] == '\0') continue;
+    int before = 0;
+    for (int j = 0; j < i; ++j)
+      if (roster[j].used && std::strcmp(wire_names[j], wire_names[i]) == 0) ++before;
+    if (before == 0) continue;
+    // "Ann (2)": the name cut short enough for the mark to fit.
+    char mark[8];
+    const int m = std::snprintf(mark, sizeof mark, " (%d)", before + 1);
+    const int room = static_cast<int>(sizeof roster[i].name) - 1 - m;
+    std::snprintf(roster[i].name, sizeof roster[i].name, "%.*s%s", room, wire_names[i], mark);
+  }
+}
+
 void NetLink::read_slots() {
   Game &g = game_;
   g.local_slot = net_->local_slot;
@@ -71,6 +89,7 @@ void NetLink::read_slots() {
       g.roster[i].name[0] = '\0';
     }
   }
+  unique_names(g.roster, GAME_PLAYERS);
   for (int j = 0; j < ChatHistory::LINES; ++j) {
     net_->get_chat_line(j, g.chat.senders[j], g.chat.lines[j]);
     show_safe(g.chat.lines[j]);

@@ -11,6 +11,13 @@
 
 class Game;
 class NetState;
+struct SlotName;
+
+// Two players of one name are told apart where they are shown: the
+// second "Ann" by slot order is "Ann (2)", the third "Ann (3)". Every copy
+// has the same slots and names, so every copy shows the same; the wire
+// keeps the names as their players chose them.
+void unique_names(SlotName *roster, int count);
 
 class NetLink {
  public:

@@ -30,8 +30,10 @@ struct News {
   int8_t hitter = -1;
   bool by_rocket = false;
   uint32_t spawned_at = 0;
-  // When each chat history line (newest first, as ChatHistory) came in.
+  // When each chat history line (newest first, as ChatHistory) came in,
+  // and its sender's name then: a later rename leaves it as it was sent.
   uint32_t chat_at[CHAT_LINES] = {};
+  char chat_name[CHAT_LINES][16] = {};
 
   void add(uint32_t now, const char *format, ...) __attribute__((format(printf, 3, 4)));
   // The i-th newest line (0 the newest), or null when there are fewer.

@@ -179,6 +179,9 @@ void NewsWatch::listen(const Game &game, uint32_t now, News &news) {
       }
     }
     if (!was_alive && alive && s == me) news.spawned_at = now;
+    const char *now_named = raw_name(game, s);
+    if (seen.name[0] != '\0' && now_named[0] != '\0' && std::strncmp(seen.name, now_named, sizeof seen.name - 1) != 0)
+      news.add(now, "%d %.15s is now %.15s", s + 1, seen.name, now_named);
     const uint16_t gained = static_cast<uint16_t>(t.flags & ~seen.flags & kEffects);
     if (was_alive && alive && gained != 0) {
       label(game, s, who, sizeof who);
@@ -232,8 +235,16 @@ void NewsWatch::listen(const Game &game, uint32_t now, News &news) {
     if (same) moved = k;
   }
   if (moved > 0) {
-    for (int j = ChatHistory::LINES - 1; j >= moved; --j) news.chat_at[j] = news.chat_at[j - moved];
-    for (int j = 0; j < moved; ++j) news.chat_at[j] = now;
+    for (int j = ChatHistory::LINES - 1; j >= moved; --j) {
+      news.chat_at[j] = news.chat_at[j - moved];
+      std::memcpy(news.chat_name[j], news.chat_name[j - moved], sizeof news.chat_name[j]);
+    }
+    for (int j = 0; j < moved; ++j) {
+      news.chat_at[j] = now;
+      const uint16_t sender = game.chat.senders[j];
+      const char *name = sender < GAME_PLAYERS ? raw_name(game, sender) : "";
+      std::snprintf(news.chat_name[j], sizeof news.chat_name[j], "%s", name);
+    }
     for (int j = 0; j < ChatHistory::LINES; ++j) {
       chat_senders_[j] = game.chat.senders[j];
       std::memcpy(chat_lines_[j], game.chat.lines[j], sizeof chat_lines_[j]);

@@ -81,8 +81,10 @@ void TextLayer::lay_out(const Game &game) {
     // Older lines are older still.
     if (step >= FADE_STEPS) break;
     // A player who has left is still named by its tank's last name.
+    // A line keeps the name it was sent under.
     const SlotName &slot = game.roster[sender];
-    const char *name = slot.used                                 ? slot.name
+    const char *name = game.news.chat_name[j][0] != '\0' ? game.news.chat_name[j]
+                       : slot.used                          ? slot.name
                        : game.players[sender].name[0] != '\0' ? game.players[sender].name
                                                                : "Unknown";
     std::snprintf(line, sizeof line, "%.15s : %.100s", name, game.chat.lines[j]);

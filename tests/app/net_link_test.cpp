@@ -142,4 +142,27 @@ TEST_F(Link, RenewStartsAFreshNetworkStateWithTheGamesArena) {
   for (int i = 0; i < GAME_OBSTACLES; ++i) EXPECT_EQ(game.obstacles[i].present, link.net().obstacles[i].present) << i;
 }
 
+// Two players of one name: the later slots are marked, the same on every
+// copy, and a long name is cut for the mark.
+TEST(UniqueNames, LaterSlotsAreMarked) {
+  const struct {
+    const char *names[4];
+    const char *shown[4];
+  } cases[] = {
+      {{"Ann", "Bob", "Cy", "Dee"}, {"Ann", "Bob", "Cy", "Dee"}},
+      {{"Ann", "Bob", "Ann", "Ann"}, {"Ann", "Bob", "Ann (2)", "Ann (3)"}},
+      {{"Fifteen letters", "Fifteen letters", "", ""}, {"Fifteen letters", "Fifteen let (2)", "", ""}},
+      {{"ann", "Ann", "", ""}, {"ann", "Ann", "", ""}},
+  };
+  for (const auto &c : cases) {
+    SlotName roster[GAME_PLAYERS] = {};
+    for (int i = 0; i < 4; ++i) {
+      roster[i].used = c.names[i][0] != '\0';
+      std::snprintf(roster[i].name, sizeof roster[i].name, "%s", c.names[i]);
+    }
+    unique_names(roster, GAME_PLAYERS);
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(roster[i].name, c.shown[i]) << c.names[i];
+  }
+}
+
 }  // namespace

@@ -52,6 +52,21 @@ rig_peer_wait_line 4 'ADMITTED slot=2' 20 || e2e_fail "copy 2 did not join the g
 # nothing moves: the same obstacles, the same three tanks. A tank may spawn
 # on another, and each copy draws its own tank on top; so when the pictures
 # still differ after a while, copies 1 and 2 drive a short way off and stop.
+# mismatch A B: the arena's pixels that differ between the two pictures,
+# leaving out pure white and black on either side: the ring each copy
+# draws round its own tank, and the feed's lines.
+mismatch() {
+  local side img
+  for side in 1 2; do
+    img=$1
+    [ "$side" = 2 ] && img=$2
+    "$E2E_CONVERT" "$img" -crop 600x500+5+5 +repage -fuzz 3% -fill magenta -opaque white -opaque black \
+      -fill white +opaque magenta -fill black -opaque magenta "$shots/mask$side.png"
+  done
+  "$E2E_CONVERT" "$1" "$2" -crop 600x500+5+5 +repage -compose difference -composite -colorspace gray \
+    -threshold 0 "$shots/mask1.png" -compose multiply -composite "$shots/mask2.png" -compose multiply -composite \
+    -format '%[fx:round(mean*w*h)]' info:
+}
 same=0
 keys=(Up Left Down Right)
 for i in $(seq 1 20); do
@@ -65,11 +80,10 @@ for i in $(seq 1 20); do
   fi
   rig_screenshot 1 "$shots/arena1.png"
   rig_screenshot 2 "$shots/arena2.png"
-  if ! e2e_differs "$shots/arena1.png" "$shots/arena2.png" 600x500+5+5; then same=1; break; fi
+  if [ "$(mismatch "$shots/arena1.png" "$shots/arena2.png")" -eq 0 ]; then same=1; break; fi
 done
 if [ "$same" != 1 ]; then
-  n=$("$E2E_CONVERT" "$shots/arena1.png" "$shots/arena2.png" -crop 600x500+5+5 +repage -compose difference \
-    -composite -colorspace gray -threshold 0 -format '%[fx:mean*w*h]' info:)
+  n=$(mismatch "$shots/arena1.png" "$shots/arena2.png")
   e2e_fail "the newcomer's arena differs from the host's ($n pixels)"
 fi
 e2e_log "copy 2's arena is the host's"

@@ -80,6 +80,12 @@ std::vector<Case> cases() {
         },
         [](Game &g) { g.players[5].flags = TANK_ALIVE | TANK_ROCKET; }, nothing, nothing, nothing, nothing, nothing},
        {"6 Dora joined"}, -1},
+      {"a player renames", nothing,
+       {[](Game &g) {
+          std::strcpy(g.roster[2].name, "Bea");
+          std::strcpy(g.players[2].name, "Bea");
+        }},
+       {"3 Bob is now Bea"}, -1},
       {"a player leaves", nothing,
        {[](Game &g) { g.remote[2] = false, g.roster[2].used = false, g.roster[2].name[0] = '\0'; }},
        {"3 Bob left"}, -1},
@@ -144,6 +150,18 @@ TEST_F(NewsWatchTest, EachEventGivesItsLines) {
     EXPECT_EQ(c.lines, lines_of(game.news));
     EXPECT_EQ(c.hitter, game.news.hitter);
   }
+}
+
+// A chat line keeps the name it was sent under when its sender renames.
+TEST_F(NewsWatchTest, ChatLinesKeepTheNameTheyCameUnder) {
+  NewsWatch watch;
+  watch.reset(game, kStart);
+  game.chat.senders[0] = 2;
+  std::strcpy(game.chat.lines[0], "hello");
+  watch.listen(game, kSettled, game.news);
+  std::strcpy(game.roster[2].name, "Bea");
+  watch.listen(game, kSettled + 100, game.news);
+  EXPECT_STREQ(game.news.chat_name[0], "Bob");
 }
 
 TEST_F(NewsWatchTest, ChatLinesKeepTheTimeTheyCameIn) {
