@@ -68,6 +68,14 @@ void BotEventLog::frame(const Game &game) {
     if (net.move_kind == NetState::MoveKind::Merge) how = "moved with its game into";
     line("%s the game at %s port %u as %s (slot %u)", how, net.moved_to, unsigned(net.game_port), game.local.name,
          unsigned(net.local_slot));
+    // Another game: its players are listed afresh, as at the start.
+    for (int s = 0; s < GAME_PLAYERS; ++s) {
+      present_[s] = s != net.local_slot && net.is_remote_slot(s);
+      const PlayerSlot *p = present_[s] ? net.player_slot(s) : nullptr;
+      std::snprintf(names_[s], sizeof names_[s], "%s", p != nullptr ? p->name : "");
+      if (present_[s]) line("player in slot %d is here", s);
+    }
+    host_ = net.local_slot == net.host_slot;
   }
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     const bool present = s != net.local_slot && net.is_remote_slot(s);
