@@ -127,6 +127,6 @@ bool NetState::move_to_heard_game(const char *name) {
   std::snprintf(moved_to, sizeof moved_to, "%s", address);
   move_kind = rejoining ? MoveKind::Rejoin : MoveKind::Lone;
   rejoining = false;
-  drop_watch = DropWatch{used_slot_count() - 1, 0, 0};
+  drop_watch = DropWatch{0, 0, 0};
   return true;
 }

@@ -94,7 +94,13 @@ void NetState::tend_room(uint32_t now) {
   const int players = used_slot_count();
   if (players > room_players && room_players > 0) grew_at = nonzero(now);
   room_players = players;
-  const int others = players - 1;
+  // Only those who played count as company: a connection dropped before
+  // its first update (a join that failed, a silent probe) was never a game.
+  int others = 0;
+  for (int k = 0; k < max_players; ++k) {
+    const int c = is_remote_slot(k) ? slots[k].connection : -1;
+    if (c >= 0 && c < max_players && watch[c].updated) ++others;
+  }
   if (others > 0) {
     rejoining = false;
     std::snprintf(game_host_text, sizeof game_host_text, "%.15s",
@@ -261,7 +267,7 @@ bool NetState::move_with_game(const char *name) {
   ++moves;
   std::snprintf(moved_to, sizeof moved_to, "%s", address);
   move_kind = MoveKind::Merge;
-  drop_watch = DropWatch{used_slot_count() - 1, 0, 0};
+  drop_watch = DropWatch{0, 0, 0};
   room_players = used_slot_count();
   return true;
 }
