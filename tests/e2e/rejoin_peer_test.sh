@@ -16,6 +16,8 @@ set -u
 rig_init "$1" "$2" 5
 rig_peer_init "$2"
 copies=(1 2 3 4)
+# The endless game: a results screen would hold the move for up to 10 s.
+for i in "${copies[@]}"; do printf 'scorelimit=0\ntimelimit=0\n' >>"$RIG_DIR/p$i/armorlink.ini"; done
 
 rig_start_bot 1 --bot easy --name Anna
 rig_log_wait 1 "^hosting a game" 20 || e2e_fail "copy 1 does not host: $(cat "$RIG_DIR/p1/game.out")"

@@ -12,7 +12,8 @@
 # way back, keep their names and, in the cut, their old slot.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 # REJOIN_TRIES=N runs N tries and counts them (the bench): no try fails
-# the script, and the figures close the output.
+# the script, and the figures close the output. The copies play the
+# endless game, without matches: their results screens would hold moves.
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/rig.sh"
@@ -24,6 +25,9 @@ limit=15
 copies=6
 all=(1 2 3 4 5 6)
 rig_init "$1" "$2" "$copies"
+# The endless game: a results screen holds every move until it ends (10 s),
+# which would fall into some tries' 15 s at random.
+for i in "${all[@]}"; do printf 'scorelimit=0\ntimelimit=0\n' >>"$RIG_DIR/p$i/armorlink.ini"; done
 
 rig_start_bot 1 --bot easy --name Anna
 rig_log_wait 1 "^hosting a game" 20 || e2e_fail "copy 1 does not host: $(cat "$RIG_DIR/p1/game.out")"
@@ -47,7 +51,7 @@ result() {
     return 0
   fi
   e2e_log "$1, try $2: not one game within $limit s: $(rj_counts "${all[@]}")"
-  for i in "${all[@]}"; do e2e_log "copy $i: $(grep -v '^report\|^hit\|^lost its tank\|^match' "$RIG_DIR/p$i/game.out" | tail -n 12 | tr '\n' '|')"; done
+  for i in "${all[@]}"; do e2e_log "copy $i: $(grep -v '^report\|^hit\|^lost its tank' "$RIG_DIR/p$i/game.out" | tail -n 12 | tr '\n' '|')"; done
   [ -n "$counting" ] || e2e_fail "$1: the six copies are not one game again"
   # The next case needs one game to start from.
   rj_wait_all 30 6 "${all[@]}" || e2e_fail "the six copies never became one game again"
