@@ -49,6 +49,8 @@ void BotEventLog::start(const Game &game) {
   }
   alive_ = (game.local.flags & TANK_ALIVE) != 0;
   moves_ = net.moves;
+  drops_ = net.drops;
+  merge_orders_ = net.merge_orders;
   match_number_ = game.match.number;
   match_phase_ = game.match.phase;
   news_told_ = game.news.written;
@@ -56,12 +58,32 @@ void BotEventLog::start(const Game &game) {
 
 void BotEventLog::frame(const Game &game) {
   const NetState &net = link_.net();
+  if (net.drops != drops_) {
+    drops_ = net.drops;
+    line("lost the game at %s; rejoining", net.lost_from);
+  }
+  if (net.merge_orders != merge_orders_) {
+    merge_orders_ = net.merge_orders;
+    char target[16];
+    wire_address_to_text(net.merge_host, target);
+    line("its game moves into the game at %s", target);
+  }
   if (net.moves != moves_) {
-    // This copy hosted alone and went over to a game with room; the
-    // players found there follow.
+    // The players found there follow.
     moves_ = net.moves;
-    line("left its own game for the game at %s port %u as %s (slot %u)", net.moved_to,
-         unsigned(net.game_port), game.local.name, unsigned(net.local_slot));
+    const char *how = "left its own game for";
+    if (net.move_kind == NetState::MoveKind::Rejoin) how = "rejoined";
+    if (net.move_kind == NetState::MoveKind::Merge) how = "moved with its game into";
+    line("%s the game at %s port %u as %s (slot %u)", how, net.moved_to, unsigned(net.game_port), game.local.name,
+         unsigned(net.local_slot));
+    // Another game: its players are listed afresh, as at the start.
+    for (int s = 0; s < GAME_PLAYERS; ++s) {
+      present_[s] = s != net.local_slot && net.is_remote_slot(s);
+      const PlayerSlot *p = present_[s] ? net.player_slot(s) : nullptr;
+      std::snprintf(names_[s], sizeof names_[s], "%s", p != nullptr ? p->name : "");
+      if (present_[s]) line("player in slot %d is here", s);
+    }
+    host_ = net.local_slot == net.host_slot;
   }
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     const bool present = s != net.local_slot && net.is_remote_slot(s);

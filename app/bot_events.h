@@ -37,6 +37,8 @@ class BotEventLog {
   bool host_ = false;
   bool alive_ = true;
   uint32_t moves_ = 0;
+  uint32_t drops_ = 0;
+  uint32_t merge_orders_ = 0;
   uint16_t match_number_ = 0;
   MatchPhase match_phase_ = MatchPhase::Playing;
   uint32_t news_told_ = 0;  // the game's news lines written so far

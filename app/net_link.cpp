@@ -137,6 +137,15 @@ void NetLink::read_news(uint32_t now) {
   }
   g.powerup_taken = net_->powerup_taken;
   g.shared_powerup = SharedPowerup{net_->powerup_kind, net_->powerup_x, net_->powerup_y, 0};
+  if (net_->drops != drops_told_) {
+    drops_told_ = net_->drops;
+    g.notice_count = 0;
+    std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "%s", "Lost the game at");
+    std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "%.15s; rejoining", net_->lost_from);
+    // Up while this copy is alone; the way back replaces it.
+    g.notice_until = now + 10 * Game::NOTICE_MS;
+    g.notice_alone_only = true;
+  }
 }
 
 void NetLink::read_players(uint32_t dt) {
@@ -226,7 +235,9 @@ void NetLink::take_move(uint32_t now) {
   g.reset_tank(after, now);
   if (!moved) return;
   g.notice_count = 0;
-  std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "%s", "Joined the game at");
+  const bool back = net_->move_kind == NetState::MoveKind::Rejoin;
+  std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "%s",
+                back ? "Back in the game at" : "Joined the game at");
   std::snprintf(g.notice[g.notice_count++], sizeof g.notice[0], "%s", net_->moved_to);
   g.notice_until = now + Game::NOTICE_MS;
   g.notice_alone_only = false;
@@ -237,6 +248,8 @@ void NetLink::read_match(uint32_t now) {
   // A new arena at a new match: everyone but a copy of the original
   // protocol can take one, and a practice game has only this copy.
   g.new_arena_allowed = g.offline || net_->all_speak_match();
+  // No game moves while a match's results show.
+  net_->results_showing = g.match.phase == MatchPhase::Results;
   if (!g.offline) {
     g.match_keeper = net_->match_keeper();
     for (int k = 0; k < GAME_PLAYERS; ++k) g.speaks_match[k] = net_->slot_speaks_match(k);

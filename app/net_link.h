@@ -44,7 +44,8 @@ class NetLink {
   void take_connection(const char *player_name);
   // After receiving, before the frame's first rules: the slots, this
   // frame's news (a hit taken, once the fair-play checks passed it; the
-  // power-up taken) and the shared power-up.
+  // power-up taken) and the shared power-up. A game that fell apart
+  // around this copy is told on its panel.
   void read_news(uint32_t now);
   // After the frame's first rules: every remote player's tank and shot,
   // moved on by dt where no news came, and each player's name and scores.
@@ -91,6 +92,8 @@ class NetLink {
   uint16_t sent_number_ = 0;
   uint8_t sent_phase_ = 0xFF;
   uint32_t sent_at_ = 0;
+  // The network's count of games lost around this copy, as last told.
+  uint32_t drops_told_ = 0;
   Game &game_;
   NetState *net_;
   bool owned_;

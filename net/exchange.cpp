@@ -70,10 +70,12 @@ void NetState::pump_receive() {
     query_arrived_on = receiver->popped_local_address;
     if (used_slot_count() < max_players && n >= WIRE_FS.length && wire_begins(scratch, n, WIRE_FS))
       send_search_reply(query_source);
+    note_room_datagram(scratch, n, wire_address_from_text(query_source));
     query_arrived_on = 0;
     note_lone_reply(scratch, n, wire_address_from_text(query_source));
   }
   tend_lone_game(watch_clock());
+  tend_room(watch_clock());
 }
 
 void NetState::pump_send() {
@@ -188,7 +190,7 @@ void NetState::send_chat_line(const char *text) {
 
 void NetState::send_announcement(NetEndpoint *e) {
   uint8_t xv[WIRE_XV.length];
-  e->queue_send(xv, wire_build_xv(xv));
+  e->queue_send(xv, wire_build_xv(xv, staying()));
 }
 
 bool NetState::slot_speaks_match(int k) const {

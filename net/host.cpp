@@ -53,7 +53,7 @@ void NetState::admit_connection(int c) {
   e->stall_watched = false;
 
   if (local_slot == host_slot) {
-    int s = first_free_slot();
+    int s = slot_for_newcomer(e->peer_address());
     if (s < 0) {
       e->close();
       return;

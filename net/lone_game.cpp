@@ -32,8 +32,11 @@ void NetState::tend_lone_game(uint32_t now) {
     move_choice = -1;
     return;
   }
+  // A dropped copy wants back in within moments of the network.
+  const uint32_t every = rejoining ? ROOM_REJOIN_QUERY_MS : ROOM_LONE_QUERY_MS;
+  const uint32_t spread = rejoining ? ROOM_REJOIN_QUERY_RANDOM_MS : ROOM_LONE_QUERY_RANDOM_MS;
   if (lone_query_at == 0) {
-    lone_query_at = now + ROOM_LONE_QUERY_MS + random_below(ROOM_LONE_QUERY_RANDOM_MS);
+    lone_query_at = now + every + random_below(spread);
     if (lone_query_at == 0) lone_query_at = 1;
     return;
   }
@@ -46,7 +49,7 @@ void NetState::tend_lone_game(uint32_t now) {
       if (own_for[i] == 0) own_for[i] = wire_address_from_text(own_address);
     }
     move_choice = game_to_move_to(own_for, used_slot_count(), heard_games, heard_game_count);
-    lone_query_at = now + ROOM_LONE_QUERY_MS + random_below(ROOM_LONE_QUERY_RANDOM_MS);
+    lone_query_at = now + every + random_below(spread);
     if (lone_query_at == 0) lone_query_at = 1;
     return;
   }
@@ -98,6 +101,7 @@ void NetState::host_if_unplaced(uint16_t port) {
 }
 
 bool NetState::move_to_heard_game(const char *name) {
+  if (merge_due) return move_with_game(name);
   const int choice = move_choice;
   move_choice = -1;
   if (choice < 0 || choice >= heard_game_count || !lone_host()) return false;
@@ -116,11 +120,14 @@ bool NetState::move_to_heard_game(const char *name) {
     leave_game();
     host_new_game(own_port);
     refused_host = target.host;
-    refused_until = watch_clock() + ROOM_REFUSED_MS;
+    refused_until = watch_clock() + (rejoining ? ROOM_REJOIN_REFUSED_MS : ROOM_REFUSED_MS);
     if (refused_until == 0) refused_until = 1;
     return false;
   }
   ++moves;
   std::snprintf(moved_to, sizeof moved_to, "%s", address);
+  move_kind = rejoining ? MoveKind::Rejoin : MoveKind::Lone;
+  rejoining = false;
+  drop_watch = DropWatch{0, 0, 0};
   return true;
 }

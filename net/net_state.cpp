@@ -86,6 +86,7 @@ NetState::NetState(int max_players)
   std::memset(heard_games, 0, sizeof heard_games);
   std::memset(own_addresses, 0, sizeof own_addresses);
   moved_to[0] = '\0';
+  init_room();
   resolve_own_address();
   // Copies started in the same second must not draw the same numbers.
   random_state = wire_address_from_text(own_address) ^ (static_cast<uint32_t>(getpid()) << 16) ^
@@ -355,13 +356,15 @@ void NetState::clear_pending(int c) {
   if (c < 0 || c >= max_players) return;
   pending_length[c] = 0;
   watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0, 0, 0};
+  if (c < WIRE_SLOTS) merge_flags[c] = 0;
 }
 
 namespace {
 
 // The messages the per-frame parser knows, for recognising an unfinished one.
 const WireMessage *const PARSED[] = {&WIRE_TPU, &WIRE_TIU,     &WIRE_PPU, &WIRE_PN, &WIRE_PIU,   &WIRE_HIT,
-                                     &WIRE_PUU, &WIRE_PUTAKEN, &WIRE_PM,  &WIRE_XV, &WIRE_XMATCH, &WIRE_XARENA};
+                                     &WIRE_PUU, &WIRE_PUTAKEN, &WIRE_PM,  &WIRE_XV, &WIRE_XMATCH, &WIRE_XARENA,
+                                     &WIRE_XMOVE};
 
 bool begins_unfinished(const uint8_t *data, int n) {
   for (const WireMessage *m : PARSED) {
@@ -469,7 +472,11 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
       at += WIRE_PM.length;
     } else if (left >= WIRE_XV.length && wire_begins(p, left, WIRE_XV)) {
       if (keeps_tail && wire_xv_speaks(p, "match")) watch[c].speaks_match = 1;
+      if (keeps_tail && c < WIRE_SLOTS) merge_flags[c] = room_flags_of(p);
       at += WIRE_XV.length;
+    } else if (left >= WIRE_XMOVE.length && wire_begins(p, left, WIRE_XMOVE)) {
+      if (slot) take_move_order(s, p);
+      at += WIRE_XMOVE.length;
     } else if (left >= WIRE_XMATCH.length && wire_begins(p, left, WIRE_XMATCH)) {
       // Only the copy that keeps the match decides it: the host, or
       // after a host of the original protocol took over, the lowest slot

@@ -13,6 +13,7 @@
 //   exchange.cpp   the per-frame exchange: pump_receive, pump_send, sends
 //   discovery.cpp  LAN discovery: the searches and the answers to them
 //   lone_game.cpp  a copy that hosts alone: asking the LAN, moving to a game
+//   rejoin.cpp     a copy whose game fell apart, and two games becoming one
 #include <cstdint>
 
 #include "net/room.h"
@@ -200,10 +201,35 @@ class NetState {
   // A game was picked: the caller (the frame loop, through its link to the
   // game) moves there with move_to_heard_game, then takes the new game's
   // arena and slot.
-  bool move_wanted() const { return move_choice >= 0; }
+  bool move_wanted() const { return move_choice >= 0 || merge_due; }
   // Leaves this copy's own empty game and joins the game picked; when the
   // join fails, hosts a game of its own again at once. True when it joined.
   bool move_to_heard_game(const char *name);
+  // The step of a merge: leaves this game and joins the one its game moves
+  // to; on failure hosts alone and asks the LAN as a dropped copy does.
+  bool move_with_game(const char *name);
+  // A copy that fell out of its game, and games that merge (rejoin.cpp).
+  // The pump's part: watches for the game falling apart, remembers who had
+  // which slot, asks for other games as the game's answering copy, and
+  // times this copy's step of a move.
+  void tend_room(uint32_t now);
+  // One datagram of the merge extension ("ZRXASK", "ZRXGAME") from source.
+  void note_room_datagram(const uint8_t *data, int n, uint32_t source);
+  // The slot the host gives a newcomer from address: the one a player from
+  // there last had when it is free, else the first free one (-1: full).
+  int slot_for_newcomer(uint32_t address) const;
+  // Whether slot k's copy announced the merge extension, or that it stays.
+  bool slot_speaks_merge(int k) const;
+  bool slot_stays(int k) const;
+  // The slot that answers for the game: the host if it speaks the merge,
+  // else the lowest slot whose copy does (this copy always does).
+  int merge_keeper() const;
+  // A game that holds a copy of the original protocol or one that stays.
+  bool game_anchored() const;
+  // A copy started with an address (-s) that never lost its game stays.
+  bool staying() const { return !asks_when_alone; }
+  // The answering copy's word that the game moves ("ZRXMOVE"), from slot s.
+  void take_move_order(int s, const uint8_t *data);
   // Closes every connection and frees every slot: no game at all.
   void leave_game();
   // After a join that gave no slot (the game filled up meanwhile, or its
@@ -292,6 +318,41 @@ class NetState {
   // Moves to another game so far, and the address of the last one's host.
   uint32_t moves;
   char moved_to[16];
+  // What the last move was: a lone host's, a dropped copy's way back, or a
+  // step of its whole game's move.
+  enum class MoveKind : uint8_t { Lone, Rejoin, Merge };
+  MoveKind move_kind;
+  // Times this copy's game fell apart around it, and the game's address.
+  uint32_t drops;
+  char lost_from[16];
+  char game_host_text[16];
+  // Dropped and not back yet: asks the LAN often.
+  bool rejoining;
+  DropWatch drop_watch;
+  // Set by the link every frame: a match's results show here.
+  bool results_showing;
+  // The answering copy's queries: the next one, the end of its replies.
+  uint32_t room_query_at;
+  uint32_t room_replies_until;
+  RoomView heard_rooms[ROOM_GAMES];
+  int heard_room_count;
+  MergeConfirm merge_confirm;
+  // This copy's game moves into the game at merge_host: its own step is
+  // due at merge_at (merge_due once reached; the frame loop then moves).
+  bool merging;
+  bool merge_due;
+  uint32_t merge_host;
+  uint16_t merge_port;
+  uint16_t merge_host_slot;
+  uint32_t merge_at;
+  // Times its game's orders to move were taken (a computer player logs them).
+  uint32_t merge_orders;
+  int room_players;   // players at the last pump
+  uint32_t grew_at;   // when the game last took a player in (0: never)
+  uint32_t settled_until;
+  MoveBudget move_budget;
+  // Per slot: the address of the player who last had it (0: nobody yet).
+  uint32_t slot_address[WIRE_SLOTS];
   uint32_t random_state;
 
  private:
@@ -334,6 +395,11 @@ class NetState {
   bool is_own_address(uint32_t address) const;
   // Takes one reply to a lone host's query into heard_games.
   void note_lone_reply(const uint8_t *data, int n, uint32_t replier);
+  // Per connection entry: what its peer announced of the merge extension
+  // (MERGE_SPEAKS, MERGE_STAYS).
+  uint8_t merge_flags[WIRE_SLOTS];
+  static uint8_t room_flags_of(const uint8_t *xv);
+  void init_room();
   uint32_t own_addresses[ROOM_PEERS];
   int own_address_count;
   bool local_slot_valid() const;

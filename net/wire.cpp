@@ -189,10 +189,11 @@ bool wire_get_hex(const uint8_t *at, int digits, uint32_t &value) {
   return true;
 }
 
-int wire_build_xv(uint8_t *out) {
+int wire_build_xv(uint8_t *out, bool staying) {
   start_message(out, WIRE_XV);
   wire_put_text(out + WIRE_XV_VERSION, WIRE_VERSION, WIRE_XV_VERSION_WIDTH);
-  wire_put_text(out + WIRE_XV_EXTENSIONS, WIRE_EXTENSIONS, WIRE_XV_EXTENSIONS_WIDTH);
+  wire_put_text(out + WIRE_XV_EXTENSIONS, staying ? WIRE_EXTENSIONS_STAYING : WIRE_EXTENSIONS,
+                WIRE_XV_EXTENSIONS_WIDTH);
   return WIRE_XV.length;
 }
 
@@ -282,5 +283,45 @@ bool wire_read_xarena(const uint8_t *in, uint16_t &number, NetObstacle obstacles
   }
   number = static_cast<uint16_t>(n);
   for (int i = 0; i < WIRE_OBSTACLES; ++i) obstacles[i] = read[i];
+  return true;
+}
+
+int wire_build_xgame(uint8_t *out, const WireRoom &room) {
+  start_message(out, WIRE_XGAME);
+  wire_put_hex(out + WIRE_XGAME_HOST, room.host, 8);
+  wire_put_hex(out + WIRE_XGAME_PORT, room.port, 4);
+  wire_put_hex(out + WIRE_XGAME_PLAYERS, room.players, 1);
+  wire_put_hex(out + WIRE_XGAME_FLAGS, room.flags, 1);
+  wire_put_hex(out + WIRE_XGAME_HOST_SLOT, room.host_slot, 1);
+  return WIRE_XGAME.length;
+}
+
+bool wire_read_xgame(const uint8_t *in, WireRoom &room) {
+  uint32_t host, port, players, flags, slot;
+  if (!wire_get_hex(in + WIRE_XGAME_HOST, 8, host) || !wire_get_hex(in + WIRE_XGAME_PORT, 4, port) ||
+      !wire_get_hex(in + WIRE_XGAME_PLAYERS, 1, players) || !wire_get_hex(in + WIRE_XGAME_FLAGS, 1, flags) ||
+      !wire_get_hex(in + WIRE_XGAME_HOST_SLOT, 1, slot))
+    return false;
+  room = WireRoom{host, static_cast<uint16_t>(port), static_cast<uint8_t>(players), static_cast<uint8_t>(flags),
+                  static_cast<uint8_t>(slot)};
+  return true;
+}
+
+int wire_build_xmove(uint8_t *out, uint32_t host, uint16_t port, uint8_t host_slot) {
+  start_message(out, WIRE_XMOVE);
+  wire_put_hex(out + WIRE_XMOVE_HOST, host, 8);
+  wire_put_hex(out + WIRE_XMOVE_PORT, port, 4);
+  wire_put_hex(out + WIRE_XMOVE_HOST_SLOT, host_slot, 1);
+  return WIRE_XMOVE.length;
+}
+
+bool wire_read_xmove(const uint8_t *in, uint32_t &host, uint16_t &port, uint8_t &host_slot) {
+  uint32_t h, p, slot;
+  if (!wire_get_hex(in + WIRE_XMOVE_HOST, 8, h) || !wire_get_hex(in + WIRE_XMOVE_PORT, 4, p) ||
+      !wire_get_hex(in + WIRE_XMOVE_HOST_SLOT, 1, slot))
+    return false;
+  host = h;
+  port = static_cast<uint16_t>(p);
+  host_slot = static_cast<uint8_t>(slot);
   return true;
 }

@@ -97,7 +97,11 @@ constexpr int WIRE_PM_TEXT = 6;
 // digits (0-9, A-F), text without a "Z", and zero bytes, so no byte run
 // inside reads as a tag. Numbers are fixed-width upper-case hex.
 constexpr const char *WIRE_VERSION = "0.6.1";
-constexpr const char *WIRE_EXTENSIONS = "match";
+constexpr const char *WIRE_EXTENSIONS = "match,merge";
+// The same list from a copy started with an address (-s) that was never
+// dropped from its game: it stays where it is, so its game never moves and
+// is the one the others join.
+constexpr const char *WIRE_EXTENSIONS_STAYING = "match,merge,stay";
 // Right after this copy's "ZRPN" on every connection: its version and the
 // extensions it speaks, each zero-filled text.
 constexpr WireMessage WIRE_XV{"ZRXVER", 6, 30};
@@ -127,6 +131,42 @@ constexpr int WIRE_XARENA_PRESENT = 0;  // offsets within an entry
 constexpr int WIRE_XARENA_SPRITE = 1;
 constexpr int WIRE_XARENA_X = 3;
 constexpr int WIRE_XARENA_Y = 7;
+
+// The merge extension. A game's answering copy (its host when that speaks
+// the extension, else the lowest slot that does) asks the LAN now and then
+// with "ZRXASK" on the search port; every answering copy that hears it
+// replies to the asker's search port with "ZRXGAME". A copy of the
+// original protocol ignores both datagrams: neither begins "ZRFS" or
+// "ZRMSI".
+constexpr WireMessage WIRE_XASK{"ZRXASK", 6, 6};
+constexpr WireMessage WIRE_XGAME{"ZRXGAME", 7, 22};
+constexpr int WIRE_XGAME_HOST = 7;       // 8 digits: the host's address, host order
+constexpr int WIRE_XGAME_PORT = 15;      // 4 digits: the game port
+constexpr int WIRE_XGAME_PLAYERS = 19;   // 1 digit
+constexpr int WIRE_XGAME_FLAGS = 20;     // 1 digit: WIRE_XGAME_ANCHORED and on
+constexpr int WIRE_XGAME_HOST_SLOT = 21; // 1 digit
+// The game holds a copy of the original protocol or one that stays: it
+// never moves, and is the one the others join.
+constexpr uint8_t WIRE_XGAME_ANCHORED = 1;
+// A move is under way: this game moves out, or took players in moments ago.
+constexpr uint8_t WIRE_XGAME_BUSY = 2;
+// A match's results show: nothing moves until they end.
+constexpr uint8_t WIRE_XGAME_RESULTS = 4;
+// From the answering copy (TCP) to every member that announced the
+// extension: the game moves into the one named, its players one by one.
+constexpr WireMessage WIRE_XMOVE{"ZRXMOVE", 7, 20};
+constexpr int WIRE_XMOVE_HOST = 7;        // 8 digits
+constexpr int WIRE_XMOVE_PORT = 15;       // 4 digits
+constexpr int WIRE_XMOVE_HOST_SLOT = 19;  // 1 digit
+
+// A game as "ZRXGAME" carries it.
+struct WireRoom {
+  uint32_t host;
+  uint16_t port;
+  uint8_t players;
+  uint8_t flags;
+  uint8_t host_slot;
+};
 
 // The match as the wire carries it.
 struct WireMatch {
@@ -175,7 +215,12 @@ int wire_build_tiu(uint8_t *out, int8_t dir, int8_t facing, uint16_t flags);
 int wire_build_tpu(uint8_t *out, uint16_t x, uint16_t y);
 int wire_build_puu(uint8_t *out, int16_t kind, uint16_t x, uint16_t y);
 int wire_build_pm(uint8_t *out, uint16_t slot, const char *text);
-int wire_build_xv(uint8_t *out);
+// staying: the list with "stay" (WIRE_EXTENSIONS_STAYING).
+int wire_build_xv(uint8_t *out, bool staying = false);
+int wire_build_xgame(uint8_t *out, const WireRoom &room);
+bool wire_read_xgame(const uint8_t *in, WireRoom &room);
+int wire_build_xmove(uint8_t *out, uint32_t host, uint16_t port, uint8_t host_slot);
+bool wire_read_xmove(const uint8_t *in, uint32_t &host, uint16_t &port, uint8_t &host_slot);
 int wire_build_xmatch(uint8_t *out, const WireMatch &match);
 int wire_build_xarena(uint8_t *out, uint16_t number, const NetObstacle obstacles[WIRE_OBSTACLES]);
 // Readers of the extensions; false when a field is not hex.

@@ -7,10 +7,11 @@
 # was once the game had settled. Prints each copy's memory and CPU.
 # Faults on the way (SOAK_FAULTS=0 leaves them out): once the game has
 # settled, copy 8 is killed, copy 7 frozen for 10 s and copy 6's cable
-# pulled for good; a newcomer then takes copy 8's place. The copies still in
-# the game keep playing (their longest frames are printed) and at the end
-# agree on one host and one slot table; the frozen and the cut-off copies,
-# which the others have given up on, play on by themselves and are left out.
+# pulled for 10 s; a newcomer then takes copy 8's place. The copies still in
+# the game keep playing (their longest frames are printed); the frozen and
+# the cut-off copies, which the others gave up on, find their game fallen
+# apart and come back, so that at the end all eight agree on one host and
+# one slot table.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat,
 # $3 the seconds to play (60 in ./check, 600 in bench/run --rig).
 set -u
@@ -68,13 +69,14 @@ for k in $(seq 1 "$left"); do
         ;;
       15)
         kill -CONT "${RIG_GAME[7]}"
+        rig_link_up 6
         mv "$RIG_DIR/p8/game.out" "$RIG_DIR/p8/killed.out"
         rig_start_bot 8 --bot easy --name Newcomer -s "$(rig_addr 1)"
         rig_log_wait 8 "^joined the game at" 20 || e2e_fail "the newcomer does not join: $(cat "$RIG_DIR/p8/game.out")"
-        e2e_log "faults: copy 7 thawed, a newcomer in copy 8"
+        e2e_log "faults: copy 7 thawed, copy 6's cable back, a newcomer in copy 8"
         rss0[8]=$(vm "${RIG_GAME[8]}" VmRSS)
         ticks0[8]=$(ticks "${RIG_GAME[8]}")
-        in_game="1 2 3 4 5 8"
+        in_game="1 2 3 4 5 6 7 8"
         ;;
     esac
   fi
@@ -112,7 +114,9 @@ for i in $(seq 1 "$copies"); do
   [ "$rss1" -le $((rss0[i] * 5 / 4 + 4096)) ] || { e2e_log "copy $i grew from ${rss0[i]} to $rss1 kB"; status=1; }
 done
 expected="0 1 2 3 4 5 6 7"
-[ "$faults" -eq 1 ] && expected=$(for i in $in_game; do grep -h "(slot [0-9])$" "$RIG_DIR/p$i/game.out" | sed -n 's/^\(hosting\|joined\) .*(slot \([0-9]\))$/\2/p'; done | sort -n | tr '\n' ' ' | sed 's/ $//')
+# Each copy's slot is the one its log last gave: where it hosted or joined,
+# or came back.
+[ "$faults" -eq 1 ] && expected=$(for i in $in_game; do sed -n 's/^\(hosting\|joined\|rejoined\|left its own\|moved with\) .*(slot \([0-9]\))$/\2/p' "$RIG_DIR/p$i/game.out" | tail -n 1; done | sort -n | tr '\n' ' ' | sed 's/ $//')
 [ "$reference" = "$expected" ] || { e2e_log "the game's players are '$reference', not '$expected'"; status=1; }
 for i in $(seq 1 "$copies"); do [ -n "${RIG_GAME[$i]}" ] && kill -TERM "${RIG_GAME[$i]}"; done
 for i in $(seq 1 "$copies"); do

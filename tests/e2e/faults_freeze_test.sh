@@ -5,7 +5,8 @@
 # driven round the arena the whole time, so it sends an update every
 # frame. Copy 3 is frozen. Copies 1 and 2 must keep running at their
 # pace (their longest frames during the freeze are logged) and give up on
-# copy 3 after a few seconds. After SIGCONT copy 3 runs on by itself.
+# copy 3 after a few seconds. After SIGCONT copy 3 finds its game gone
+# and comes back into it.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -44,8 +45,11 @@ sleep 1.5  # the last second of frames reaches the logs
 fl_figure "longest frame during the 30 s freeze: copy 1 $(fl_longest_frame 1 "$mark1") ms, copy 2 $(fl_longest_frame 2 "$mark2") ms"
 
 kill -CONT "${RIG_GAME[3]}"
-sleep 3
+t1=$(fl_now)
+sleep 1
 rig_running 3 || e2e_fail "copy 3 did not survive being frozen"
-fl_wait_dropped "$(fl_now)" 0 10 3 || e2e_fail "copy 3 still lists the host that gave up on it"
+for i in 1 2; do fl_wait_listed "$i" 2 15 || e2e_fail "copy 3 is not back in copy $i's panel 15 s after SIGCONT"; done
+for s in 0 1; do fl_wait_listed 3 "$s" 5 || e2e_fail "copy 3 came back without slot $s in its panel"; done
+fl_figure "frozen player: back in both panels $(fl_since "$t1") s after SIGCONT"
 fl_quit_all 1 2 3
 e2e_log "freeze test passed"

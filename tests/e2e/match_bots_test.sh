@@ -123,11 +123,12 @@ fi
 heard=$(grep -c " RX " "$RIG_DIR/peer$peer.out")
 sleep 1
 [ "$(grep -c " RX " "$RIG_DIR/peer$peer.out")" -gt "$heard" ] || e2e_fail "the peer hears nothing any more"
-# Of the extension it got nothing but each copy's announcement after its
-# name (16 bytes that are not zero, skipped once per connection); never a
-# match or an arena.
+# Of the extensions it got nothing but each copy's announcement after its
+# name (skipped once per connection: "ZRXVER", "0.6.1" and the list,
+# "match,merge" or, from a copy sent to an address, "match,merge,stay":
+# 22 or 27 bytes that are not zero); never a match, an arena or a move.
 skips=$(grep -E " RX [0-9]+ SKIPPED" "$RIG_DIR/peer$peer.out")
-if echo "$skips" | grep -qv " SKIPPED 16$" || [ "$(echo "$skips" | cut -d' ' -f3 | sort | uniq -d)" != "" ]; then
+if echo "$skips" | grep -Eqv " SKIPPED (22|27)$" || [ "$(echo "$skips" | cut -d' ' -f3 | sort | uniq -d)" != "" ]; then
   e2e_fail "the peer was sent more than the announcement: $skips"
 fi
 e2e_log "matches between computer players test passed"
