@@ -10,7 +10,7 @@
 # left. (The log, not a SIGUSR1 report: a signal must not cut into a join.)
 rj_in_play() {
   awk '/^(hosting a game|joined the game|left its own game|rejoined the game|moved with its game)/ { n = 1; next }
-    / (joined|is here)$/ { n++ } / left \(slot [0-9]\)$/ { n-- } END { print n + 0 }' \
+    /^player in slot [0-9] (joined|is here)$/ { n++ } / left \(slot [0-9]\)$/ { n-- } END { print n + 0 }' \
     "$RIG_DIR/p$1/game.out" 2>/dev/null
 }
 # rj_all_in SIZE COPIES...: every copy named has exactly SIZE players in its game.
