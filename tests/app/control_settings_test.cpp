@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "tests/app/settings_start.h"
 #include "support/ini_file.h"
 
 namespace {
@@ -41,48 +42,7 @@ const ControlCase kCases[] = {
     {"KEY_FIRE=SPACE\n", ACTION_FIRE, KEY_LCONTROL, KEY_RCONTROL, false},
 };
 
-class ControlSettingsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/armorlink-keys-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    path = dir + "/armorlink.ini";
-    err = dir + "/stderr";
-  }
-  void TearDown() override {
-    unlink(path.c_str());
-    unlink(err.c_str());
-    rmdir(dir.c_str());
-  }
-  // One start with the file: the settings, what start-up left in the file
-  // and what it said on standard error.
-  Settings start(const std::string &text, std::string *file_after, std::string *said) {
-    std::ofstream(path, std::ios::binary) << text;
-    fflush(stderr);
-    const int saved = dup(2);
-    FILE *capture = std::fopen(err.c_str(), "w");
-    dup2(fileno(capture), 2);
-    IniFile ini;
-    ini.load(path.c_str());
-    Settings s = read_settings(ini);
-    ini.save();
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::fclose(capture);
-    *file_after = slurp(path);
-    *said = slurp(err);
-    return s;
-  }
-  static std::string slurp(const std::string &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir, path, err;
-};
+using ControlSettingsTest = SettingsStart;
 
 TEST_F(ControlSettingsTest, KeysFromTheFileTable) {
   for (const ControlCase &c : kCases) {

@@ -14,6 +14,7 @@
 
 #include "app/command_line.h"
 #include "app/settings.h"
+#include "tests/app/settings_start.h"
 #include "support/ini_file.h"
 
 namespace {
@@ -73,48 +74,7 @@ const ValueCase kCases[] = {
     {"key_fire=CTRL", "key_fire=LCONTROL,RCONTROL", fire_key, KEY_LCONTROL},
 };
 
-class SettingsValues : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/armorlink-values-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    path = dir + "/armorlink.ini";
-    err = dir + "/stderr";
-  }
-  void TearDown() override {
-    unlink(path.c_str());
-    unlink(err.c_str());
-    rmdir(dir.c_str());
-  }
-  // One start with the file: the settings, the file after it and what it
-  // said on standard error.
-  Settings start(const std::string &text, std::string *file_after, std::string *said) {
-    std::ofstream(path, std::ios::binary) << text;
-    fflush(stderr);
-    const int saved = dup(2);
-    FILE *capture = std::fopen(err.c_str(), "w");
-    dup2(fileno(capture), 2);
-    IniFile ini;
-    ini.load(path.c_str());
-    Settings s = read_settings(ini);
-    ini.save();
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::fclose(capture);
-    *file_after = slurp(path);
-    *said = slurp(err);
-    return s;
-  }
-  static std::string slurp(const std::string &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir, path, err;
-};
+using SettingsValues = SettingsStart;
 
 TEST_F(SettingsValues, EveryKeyRefusesWhatItCannotUse) {
   for (const ValueCase &c : kCases) {
