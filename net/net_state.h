@@ -209,7 +209,7 @@ class NetState {
   // to; on failure hosts alone and asks the LAN as a dropped copy does.
   bool move_with_game(const char *name);
   // A copy that fell out of its game, and games that merge (rejoin.cpp).
-  // The pump's part: watches for the game falling apart, remembers who had
+  // Each pump: watches for the game falling apart, remembers who had
   // which slot, asks for other games as the game's answering copy, and
   // times this copy's step of a move.
   void tend_room(uint32_t now);

@@ -74,14 +74,14 @@ int game_to_move_to(const uint32_t *own_for, int own_players, const HeardGame *g
 // lost all of it within this time was dropped (its cable, a frozen process,
 // a switch), not left one by one.
 constexpr uint32_t ROOM_DROP_WINDOW_MS = 5000;
-// A dropped copy asks the LAN this often (plus a random part), so that it
+// A dropped copy asks the LAN this often (plus a random spread), so that it
 // is back within a few seconds of the network.
 constexpr uint32_t ROOM_REJOIN_QUERY_MS = 800;
 constexpr uint32_t ROOM_REJOIN_QUERY_RANDOM_MS = 500;
 // A game that would not take a dropped copy is tried again this soon.
 constexpr uint32_t ROOM_REJOIN_REFUSED_MS = 3000;
 // A game's answering copy asks for other games this often (plus a random
-// part).
+// spread).
 constexpr uint32_t ROOM_MERGE_QUERY_MS = 1500;
 constexpr uint32_t ROOM_MERGE_QUERY_RANDOM_MS = 1000;
 // A game that took players in this recently counts as busy: a move into it
