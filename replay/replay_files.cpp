@@ -67,7 +67,8 @@ bool list_replays(ReplayList &list) {
   bool whole = true;
   while (struct dirent *entry = readdir(dir)) {
     // A longer name is not one a game of ours gave; cut, it would name another file.
-    if (!replay_file_name(entry->d_name) || std::strlen(entry->d_name) >= NAME_MAX_KEPT) continue;
+    const size_t length = std::strlen(entry->d_name);
+    if (!replay_file_name(entry->d_name) || length >= NAME_MAX_KEPT) continue;
     if (list.count == list.capacity) {
       const size_t capacity = list.capacity == 0 ? 256 : 2 * list.capacity;
       void *grown = std::realloc(list.names, capacity * sizeof list.names[0]);
@@ -78,7 +79,7 @@ bool list_replays(ReplayList &list) {
       list.names = static_cast<char (*)[NAME_MAX_KEPT]>(grown);
       list.capacity = capacity;
     }
-    std::snprintf(list.names[list.count++], NAME_MAX_KEPT, "%s", entry->d_name);
+    std::memcpy(list.names[list.count++], entry->d_name, length + 1);
   }
   closedir(dir);
   if (list.count > 0) std::qsort(list.names, list.count, sizeof list.names[0], compare_names);
