@@ -124,7 +124,7 @@ BusyScene &bench_busy_scene() {
   for (int i = 0; i < 7; ++i) {
     net.push_chat_line("the quick brown fox jumps over the lazy dog", static_cast<uint16_t>(i));
   }
-  link.read_news();
+  link.read_news(g->game_time());
   std::snprintf(g->chat_line, sizeof g->chat_line, "typing a line");
   s.backdrop = GameScreen::create_backdrop(800, 600);
   s.back = create_bitmap(800, 600);

@@ -80,7 +80,7 @@ void NewsWatch::reset(const Game &game, uint32_t now) {
 }
 
 void NewsWatch::tell_hit(const Game &game, uint32_t now, News &news, int shooter, bool rocket, int victim) {
-  char by[24], to[24];
+  char by[32], to[32];
   label(game, shooter, by, sizeof by);
   label(game, victim, to, sizeof to);
   news.add(now, "%s hit %s%s", by, to, rocket ? " with a rocket" : "");
@@ -107,7 +107,7 @@ void NewsWatch::pair(const Game &game, uint32_t now, News &news) {
     for (int k = v; k + 1 < victim_count_; ++k) victims_[k] = victims_[k + 1];
     --victim_count_;
   }
-  char who[24];
+  char who[32];
   while (victim_count_ > 0 && now - victims_[0].at >= PAIR_MS) {
     label(game, victims_[0].slot, who, sizeof who);
     news.add(now, victims_[0].slot == game.local_slot ? "%s were hit" : "%s was hit", who);
@@ -132,7 +132,7 @@ void NewsWatch::listen(const Game &game, uint32_t now, News &news) {
     if (played && game.local_slot < GAME_PLAYERS) news.add(now, "you play in slot %d now", game.local_slot + 1);
     return;
   }
-  char who[24], other[24];
+  char who[32], other[32];
   const int me = game.local_slot;
   const bool joined = me >= 0 && me < GAME_PLAYERS;
   for (int s = 0; s < GAME_PLAYERS; ++s) {
