@@ -82,6 +82,7 @@ void NetState::pump_send() {
   const uint32_t now = now_ms();
   PlayerSlot *local = local_slot_valid() ? &slots[local_slot] : nullptr;
   bool update_sent = false;
+  for (int c = 0; c < max_players; ++c) answer_announcement(c);
   if (local && (local->position_changed || local->tank_info_changed || local->shot_changed ||
                 local->info_changed || powerup_changed ||
                 now - local->last_update_time >= UPDATE_INTERVAL_MS)) {
@@ -193,11 +194,33 @@ void NetState::send_announcement(NetEndpoint *e) {
   e->queue_send(xv, wire_build_xv(xv, staying()));
 }
 
+void NetState::answer_announcement(int c) {
+  if (!watch[c].talk_owed || !can_send_to(c)) return;
+  NetEndpoint *e = game_server()->connection(c);
+  if (!e) return;
+  uint8_t out[WIRE_XTALK.length];
+  e->queue_send(out, wire_build_xtalk(out, WIRE_TALKS));
+  e->flush();
+  watch[c].talk_owed = 0;
+}
+
 bool NetState::slot_speaks_match(int k) const {
   if (!is_remote_slot(k)) return false;
   if (k < WIRE_SLOTS && speaks_match_said[k] >= 0) return speaks_match_said[k] != 0;
   const int c = slots[k].connection;
   return c >= 0 && c < max_players && watch[c].speaks_match != 0;
+}
+
+bool NetState::slot_talks(int k, uint32_t talk) const {
+  if (!is_remote_slot(k)) return false;
+  const int c = slots[k].connection;
+  return c >= 0 && c < max_players && (watch[c].talks & talk) == talk;
+}
+
+bool NetState::all_talk(uint32_t talk) const {
+  for (int k = 0; k < max_players; ++k)
+    if (is_remote_slot(k) && !slot_talks(k, talk)) return false;
+  return true;
 }
 
 bool NetState::all_speak_match() const {

@@ -79,7 +79,7 @@ void NetState::admit_connection(int c) {
   // pieces. Waiting for it would stall the frame (and a flood of silent
   // connections would stall every frame), so only what is already here is
   // read now; the pump hands over the rest as it arrives.
-  watch[c] = ConnectionWatch{1, 1, watch_clock(), 0, 0, 0, 0, 0};
+  watch[c] = ConnectionWatch{1, 1, watch_clock(), 0, 0, 0, 0, 0, 0, 0};
   uint8_t chunk[NET_CHUNK];
   for (int i = 0; i < INTRODUCTION_READS && watch[c].introducing && e->state == EndpointState::Connected &&
                   e->is_readable();

@@ -355,7 +355,7 @@ void NetState::push_chat_line(const char *text, uint16_t sender) {
 void NetState::clear_pending(int c) {
   if (c < 0 || c >= max_players) return;
   pending_length[c] = 0;
-  watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0, 0, 0};
+  watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   if (c < WIRE_SLOTS) merge_flags[c] = 0;
 }
 
@@ -364,7 +364,7 @@ namespace {
 // The messages the per-frame parser knows, for recognising an unfinished one.
 const WireMessage *const PARSED[] = {&WIRE_TPU, &WIRE_TIU,     &WIRE_PPU, &WIRE_PN, &WIRE_PIU,   &WIRE_HIT,
                                      &WIRE_PUU, &WIRE_PUTAKEN, &WIRE_PM,  &WIRE_XV, &WIRE_XMATCH, &WIRE_XARENA,
-                                     &WIRE_XMOVE};
+                                     &WIRE_XMOVE, &WIRE_XTALK};
 
 bool begins_unfinished(const uint8_t *data, int n) {
   for (const WireMessage *m : PARSED) {
@@ -473,7 +473,11 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
     } else if (left >= WIRE_XV.length && wire_begins(p, left, WIRE_XV)) {
       if (keeps_tail && wire_xv_speaks(p, "match")) watch[c].speaks_match = 1;
       if (keeps_tail && c < WIRE_SLOTS) merge_flags[c] = room_flags_of(p);
+      if (keeps_tail) watch[c].talk_owed = 1;
       at += WIRE_XV.length;
+    } else if (left >= WIRE_XTALK.length && wire_begins(p, left, WIRE_XTALK)) {
+      if (keeps_tail) watch[c].talks = wire_read_xtalk(p);
+      at += WIRE_XTALK.length;
     } else if (left >= WIRE_XMOVE.length && wire_begins(p, left, WIRE_XMOVE)) {
       if (slot) take_move_order(s, p);
       at += WIRE_XMOVE.length;

@@ -155,6 +155,10 @@ class NetState {
   void send_chat_line(const char *text);
   // This copy's announcement after its name: its version and extensions.
   void send_announcement(NetEndpoint *e);
+  // The answer to a copy's announcement on connection c, "ZRXTALK", sent
+  // at the next pump once the connection may be sent to (a newcomer may
+  // still be naming its slot or waiting for the host's answers).
+  void answer_announcement(int c);
   // The match extension (net/wire.h): whether slot k's copy announced it,
   // and whether every other copy in the game did.
   bool slot_speaks_match(int k) const;
@@ -163,6 +167,10 @@ class NetState {
   // ask the connection, 0 or 1: the recorded answer).
   int8_t speaks_match_said[WIRE_SLOTS];
   bool all_speak_match() const;
+  // The further extensions of "ZRXTALK" (net/wire.h): whether slot k's
+  // copy named the extension, and whether every other copy in the game did.
+  bool slot_talks(int k, uint32_t talk) const;
+  bool all_talk(uint32_t talk) const;
   // The slot that keeps the match: the host if it speaks the match, else
   // the lowest slot whose copy does (this copy always does).
   int match_keeper() const;
@@ -370,6 +378,8 @@ class NetState {
     uint32_t welcome_at;
     uint8_t spoken;
     uint8_t speaks_match;  // its peer announced the match extension
+    uint32_t talks;        // the further extensions its "ZRXTALK" named (WireTalk bits)
+    uint8_t talk_owed;     // its announcement came: "ZRXTALK" goes out once it may be sent to
   };
   // Collects a newcomer's "ZRMN" on a member and binds its slot; what
   // follows goes to the parser.

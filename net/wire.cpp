@@ -212,6 +212,38 @@ bool wire_xv_speaks(const uint8_t *in, const char *extension) {
   return false;
 }
 
+int wire_build_xtalk(uint8_t *out, uint32_t talks) {
+  start_message(out, WIRE_XTALK);
+  char list[WIRE_XTALK_EXTENSIONS_WIDTH + 1] = {};
+  size_t used = 0;
+  for (int i = 0; i < WIRE_TALK_KINDS; ++i) {
+    if ((talks & (1u << i)) == 0) continue;
+    const size_t n = std::strlen(WIRE_TALK_NAMES[i]);
+    if (used + n + (used ? 1 : 0) > WIRE_XTALK_EXTENSIONS_WIDTH) break;
+    if (used) list[used++] = ',';
+    std::memcpy(list + used, WIRE_TALK_NAMES[i], n);
+    used += n;
+  }
+  wire_put_text(out + WIRE_XTALK_EXTENSIONS, list, WIRE_XTALK_EXTENSIONS_WIDTH);
+  return WIRE_XTALK.length;
+}
+
+uint32_t wire_read_xtalk(const uint8_t *in) {
+  char list[WIRE_XTALK_EXTENSIONS_WIDTH + 1];
+  wire_get_text(list, in + WIRE_XTALK_EXTENSIONS, WIRE_XTALK_EXTENSIONS_WIDTH);
+  uint32_t talks = 0;
+  for (const char *at = list; *at != '\0';) {
+    const char *end = std::strchr(at, ',');
+    const size_t len = end ? static_cast<size_t>(end - at) : std::strlen(at);
+    for (int i = 0; i < WIRE_TALK_KINDS; ++i)
+      if (std::strlen(WIRE_TALK_NAMES[i]) == len && std::strncmp(at, WIRE_TALK_NAMES[i], len) == 0)
+        talks |= 1u << i;
+    if (!end) break;
+    at = end + 1;
+  }
+  return talks;
+}
+
 int wire_build_xmatch(uint8_t *out, const WireMatch &m) {
   start_message(out, WIRE_XMATCH);
   wire_put_hex(out + WIRE_XMATCH_NUMBER, m.number, 4);

@@ -109,6 +109,22 @@ constexpr int WIRE_XV_VERSION = 6;
 constexpr int WIRE_XV_VERSION_WIDTH = 8;
 constexpr int WIRE_XV_EXTENSIONS = 14;
 constexpr int WIRE_XV_EXTENSIONS_WIDTH = 16;
+// The list above is full at 16 characters. A copy answers each "ZRXVER"
+// it hears, once per connection, with "ZRXTALK": every further extension
+// it speaks, a comma-separated zero-filled text. Like the announcement
+// itself it goes to every copy that announced, whatever it speaks: a copy
+// that announced but does not know it skips it as it skips any "ZRX" tag,
+// and a copy of the original protocol, which never announces, never gets one.
+constexpr WireMessage WIRE_XTALK{"ZRXTALK", 7, 71};
+constexpr int WIRE_XTALK_EXTENSIONS = 7;
+constexpr int WIRE_XTALK_EXTENSIONS_WIDTH = 64;
+// The further extensions this copy knows, a bit each in what a connection
+// talks; WIRE_TALK_NAMES[i] is the name of bit i.
+enum WireTalk : uint32_t { TALK_WATCH = 1u << 0, TALK_TEAM = 1u << 1, TALK_SEAT = 1u << 2 };
+constexpr const char *WIRE_TALK_NAMES[] = {"watch", "team", "seat"};
+constexpr int WIRE_TALK_KINDS = 3;
+// What this copy says it speaks in its own "ZRXTALK".
+constexpr uint32_t WIRE_TALKS = 0;
 // The host's match: sent when it changes and every half second.
 constexpr WireMessage WIRE_XMATCH{"ZRXMATCH", 8, 109};
 constexpr int WIRE_XMATCH_NUMBER = 8;        // 4 digits
@@ -228,6 +244,10 @@ bool wire_read_xmatch(const uint8_t *in, WireMatch &match);
 bool wire_read_xarena(const uint8_t *in, uint16_t &number, NetObstacle obstacles[WIRE_OBSTACLES]);
 // Whether an announcement names the extension.
 bool wire_xv_speaks(const uint8_t *in, const char *extension);
+// "ZRXTALK" naming the extensions whose bits are set, and the bits of the
+// names it carries that this copy knows.
+int wire_build_xtalk(uint8_t *out, uint32_t talks);
+uint32_t wire_read_xtalk(const uint8_t *in);
 // Fixed-width hex digits.
 void wire_put_hex(uint8_t *at, uint32_t value, int digits);
 bool wire_get_hex(const uint8_t *at, int digits, uint32_t &value);

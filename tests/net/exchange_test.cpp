@@ -549,3 +549,40 @@ TEST(Discovery, DirectedSearchTakesTheFirstReply) {
 }
 
 }  // namespace
+
+namespace {
+
+bool holds(const Bytes &stream, const WireMessage &w) {
+  for (size_t i = 0; i + w.length <= stream.size(); ++i)
+    if (begins(stream, i, w)) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(Talk, OnlyACopyThatAnnouncedHearsTheFurtherExtensions) {
+  Host h;
+  auto original = admitted_newcomer(h);  // the original protocol: no "ZRXVER"
+  auto peer = std::make_unique<RawPeer>();
+  ASSERT_TRUE(peer->connect_to("127.0.0.1", h.port));
+  uint8_t xv[WIRE_XV.length], xtalk[WIRE_XTALK.length];
+  wire_build_xv(xv);
+  wire_build_xtalk(xtalk, TALK_TEAM);
+  peer->send_bytes(tag(WIRE_CR) + pn("Ora") + as_bytes(xv, WIRE_XV.length) + as_bytes(xtalk, WIRE_XTALK.length));
+  ASSERT_TRUE(h.pump_until_used(3));
+  Bytes heard, heard_by_original;
+  wait_until([&] { return holds(heard, WIRE_XTALK) && h.net.slot_talks(2, TALK_TEAM); },
+             [&] {
+               h.net.pump();
+               Bytes piece = peer->read(4096, 2);
+               heard.insert(heard.end(), piece.begin(), piece.end());
+               piece = original->read(4096, 2);
+               heard_by_original.insert(heard_by_original.end(), piece.begin(), piece.end());
+             });
+  EXPECT_TRUE(holds(heard, WIRE_XTALK));
+  EXPECT_TRUE(h.net.slot_talks(2, TALK_TEAM));
+  EXPECT_FALSE(h.net.slot_talks(2, TALK_WATCH));
+  EXPECT_FALSE(h.net.slot_talks(1, TALK_TEAM));
+  EXPECT_FALSE(h.net.all_talk(TALK_TEAM));
+  EXPECT_FALSE(holds(heard_by_original, WIRE_XTALK));
+}

@@ -106,3 +106,17 @@ TEST(MatchWire, NoByteRunInsideReadsAsAnOriginalTag) {
 }
 
 }  // namespace
+
+TEST(TalkWire, NamesGoOutAndComeBackAsBits) {
+  uint8_t out[WIRE_XTALK.length];
+  ASSERT_EQ(wire_build_xtalk(out, TALK_WATCH | TALK_SEAT), WIRE_XTALK.length);
+  EXPECT_EQ(std::memcmp(out + WIRE_XTALK_EXTENSIONS, "watch,seat\0", 11), 0);
+  EXPECT_EQ(wire_read_xtalk(out), TALK_WATCH | TALK_SEAT);
+  EXPECT_EQ(wire_build_xtalk(out, 0), WIRE_XTALK.length);
+  EXPECT_EQ(wire_read_xtalk(out), 0u);
+  // Names this copy does not know, and parts of names, are no extensions.
+  wire_put_text(out + WIRE_XTALK_EXTENSIONS, "teams,fly,team,wat", WIRE_XTALK_EXTENSIONS_WIDTH);
+  EXPECT_EQ(wire_read_xtalk(out), uint32_t(TALK_TEAM));
+  // Every name stays clear of the original tags' first letter.
+  for (const char *name : WIRE_TALK_NAMES) EXPECT_EQ(std::strchr(name, 'Z'), nullptr) << name;
+}
