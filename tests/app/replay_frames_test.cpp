@@ -105,6 +105,33 @@ ReplayHeader header() {
   return h;
 }
 
+// Plays the recording at path again from its header, as the viewer does,
+// and hashes the game after every frame whose number is a multiple of
+// every (counted from 1). The game is left for further checks.
+struct Replayed {
+  std::unique_ptr<Game> game = std::make_unique<Game>();
+  std::vector<uint64_t> hashes;
+  uint32_t frames = 0;
+};
+::testing::AssertionResult replay_again(const char *path, uint32_t every, uint64_t (*hash)(const Game &),
+                                        Replayed &out) {
+  ReplayReader reader;
+  if (!reader.load_file(path)) return ::testing::AssertionFailure() << reader.message;
+  out.frames = reader.frame_count;
+  NetLink link(*out.game);
+  RecordedFeed feed(reader);
+  set_up_replay(*out.game, link, feed);
+  FrameRunner runner(*out.game, link, false, false);
+  runner.seeded = true;
+  runner.seed = reader.header.seed;
+  runner.begin(reader.header.start_ms);
+  while (feed.index < reader.frame_count) {
+    runner.run(feed, false);
+    if (feed.index % every == 0) out.hashes.push_back(hash(*out.game));
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(ReplayFrames, ARecordedGamePlaysAgainTheSame) {
   const char *path = scratch_path("frames.alr");
   std::vector<uint64_t> played;
@@ -143,25 +170,13 @@ TEST_F(ReplayFrames, ARecordedGamePlaysAgainTheSame) {
   }
   ASSERT_NE(played_chat[0], '\0') << "no chat line was sent";
 
-  ReplayReader reader;
-  ASSERT_TRUE(reader.load_file(path)) << reader.message;
-  ASSERT_EQ(reader.frame_count, 6000u);
-  auto game = std::make_unique<Game>();
-  NetLink link(*game);
-  RecordedFeed feed(reader);
-  set_up_replay(*game, link, feed);
-  FrameRunner runner(*game, link, false, false);
-  runner.seeded = true;
-  runner.seed = reader.header.seed;
-  runner.begin(reader.header.start_ms);
-  std::vector<uint64_t> replayed;
-  while (feed.index < reader.frame_count) {
-    runner.run(feed, false);
-    if (feed.index % 100 == 0) replayed.push_back(state_hash(*game));
-  }
+  Replayed again;
+  ASSERT_TRUE(replay_again(path, 100, state_hash, again));
+  ASSERT_EQ(again.frames, 6000u);
+  const std::vector<uint64_t> &replayed = again.hashes;
   ASSERT_EQ(replayed.size(), played.size());
   for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(replayed[i], played[i]) << "second " << i + 1;
-  EXPECT_STREQ(game->chat.lines[0], played_chat);
+  EXPECT_STREQ(again.game->chat.lines[0], played_chat);
 }
 
 // Keys typed faster than frames come: a burst waits in the queue all at
@@ -268,21 +283,9 @@ TEST_F(ReplayFrames, ABurstOfChatKeysPlaysAgainTheSame) {
   EXPECT_NE(std::find(sent.begin(), sent.end(), "abcdefghijklmnopqrstuvwxyz0123456789"), sent.end());
   EXPECT_NE(std::find(sent.begin(), sent.end(), "seventeen letters and sixteen more"), sent.end());
 
-  ReplayReader reader;
-  ASSERT_TRUE(reader.load_file(path)) << reader.message;
-  auto game = std::make_unique<Game>();
-  NetLink link(*game);
-  RecordedFeed feed(reader);
-  set_up_replay(*game, link, feed);
-  FrameRunner runner(*game, link, false, false);
-  runner.seeded = true;
-  runner.seed = reader.header.seed;
-  runner.begin(reader.header.start_ms);
-  std::vector<uint64_t> replayed;
-  while (feed.index < reader.frame_count) {
-    runner.run(feed, false);
-    replayed.push_back(chat_hash(*game));
-  }
+  Replayed again;
+  ASSERT_TRUE(replay_again(path, 1, chat_hash, again));
+  const std::vector<uint64_t> &replayed = again.hashes;
   ASSERT_EQ(replayed.size(), played.size());
   for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(replayed[i], played[i]) << "frame " << i;
 }
