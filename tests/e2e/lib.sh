@@ -175,6 +175,24 @@ e2e_count_near() {
       END { print n + 0 }'
 }
 
+# e2e_blue_centre IMAGE FACTOR: "CX CY" of the blue tank's pixels in the
+# arena of a picture at that scale, or "none".
+e2e_blue_centre() {
+  local f=$2
+  "$E2E_CONVERT" "$1" -crop "$((600 * f))x$((500 * f))+$((5 * f))+$((5 * f))" +repage -depth 8 txt:- |
+    sed -n '2,$p' | sed -E 's/^([0-9]+),([0-9]+): \(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3 \4 \5/' |
+    awk -v f="$f" '$5 > 120 && $3 < 90 && $4 < 90 && $5 > $3 + 60 && $4 < $3 + 12 { n++; sx += $1; sy += $2 }
+         END { if (n < 20 * f * f) print "none"; else printf "%d %d\n", sx / n + 5 * f, sy / n + 5 * f }'
+}
+
+# e2e_shows_entry OUT.png FACTOR: a screenshot to OUT.png shows the name
+# entry screen's blue title, at that scale.
+e2e_shows_entry() {
+  local f=$2
+  e2e_screenshot "$1" &&
+    [ "$(e2e_count_near "$1" "$((600 * f))x$((90 * f))+$((100 * f))+$((70 * f))" 40 40 255 30)" -gt $((300 * f * f)) ]
+}
+
 # e2e_differs IMAGE_A IMAGE_B WxH+X+Y: true when the two differ in the area.
 e2e_differs() {
   local diff

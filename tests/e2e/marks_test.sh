@@ -13,30 +13,14 @@ e2e_init "$1" "$2"
 shots=$E2E_DIR/shots
 mkdir -p "$shots"
 
-# blue_centre IMAGE FACTOR: "CX CY" of the blue tank's pixels in the arena.
-blue_centre() {
-  local f=$2
-  "$E2E_CONVERT" "$1" -crop "$((600 * f))x$((500 * f))+$((5 * f))+$((5 * f))" +repage -depth 8 txt:- |
-    sed -n '2,$p' | sed -E 's/^([0-9]+),([0-9]+): \(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3 \4 \5/' |
-    awk -v f="$f" '$5 > 120 && $3 < 90 && $4 < 90 && $5 > $3 + 60 && $4 < $3 + 12 { n++; sx += $1; sy += $2 }
-         END { if (n < 20 * f * f) print "none"; else printf "%d %d\n", sx / n + 5 * f, sy / n + 5 * f }'
-}
-
 # mark_inks IMAGE FACTOR: "WHITE BLACK", the pure white and pure black
 # pixels within 12 picture pixels of the blue tank's centre.
 mark_inks() {
   local f=$2 cx cy
-  read -r cx cy <<<"$(blue_centre "$1" "$f")"
+  read -r cx cy <<<"$(e2e_blue_centre "$1" "$f")"
   [ "$cx" != "none" ] || { echo "none"; return; }
   local box="$((24 * f))x$((24 * f))+$((cx - 12 * f))+$((cy - 12 * f))"
   echo "$(e2e_count_near "$1" "$box" 255 255 255 10) $(e2e_count_near "$1" "$box" 0 0 0 10)"
-}
-
-# shows_entry OUT.png FACTOR: the name entry screen's blue title, at any scale.
-shows_entry() {
-  local f=$2
-  e2e_screenshot "$1" &&
-    [ "$(e2e_count_near "$1" "$((600 * f))x$((90 * f))+$((100 * f))+$((70 * f))" 40 40 255 30)" -gt $((300 * f * f)) ]
 }
 
 # play_and_look SETTINGS NAME FACTOR WANTED: a practice game with that
@@ -47,7 +31,7 @@ shows_entry() {
 play_and_look() {
   printf '%b' "$1" >"$E2E_DIR/armorlink.ini"
   e2e_start_game -p 1 easy
-  e2e_poll 15 shows_entry "$shots/name_$2.png" "$3" || e2e_fail "no name entry screen ($2)"
+  e2e_poll 15 e2e_shows_entry "$shots/name_$2.png" "$3" || e2e_fail "no name entry screen ($2)"
   e2e_type_name "Marked"
   e2e_key Return
   e2e_poll 15 e2e_shows_playing "$shots/$2.png" || e2e_fail "no game screen ($2)"

@@ -12,15 +12,6 @@ e2e_init "$1" "$2"
 shots=$E2E_DIR/shots
 mkdir -p "$shots"
 
-# blue_centre IMAGE FACTOR: "CX CY" of the blue tank's pixels in the arena.
-blue_centre() {
-  local f=$2
-  "$E2E_CONVERT" "$1" -crop "$((600 * f))x$((500 * f))+$((5 * f))+$((5 * f))" +repage -depth 8 txt:- |
-    sed -n '2,$p' | sed -E 's/^([0-9]+),([0-9]+): \(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3 \4 \5/' |
-    awk -v f="$f" '$5 > 120 && $3 < 90 && $4 < 90 && $5 > $3 + 60 && $4 < $3 + 12 { n++; sx += $1; sy += $2 }
-         END { if (n < 20 * f * f) print "none"; else printf "%d %d\n", sx / n + 5 * f, sy / n + 5 * f }'
-}
-
 # ring_inks IMAGE: "NEAR FAR", the white pixels of the arena within 22 to
 # 33 pixels of the blue tank's centre, and those farther than 36 (where
 # only other tanks' rings could be white), below the event feed's lines.
@@ -28,7 +19,7 @@ blue_centre() {
 # other pixel of its doubled ones.
 ring_inks() {
   local cx cy
-  read -r cx cy <<<"$(blue_centre "$1" 1)"
+  read -r cx cy <<<"$(e2e_blue_centre "$1" 1)"
   [ "$cx" != "none" ] || { echo "none"; return; }
   "$E2E_CONVERT" "$1" -crop 600x500+5+5 +repage -depth 8 txt:- |
     sed -n '2,$p' | sed -E 's/^([0-9]+),([0-9]+): \(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3 \4 \5/' |
@@ -40,18 +31,12 @@ ring_inks() {
       END { printf "%d %d\n", near, far }'
 }
 
-shows_entry() {
-  local f=$2
-  e2e_screenshot "$1" &&
-    [ "$(e2e_count_near "$1" "$((600 * f))x$((90 * f))+$((100 * f))+$((70 * f))" 40 40 255 30)" -gt $((300 * f * f)) ]
-}
-
 # The screen holds the 2x window.
 e2e_start_xvfb_sized 1700x1300
 for f in 1 2; do
   printf 'mode=windowed\nscale=%d\nmarks=0\n' "$f" >"$E2E_DIR/armorlink.ini"
   e2e_start_game -p 7 easy
-  e2e_poll 15 shows_entry "$shots/name_$f.png" "$f" || e2e_fail "no name entry screen (${f}x)"
+  e2e_poll 15 e2e_shows_entry "$shots/name_$f.png" "$f" || e2e_fail "no name entry screen (${f}x)"
   e2e_type_name "Ringed"
   e2e_key Return
   titled() {
