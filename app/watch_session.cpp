@@ -218,7 +218,7 @@ struct WatchLog {
 }  // namespace
 
 int watch_game(const char *address, const Settings &settings, bool headless) {
-  install_close_button();
+  if (!headless) install_close_button();
   if (headless) {
     catch_bot_signals(request_close, nullptr);
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {

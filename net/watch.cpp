@@ -148,7 +148,7 @@ bool WatchServe::tend(uint32_t now) {
     Watcher &w = watchers_[i];
     if (e->state == EndpointState::Accepted) {
       e->mark_connected();
-      e->set_no_delay();
+      e->handle.set_no_delay();
       e->watch_stalls();
       w = Watcher{0, 0, now};
     }
@@ -268,7 +268,7 @@ bool WatchClient::connect(int i) {
   e->close();
   wire_address_to_text(offers[i].from, serving_text);
   if (!e->connect_to(serving_text, offers[i].offer.watch_port)) return false;
-  e->set_no_delay();
+  e->handle.set_no_delay();
   uint8_t hello[WIRE_XWATCH.length];
   e->queue_send(hello, wire_build_tag(hello, WIRE_XWATCH));
   e->flush();
