@@ -154,6 +154,20 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
         if (std::strlen(file) >= sizeof r.replay_file) return refuse(r, "--replay: the file's name is too long");
         std::snprintf(r.replay_file, sizeof r.replay_file, "%s", file);
       }
+    } else if (std::strcmp(arg, "--watch") == 0) {
+      if (r.watch) return refuse(r, "--watch given twice");
+      r.watch = true;
+      // The address is optional: a word that is not an option is it.
+      if (i + 1 < argc && argv[i + 1][0] != '-') {
+        const char *address = argv[++i];
+        if (!r.broadcast) return refuse(r, "--watch takes one address, or -s");
+        if (std::strlen(address) >= sizeof r.server_address) return refuse(r, "--watch: the address is too long");
+        std::snprintf(r.server_address, sizeof r.server_address, "%s", address);
+        r.broadcast = false;
+      }
+    } else if (std::strcmp(arg, "--headless") == 0) {
+      if (r.watch_headless) return refuse(r, "--headless given twice");
+      r.watch_headless = true;
     } else if (arg[0] == '-') {
       return refuse(r, "unknown option %.60s", arg);
     } else {
@@ -165,6 +179,9 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
   // Practice opens no socket at all, so an address would go unused.
   if (r.practice && !r.broadcast) return refuse(r, "-p plays without the network; it takes no -s");
   if (named && !r.headless_bot) return refuse(r, "--name goes with --bot");
+  if (r.watch && (r.practice || r.headless_bot || r.replay))
+    return refuse(r, "--watch watches a game; it takes no -p, --bot or --replay");
+  if (r.watch_headless && !r.watch) return refuse(r, "--headless goes with --watch");
   if (r.replay && (r.practice || r.headless_bot || !r.broadcast))
     return refuse(r, "--replay plays a recording; it takes no -p, --bot or -s");
   return r;
@@ -175,6 +192,7 @@ const char *command_line_usage() {
          "       armorlink -p [N] [LEVEL]\n"
          "       armorlink --bot LEVEL [--name NAME] [-s ADDRESS]\n"
          "       armorlink --replay [FILE]\n"
+         "       armorlink --watch [ADDRESS] [--headless]\n"
          "       armorlink -h | --help | --version\n"
          "\n"
          "A tank battle for up to eight players on a local network. Without options\n"
@@ -194,6 +212,11 @@ const char *command_line_usage() {
          "                    play a recording in a window (without FILE, the newest\n"
          "                    in replays/): Space pauses, + and - change the speed,\n"
          "                    Left and Right seek 10 s, Home and End, N the next hit\n"
+         "      --watch [ADDRESS]\n"
+         "                    watch the game on the LAN (or the one at ADDRESS, its\n"
+         "                    host or a member) without a slot in it; recorded in\n"
+         "                    replays/ like any game; Escape leaves\n"
+         "      --headless    with --watch: no window, a line for what is seen\n"
          "  -h, --help        show this help and exit\n"
          "      --version     show the version and exit\n"
          "\n"

@@ -28,12 +28,16 @@ struct CommandLine {
   bool headless_bot;  // --bot LEVEL: a computer player on the LAN, no window
   char bot_name[16];  // --name NAME (1..15 printable characters); empty: from the level
 
+  bool watch;           // --watch [ADDRESS]: watches a game, taking no slot
+  bool watch_headless;  // --headless (with --watch): no window, a log of what is seen
+
   bool replay;            // --replay [FILE]: plays a recording in a window
   char replay_file[512];  // the FILE; empty: the newest in replays/
 };
 
 // Reads the arguments (argv[1] onwards). Options: -s ADDRESS,
 // -p/--practice [N] [LEVEL], --bot LEVEL, --name NAME, --replay [FILE],
+// --watch [ADDRESS], --headless,
 // -h/--help, --version; the long ones with an argument also as
 // --bot=LEVEL, --name=NAME and --replay=FILE. -h and --version end the reading where they stand.
 CommandLine parse_command_line(int argc, const char *const *argv);

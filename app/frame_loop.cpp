@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/sound_cues.h"
 #include "net/net_state.h"
+#include "net/watch.h"
 #include "platform/window_hooks.h"
 #include "platform/window_title.h"
 #include "support/frame_pacer.h"
@@ -362,11 +363,26 @@ class LiveFeed : public FrameFeed {
       if (recording != nullptr) recording->close();
       this->moved = true;
     }
+    bool captured = false;
     if (recording != nullptr && recording->is_open() && !game.offline) {
       capture_net_view(link.net(), view);
       record.net_view = view;
+      captured = true;
     }
+    if (serve != nullptr && !game.offline) serve_watchers(link.net(), now, captured);
     return moved;
+  }
+
+  // The watchers' feed: what this frame read, at most every WATCH_FEED_MS;
+  // sends never wait (net/watch.h).
+  void serve_watchers(NetState &net, uint32_t now, bool captured) {
+    if (serve->tend(now)) {
+      if (!captured) capture_net_view(net, view);
+      const int total = net.watching_total();
+      serve->feed(view, now, static_cast<uint8_t>(total > 255 ? 255 : total), now);
+    }
+    net.watch_port = serve->port();
+    net.watch_served = static_cast<uint8_t>(serve->served());
   }
 
   uint32_t wall() override {
@@ -389,6 +405,7 @@ class LiveFeed : public FrameFeed {
   MonotonicClock &monotonic;
   FrameLog &log;
   ReplayWriter *recording;
+  WatchServe *serve = nullptr;
   uint32_t last;
   ReplayFrameIn record{};
   KeyboardBuffer keyboard;
@@ -420,6 +437,21 @@ bool run_frames(Game &game, NetLink &link, int fps, ReplayWriter *recording, boo
   FramePacer pacer(fps, monotonic);
   pacer.start();
   LiveFeed feed(pacer, monotonic, frame_log, recording, runner.last);
+  // Every copy in a game on the LAN serves watchers, on its game port's
+  // neighbour; one that cannot listen there serves none.
+  WatchServe *serve = nullptr;
+  if (!game.offline) {
+    serve = new WatchServe();
+    if (!serve->open(static_cast<uint16_t>(link.net().game_port + WATCH_PORT_OFFSET))) {
+      delete serve;
+      serve = nullptr;
+    }
+  }
+  feed.serve = serve;
+  struct Owned {
+    WatchServe *&serve;
+    ~Owned() { delete serve; }
+  } owned{serve};
 
   for (;;) {
     runner.run(feed, true);

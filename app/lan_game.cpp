@@ -19,9 +19,8 @@ namespace {
 // The player sees it on the screen; a terminal or a log gets it too.
 void report_join_failure(const char *line) { std::fprintf(stderr, "armorlink: %s\n", line); }
 
-// The recording of a game just joined or moved into, opened into
-// recording; false when none is kept or the file cannot be made (said on
-// the terminal).
+}  // namespace
+
 bool open_recording(ReplayWriter &recording, const Game &game, int keep, uint32_t seed, uint32_t first,
                     time_t started) {
   char path[128];
@@ -50,6 +49,8 @@ bool open_recording(ReplayWriter &recording, const Game &game, int keep, uint32_
   std::fprintf(stderr, "armorlink: cannot record this game into %s\n", path);
   return false;
 }
+
+namespace {
 
 // A move into another game goes on recording there, in a new file.
 class LanRecording : public NextRecording {

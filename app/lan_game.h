@@ -2,7 +2,11 @@
 #pragma once
 // A game on the LAN with a player at the keyboard: from the search to the
 // end of play.
+#include <cstdint>
+#include <ctime>
+
 class Game;
+class ReplayWriter;
 class NetLink;
 struct Settings;
 
@@ -14,3 +18,8 @@ struct Settings;
 // throughout.
 bool play_lan_game(Game &game, NetLink &link, const char *server_address, const Settings &settings,
                    const char *player_name);
+// The recording of a game just joined, moved into or watched, opened into
+// recording (keep: the setting "replays"); false when none is kept or the
+// file cannot be made (said on the terminal).
+bool open_recording(ReplayWriter &recording, const Game &game, int keep, uint32_t seed, uint32_t first,
+                    time_t started);

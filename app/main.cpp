@@ -15,6 +15,7 @@
 #include "app/net_link.h"
 #include "app/practice.h"
 #include "app/replay_viewer.h"
+#include "app/watch_session.h"
 #include "assets/archive.h"
 #include "assets/catalogue.h"
 #include "assets/font_registry.h"
@@ -163,6 +164,10 @@ bool play(const CommandLine &command_line, const Settings &settings, const Repla
   if (recording != nullptr) {
     g_slot_marks = recording->header.slot_marks != 0;
     play_replay(*recording, settings.fps);
+    return true;
+  }
+  if (command_line.watch) {
+    watch_game(command_line.broadcast ? nullptr : command_line.server_address, settings, false);
     return true;
   }
   Game *game = new Game();
@@ -337,10 +342,17 @@ int run(int argc, char **argv) {
   g_slot_marks = settings.marks;
 
   int status;
-  if (command_line.headless_bot)
+  if (command_line.headless_bot) {
     status = run_headless_bot(command_line, settings);
-  else
+  } else if (command_line.watch && command_line.watch_headless) {
+    create_services();
+    status = g_archive->open() ? watch_game(command_line.broadcast ? nullptr : command_line.server_address,
+                                            settings, true)
+                               : (report_archive_problem(), 1);
+    destroy_services();
+  } else {
     status = run_game(command_line, settings, recording);
+  }
   delete recording;
 
   delete g_settings;

@@ -136,6 +136,7 @@ void NetLink::read_news(uint32_t now) {
     }
   }
   g.powerup_taken = net_->powerup_taken;
+  g.watching = static_cast<uint16_t>(net_->watching_total());
   g.shared_powerup = SharedPowerup{net_->powerup_kind, net_->powerup_x, net_->powerup_y, 0};
   if (net_->drops != drops_told_) {
     drops_told_ = net_->drops;

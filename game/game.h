@@ -194,6 +194,9 @@ class Game {
   // send the line: it is then in chat_sent, and the chat line is empty.
   bool edit_chat_line(int key);
 
+  // Watchers of the game (net/watch.h), set each frame from the network.
+  uint16_t watching = 0;
+
   // The match being played (game/match.h); the host's settings give its
   // limits, and every copy's record follows the host's.
   Match match;

@@ -71,6 +71,7 @@ void NetState::pump_receive() {
     if (used_slot_count() < max_players && n >= WIRE_FS.length && wire_begins(scratch, n, WIRE_FS))
       send_search_reply(query_source);
     note_room_datagram(scratch, n, wire_address_from_text(query_source));
+    answer_watch_ask(scratch, n);
     query_arrived_on = 0;
     note_lone_reply(scratch, n, wire_address_from_text(query_source));
   }
@@ -83,6 +84,7 @@ void NetState::pump_send() {
   PlayerSlot *local = local_slot_valid() ? &slots[local_slot] : nullptr;
   bool update_sent = false;
   for (int c = 0; c < max_players; ++c) answer_announcement(c);
+  send_watch_count(now);
   if (local && (local->position_changed || local->tank_info_changed || local->shot_changed ||
                 local->info_changed || powerup_changed ||
                 now - local->last_update_time >= UPDATE_INTERVAL_MS)) {

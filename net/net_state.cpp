@@ -357,6 +357,7 @@ void NetState::clear_pending(int c) {
   pending_length[c] = 0;
   watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   if (c < WIRE_SLOTS) merge_flags[c] = 0;
+  if (c < WIRE_SLOTS) watch_heard[c] = 0;
 }
 
 namespace {
@@ -364,7 +365,7 @@ namespace {
 // The messages the per-frame parser knows, for recognising an unfinished one.
 const WireMessage *const PARSED[] = {&WIRE_TPU, &WIRE_TIU,     &WIRE_PPU, &WIRE_PN, &WIRE_PIU,   &WIRE_HIT,
                                      &WIRE_PUU, &WIRE_PUTAKEN, &WIRE_PM,  &WIRE_XV, &WIRE_XMATCH, &WIRE_XARENA,
-                                     &WIRE_XMOVE, &WIRE_XTALK};
+                                     &WIRE_XMOVE, &WIRE_XTALK, &WIRE_XWN};
 
 bool begins_unfinished(const uint8_t *data, int n) {
   for (const WireMessage *m : PARSED) {
@@ -478,6 +479,10 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
     } else if (left >= WIRE_XTALK.length && wire_begins(p, left, WIRE_XTALK)) {
       if (keeps_tail) watch[c].talks = wire_read_xtalk(p);
       at += WIRE_XTALK.length;
+    } else if (left >= WIRE_XWN.length && wire_begins(p, left, WIRE_XWN)) {
+      uint8_t served = 0;
+      if (slot && c < WIRE_SLOTS && wire_read_xwn(p, served)) watch_heard[c] = served;
+      at += WIRE_XWN.length;
     } else if (left >= WIRE_XMOVE.length && wire_begins(p, left, WIRE_XMOVE)) {
       if (slot) take_move_order(s, p);
       at += WIRE_XMOVE.length;

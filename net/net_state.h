@@ -178,6 +178,22 @@ class NetState {
   void send_match(const WireMatch &match);
   void send_arena(uint16_t number);
 
+  // The watch extension (watching.cpp, net/wire.h). The frame loop sets
+  // where this copy serves watchers (0: it serves none) and how many; what
+  // each other member serves is kept per connection entry.
+  uint16_t watch_port = 0;
+  uint8_t watch_served = 0;
+  uint8_t watch_heard[WIRE_SLOTS] = {};
+  // Watchers of the whole game: this copy's and every member's that told.
+  int watching_total() const;
+  // "ZRXWN" to the members that talk "watch": when the count changed, and
+  // every second for those that came since.
+  void send_watch_count(uint32_t now);
+  uint8_t watch_told = 0;
+  uint32_t watch_told_at = 0;
+  // A watcher's "ZRXWASK" from query_source, answered while this copy serves.
+  void answer_watch_ask(const uint8_t *data, int n);
+
   // Discovery (discovery.cpp). A search screen starts a search, then calls the matching
   // poll once per pass (each pass reads what arrived and, when there was no
   // answer, repeats the query), then stop_search.

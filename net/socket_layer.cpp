@@ -704,6 +704,15 @@ uint32_t NetEndpoint::local_address() const {
   return ntohl(local.sin_addr.s_addr);
 }
 
+uint16_t NetEndpoint::local_port() const {
+  sockaddr_in local;
+  socket_length length = sizeof local;
+  if (handle.sock < 0 || getsockname(handle.sock, reinterpret_cast<sockaddr *>(&local), &length) != 0 ||
+      local.sin_family != AF_INET)
+    return 0;
+  return ntohs(local.sin_port);
+}
+
 uint32_t NetEndpoint::route_address_toward(uint32_t to_address) {
   // Connecting a datagram socket sends nothing; it only picks the route.
   int s = open_socket(SOCK_DGRAM);

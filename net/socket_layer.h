@@ -194,6 +194,9 @@ class NetEndpoint {
   int backlog_length() const;
   // Host-order IPv4 address of this end of a connection, 0 when unknown.
   uint32_t local_address() const;
+  // The port this end is bound to (one the system picked for port 0), 0
+  // when unknown.
+  uint16_t local_port() const;
   // Host-order IPv4 address this machine uses to reach address (the source
   // address of the route toward it), 0 when there is no route.
   static uint32_t route_address_toward(uint32_t address);

@@ -357,3 +357,69 @@ bool wire_read_xmove(const uint8_t *in, uint32_t &host, uint16_t &port, uint8_t 
   host_slot = static_cast<uint8_t>(slot);
   return true;
 }
+
+int wire_build_xwask(uint8_t *out, uint16_t answer_port) {
+  start_message(out, WIRE_XWASK);
+  wire_put_hex(out + WIRE_XWASK_PORT, answer_port, 4);
+  return WIRE_XWASK.length;
+}
+
+bool wire_read_xwask(const uint8_t *in, uint16_t &answer_port) {
+  uint32_t p;
+  if (!wire_get_hex(in + WIRE_XWASK_PORT, 4, p)) return false;
+  answer_port = static_cast<uint16_t>(p);
+  return true;
+}
+
+int wire_build_xwho(uint8_t *out, const WireWatchOffer &offer) {
+  start_message(out, WIRE_XWHO);
+  wire_put_hex(out + WIRE_XWHO_HOST, offer.host, 8);
+  wire_put_hex(out + WIRE_XWHO_GAME_PORT, offer.game_port, 4);
+  wire_put_hex(out + WIRE_XWHO_WATCH_PORT, offer.watch_port, 4);
+  wire_put_hex(out + WIRE_XWHO_PLAYERS, offer.players, 1);
+  wire_put_hex(out + WIRE_XWHO_SERVED, offer.served, 2);
+  return WIRE_XWHO.length;
+}
+
+bool wire_read_xwho(const uint8_t *in, WireWatchOffer &offer) {
+  uint32_t host, game_port, watch_port, players, served;
+  if (!wire_get_hex(in + WIRE_XWHO_HOST, 8, host) || !wire_get_hex(in + WIRE_XWHO_GAME_PORT, 4, game_port) ||
+      !wire_get_hex(in + WIRE_XWHO_WATCH_PORT, 4, watch_port) || !wire_get_hex(in + WIRE_XWHO_PLAYERS, 1, players) ||
+      !wire_get_hex(in + WIRE_XWHO_SERVED, 2, served))
+    return false;
+  offer = WireWatchOffer{host, static_cast<uint16_t>(game_port), static_cast<uint16_t>(watch_port),
+                         static_cast<uint8_t>(players), static_cast<uint8_t>(served)};
+  return true;
+}
+
+int wire_build_xfeed(uint8_t *out, uint16_t length, uint32_t time, uint8_t watching) {
+  start_message(out, WIRE_XFEED);
+  wire_put_hex(out + WIRE_XFEED_LENGTH, length, 4);
+  wire_put_hex(out + WIRE_XFEED_TIME, time, 8);
+  wire_put_hex(out + WIRE_XFEED_WATCHING, watching, 2);
+  return WIRE_XFEED.length;
+}
+
+bool wire_read_xfeed(const uint8_t *in, uint16_t &length, uint32_t &time, uint8_t &watching) {
+  uint32_t n, t, w;
+  if (!wire_get_hex(in + WIRE_XFEED_LENGTH, 4, n) || !wire_get_hex(in + WIRE_XFEED_TIME, 8, t) ||
+      !wire_get_hex(in + WIRE_XFEED_WATCHING, 2, w))
+    return false;
+  length = static_cast<uint16_t>(n);
+  time = t;
+  watching = static_cast<uint8_t>(w);
+  return true;
+}
+
+int wire_build_xwn(uint8_t *out, uint8_t served) {
+  start_message(out, WIRE_XWN);
+  wire_put_hex(out + WIRE_XWN_SERVED, served, 2);
+  return WIRE_XWN.length;
+}
+
+bool wire_read_xwn(const uint8_t *in, uint8_t &served) {
+  uint32_t n;
+  if (!wire_get_hex(in + WIRE_XWN_SERVED, 2, n)) return false;
+  served = static_cast<uint8_t>(n);
+  return true;
+}

@@ -124,7 +124,7 @@ enum WireTalk : uint32_t { TALK_WATCH = 1u << 0, TALK_TEAM = 1u << 1, TALK_SEAT 
 constexpr const char *WIRE_TALK_NAMES[] = {"watch", "team", "seat"};
 constexpr int WIRE_TALK_KINDS = 3;
 // What this copy says it speaks in its own "ZRXTALK".
-constexpr uint32_t WIRE_TALKS = 0;
+constexpr uint32_t WIRE_TALKS = TALK_WATCH;
 // The host's match: sent when it changes and every half second.
 constexpr WireMessage WIRE_XMATCH{"ZRXMATCH", 8, 109};
 constexpr int WIRE_XMATCH_NUMBER = 8;        // 4 digits
@@ -174,6 +174,32 @@ constexpr WireMessage WIRE_XMOVE{"ZRXMOVE", 7, 20};
 constexpr int WIRE_XMOVE_HOST = 7;        // 8 digits
 constexpr int WIRE_XMOVE_PORT = 15;       // 4 digits
 constexpr int WIRE_XMOVE_HOST_SLOT = 19;  // 1 digit
+
+// The watch extension. A watcher asks the LAN (or one address) on the
+// search port with "ZRXWASK", naming the UDP port it reads answers on;
+// every member that serves watchers answers there with "ZRXWHO". The
+// watcher then connects to the member's watch port (its own, never the
+// game port, so that a copy of the original protocol never sees it), says
+// "ZRXWATCH" and reads "ZRXFEED" frames: the member's network view as a
+// recording keeps it, each frame the changes from the one before (the
+// first from an all-zero view). Members that serve tell each member whose
+// "ZRXTALK" named "watch" how many they serve with "ZRXWN".
+constexpr WireMessage WIRE_XWASK{"ZRXWASK", 7, 11};
+constexpr int WIRE_XWASK_PORT = 7;         // 4 digits: where the answer goes
+constexpr WireMessage WIRE_XWHO{"ZRXWHO", 6, 25};
+constexpr int WIRE_XWHO_HOST = 6;          // 8 digits: the game's host, host order
+constexpr int WIRE_XWHO_GAME_PORT = 14;    // 4 digits
+constexpr int WIRE_XWHO_WATCH_PORT = 18;   // 4 digits: where this member serves
+constexpr int WIRE_XWHO_PLAYERS = 22;      // 1 digit
+constexpr int WIRE_XWHO_SERVED = 23;       // 2 digits: watchers it serves now
+constexpr WireMessage WIRE_XWATCH{"ZRXWATCH", 8, 8};
+constexpr WireMessage WIRE_XFEED{"ZRXFEED", 7, 21};  // and then LENGTH bytes of changes
+constexpr int WIRE_XFEED_LENGTH = 7;       // 4 digits: the changes that follow
+constexpr int WIRE_XFEED_TIME = 11;        // 8 digits: the member's game time, ms
+constexpr int WIRE_XFEED_WATCHING = 19;    // 2 digits: watchers of the whole game
+constexpr int WIRE_XFEED_BODY_MAX = 0xFFFF;
+constexpr WireMessage WIRE_XWN{"ZRXWN  ", 5, 7};
+constexpr int WIRE_XWN_SERVED = 5;         // 2 digits
 
 // A game as "ZRXGAME" carries it.
 struct WireRoom {
@@ -248,6 +274,20 @@ bool wire_xv_speaks(const uint8_t *in, const char *extension);
 // names it carries that this copy knows.
 int wire_build_xtalk(uint8_t *out, uint32_t talks);
 uint32_t wire_read_xtalk(const uint8_t *in);
+// The watch extension's messages.
+int wire_build_xwask(uint8_t *out, uint16_t answer_port);
+bool wire_read_xwask(const uint8_t *in, uint16_t &answer_port);
+struct WireWatchOffer {
+  uint32_t host;
+  uint16_t game_port, watch_port;
+  uint8_t players, served;
+};
+int wire_build_xwho(uint8_t *out, const WireWatchOffer &offer);
+bool wire_read_xwho(const uint8_t *in, WireWatchOffer &offer);
+int wire_build_xfeed(uint8_t *out, uint16_t length, uint32_t time, uint8_t watching);
+bool wire_read_xfeed(const uint8_t *in, uint16_t &length, uint32_t &time, uint8_t &watching);
+int wire_build_xwn(uint8_t *out, uint8_t served);
+bool wire_read_xwn(const uint8_t *in, uint8_t &served);
 // Fixed-width hex digits.
 void wire_put_hex(uint8_t *at, uint32_t value, int digits);
 bool wire_get_hex(const uint8_t *at, int digits, uint32_t &value);

@@ -197,6 +197,10 @@ int status_panel_texts(const Game &game, PanelText *out) {
     else
       add_text(out, &count, kCounts.x, MATCH_CLOCK_Y, "kelmor20", white, TEXT_LEFT, "%s", clock);
   }
+  // The watchers at the foot, right of the match clock.
+  if (game.watching > 0)
+    add_text(out, &count, PANEL_AREA_RIGHT - 2, MATCH_CLOCK_Y + 4, "kelmor14", white, TEXT_RIGHT, "%u watching",
+             unsigned(game.watching));
   // Last, so that the rows keep their places in the list: the own row's
   // arrow.
   const int me = game.local_slot;

@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/watch_session.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "app/frame_loop.h"
+#include "app/lan_game.h"
+#include "app/net_link.h"
+#include "app/net_view.h"
+#include "app/settings.h"
+#include "assets/archive.h"
+#include "assets/catalogue.h"
+#include "game/controls.h"
+#include "game/game.h"
+#include "net/net_state.h"
+#include "net/watch.h"
+#include "platform/session_end.h"
+#include "platform/window_hooks.h"
+#include "replay/replay_writer.h"
+#include "support/clock.h"
+#include "support/frame_pacer.h"
+#include "support/services.h"
+#include "ui/game_screen.h"
+
+namespace {
+
+// How long a round of the question waits for answers, and how often the
+// question goes out within it (datagrams get lost).
+constexpr uint32_t ASK_ROUND_MS = 1200;
+constexpr uint32_t ASK_AGAIN_MS = 300;
+// A member that took the connection but sends no feed this long is left.
+constexpr uint32_t FIRST_FRAME_MS = 3000;
+
+void say(bool headless, const char *line) {
+  std::fprintf(headless ? stdout : stderr, headless ? "%s\n" : "armorlink: %s\n", line);
+  std::fflush(headless ? stdout : stderr);
+}
+
+// The member's slot becomes a remote one here: this copy has no tank, and
+// shows the member's as every other player sees it (an invisible tank
+// stays hidden). The view's one-frame news is read afresh at every frame
+// of the feed.
+void take_feed_view(const FeedReader &reader, NetState &net, uint16_t &last_arena) {
+  apply_net_view(reader.view, net);
+  const int member = net.local_slot;
+  if (member >= 0 && member < net.max_players && net.slots[member].state == SlotState::Local) {
+    net.slots[member].state = SlotState::Remote;
+    // The member speaks the match: it is a copy of this game.
+    net.speaks_match_said[member] = 1;
+  }
+  net.local_slot = static_cast<uint16_t>(GAME_PLAYERS + 1);
+  net.match_heard = 1;
+  net.arena_heard = net.arena_number != last_arena ? 1 : 0;
+  last_arena = net.arena_number;
+  net.hit_received = 0;
+  net.hit_from = 0;
+  net.powerup_taken = 0;
+  net.watch_served = reader.watching;
+}
+
+// A frame of the watcher: the clock and the keys of this copy, the network
+// view of the member's feed; nothing is sent. Each frame goes to the
+// recording as a LAN game's does.
+class WatchFeed : public FrameFeed {
+ public:
+  WatchFeed(WatchClient &client, FeedReader &reader, FramePacer &pacer, ReplayWriter *recording)
+      : client(client), reader(reader), pacer(pacer), recording(recording) {}
+  uint32_t now(const Game &game) override {
+    record = ReplayFrameIn{};
+    record.now = game.game_time();
+    return record.now;
+  }
+  bool receive(Game &, NetLink &link, uint32_t) override {
+    const int got = client.poll(reader);
+    if (got < 0) lost = true;
+    NetState &net = link.net();
+    if (got > 0) {
+      take_feed_view(reader, net, last_arena);
+    } else {
+      net.match_heard = 0;
+      net.arena_heard = 0;
+    }
+    if (recording != nullptr && recording->is_open()) {
+      capture_net_view(net, view);
+      record.net_view = view;
+    }
+    return false;
+  }
+  void send(Game &, NetLink &) override {}
+  void inputs(const Game &game, uint32_t, TankInput *) override {
+    pacer.wait();
+    const KeySet taps = g_key_presses.take();
+    clear_keybuf();
+    screenshot = !game.headless && action_down(g_controls.keys, ACTION_SCREENSHOT, taps);
+    leave = !game.headless && action_down(g_controls.keys, ACTION_LEAVE, taps);
+  }
+  uint32_t wall() override {
+    record.wall = static_cast<uint32_t>(std::time(nullptr));
+    return record.wall;
+  }
+  int chat_key() override { return -1; }
+  void frame_done() override {
+    record.screenshot = screenshot;
+    if (recording != nullptr) recording->add_frame(record);
+  }
+
+  WatchClient &client;
+  FeedReader &reader;
+  FramePacer &pacer;
+  ReplayWriter *recording;
+  ReplayFrameIn record{};
+  uint8_t view[REPLAY_NET_VIEW_SIZE];
+  uint16_t last_arena = 0xFFFF;
+  bool lost = false;
+  bool screenshot = false;
+  bool leave = false;
+};
+
+// Finds a member that serves and connects to it; says once why not while
+// it keeps looking. False when a close was requested meanwhile.
+bool find_feed(WatchClient &client, FeedReader &reader, const char *address, const Settings &settings,
+               bool headless) {
+  int said = -1;
+  for (;;) {
+    const uint32_t began = g_clock->elapsed_ms();
+    uint32_t asked = 0;
+    bool first = true;
+    while (g_clock->elapsed_ms() - began < ASK_ROUND_MS) {
+      if (close_requested()) return false;
+      const uint32_t now = g_clock->elapsed_ms();
+      if (first || now - asked >= ASK_AGAIN_MS) {
+        client.ask(uint16_t(settings.broadcast_port), address);
+        asked = now;
+        first = false;
+      }
+      client.poll_offers();
+      rest(20);
+    }
+    // An address given names the game: its host, or a member of it.
+    if (address != nullptr) {
+      const uint32_t wanted = wire_address_from_text(address);
+      int kept = 0;
+      for (int i = 0; i < client.offer_count; ++i)
+        if (client.offers[i].from == wanted || client.offers[i].offer.host == wanted)
+          client.offers[kept++] = client.offers[i];
+      client.offer_count = kept;
+    }
+    const int pick = pick_watch_server(client.offers, client.offer_count);
+    if (pick >= 0 && client.connect(pick)) {
+      reader.reset();
+      const uint32_t asked_at = g_clock->elapsed_ms();
+      const uint32_t frames = reader.frames;
+      while (reader.frames == frames && g_clock->elapsed_ms() - asked_at < FIRST_FRAME_MS) {
+        if (close_requested()) return false;
+        if (client.poll(reader) < 0) break;
+        rest(10);
+      }
+      if (reader.frames != frames) {
+        char line[96];
+        char host[16];
+        wire_address_to_text(client.offers[pick].offer.host, host);
+        std::snprintf(line, sizeof line, "watching the game at %s through %s", host, client.serving_text);
+        say(headless, line);
+        return true;
+      }
+    }
+    const int why = client.offer_count > 0 ? 2 : client.game_heard ? 1 : 0;
+    if (why != said) {
+      said = why;
+      say(headless, why == 2   ? "Every member of the game serves as many watchers as it can; still looking"
+                    : why == 1 ? "This game cannot be watched: none of its copies serves watchers; still looking"
+                               : "No game to watch found; still looking");
+    }
+  }
+}
+
+// What a computer without a window tells of what it sees: the players and
+// the watchers when they change, the tanks shown every second.
+struct WatchLog {
+  char last[256] = "";
+  uint32_t tanks_at = 0;
+  void frame(const Game &game, uint32_t now) {
+    char line[256];
+    int used = std::snprintf(line, sizeof line, "players:");
+    int players = 0;
+    for (int s = 0; s < GAME_PLAYERS; ++s) {
+      if (!game.roster[s].used) continue;
+      ++players;
+      used += std::snprintf(line + used, sizeof line - size_t(used), " %d %s;", s, game.roster[s].name);
+      if (used >= int(sizeof line) - 1) break;
+    }
+    if (used < int(sizeof line) - 1)
+      std::snprintf(line + used, sizeof line - size_t(used), " %d players, %u watching", players,
+                    unsigned(game.watching));
+    if (std::strcmp(line, last) != 0) {
+      std::snprintf(last, sizeof last, "%s", line);
+      std::printf("%s\n", line);
+      std::fflush(stdout);
+    }
+    if (now - tanks_at < 1000) return;
+    tanks_at = now;
+    std::printf("tanks:");
+    for (int s = 0; s < GAME_PLAYERS; ++s) {
+      const Tank &t = game.players[s];
+      if (!game.slot_in_play(s) || !(t.flags & TANK_ALIVE) || (t.flags & TANK_INVISIBLE)) continue;
+      std::printf(" %d %.0f,%.0f;", s, t.x, t.y);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+};
+
+}  // namespace
+
+int watch_game(const char *address, const Settings &settings, bool headless) {
+  if (!headless) install_close_button();
+  if (headless) {
+    catch_bot_signals(request_close, nullptr);
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+      std::fprintf(stderr, "armorlink: cannot start the graphics library\n");
+      return 1;
+    }
+    set_color_depth(32);
+    if (!(load_obstacles() && load_tanks() && load_shots())) return 1;
+  }
+  Game *game = new Game();
+  game->headless = headless;
+  NetLink *link = new NetLink(*game);
+  WatchClient *client = new WatchClient();
+  FeedReader *reader = new FeedReader();
+  int status = 0;
+  if (find_feed(*client, *reader, address, settings, headless)) {
+    uint16_t last_arena = 0xFFFF;
+    take_feed_view(*reader, link->net(), last_arena);
+    link->take_connection("");
+    const time_t started = std::time(nullptr);
+    const uint32_t first = game->game_time();
+    const uint32_t seed = static_cast<uint32_t>(started) ^ (first << 12);
+    ReplayWriter *recording = new ReplayWriter();
+    if (!open_recording(*recording, *game, settings.replays, seed, first, started)) {
+      delete recording;
+      recording = nullptr;
+    }
+    FrameRunner runner(*game, *link, !headless, false);
+    runner.seeded = true;
+    runner.seed = seed;
+    runner.begin(first);
+    MonotonicClock monotonic;
+    FramePacer pacer(settings.fps, monotonic);
+    pacer.start();
+    WatchFeed feed(*client, *reader, pacer, recording);
+    feed.last_arena = last_arena;
+    WatchLog log;
+    g_key_presses.take();
+    for (;;) {
+      runner.run(feed, true);
+      runner.flush();
+      if (headless) log.frame(*game, runner.last);
+      if (feed.screenshot) GameScreen::take_screenshot(runner.back);
+      if (feed.leave || close_requested()) break;
+      if (feed.lost) {
+        say(headless, "the feed was lost; looking again");
+        feed.lost = false;
+        if (!find_feed(*client, *reader, address, settings, headless)) break;
+      }
+    }
+    delete recording;
+  }
+  delete reader;
+  delete client;
+  delete link;
+  delete game;
+  return status;
+}

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// Watching a game without a slot in it (the watch extension, net/wire.h):
+// a member's server that feeds its watchers, the reading of a feed, the
+// choice among the members that serve, and the watcher's end of it all.
+// What a feed carries is a member's network view (app/net_view.h) as a
+// recording keeps it, changes against the frame before.
+#include <cstdint>
+
+#include "net/socket_layer.h"
+#include "net/wire.h"
+#include "replay/replay_format.h"
+
+// Watchers one member serves at most; a game of several serving members
+// serves that many times more.
+constexpr int WATCH_SERVE_MAX = 16;
+// A feed frame goes out this often: a watcher's picture is at most this
+// much older than the member's, plus the way there.
+constexpr uint32_t WATCH_FEED_MS = 50;
+// A watcher whose unsent feed grows past this has fallen behind and is
+// dropped: a player's frame never waits for it.
+constexpr int WATCH_BACKLOG_MAX = 8192;
+// A connection that does not say "ZRXWATCH" this soon is closed.
+constexpr uint32_t WATCH_GREETING_MS = 2000;
+// A member serves on its game port plus this.
+constexpr uint16_t WATCH_PORT_OFFSET = 1;
+
+// A member that answered "ZRXWASK": where it answered from, and what it said.
+struct WatchOffer {
+  uint32_t from;
+  WireWatchOffer offer;
+};
+
+// The member a watcher should take its feed from, or -1 when none has
+// room: the one serving the fewest watchers, then the host itself (its
+// address is the game's), then the lowest address. Every watcher takes
+// the offers as they are now, so watchers that come one after another
+// spread over the members.
+int pick_watch_server(const WatchOffer *offers, int count);
+
+// Reads a feed as its bytes come, in chunks cut anywhere: each whole
+// "ZRXFEED" frame changes view.
+class FeedReader {
+ public:
+  FeedReader();
+  // Takes n more bytes; the count of frames completed, or -1 when the
+  // stream is no feed (a tag it does not know, changes that do not fit).
+  int take(const uint8_t *data, int n);
+  // A new feed (another member's) starts from the all-zero view.
+  void reset();
+  uint8_t view[REPLAY_NET_VIEW_SIZE];
+  uint32_t time;      // the member's game time of the last frame
+  uint8_t watching;   // watchers of the whole game, as the last frame said
+  uint32_t frames;    // frames read so far
+
+ private:
+  uint8_t held_[WIRE_XFEED.length + WIRE_XFEED_BODY_MAX];
+  int held_length_;
+};
+
+// The frame's bytes for a feed: the header and length bytes of changes,
+// into out (WIRE_XFEED.length + length bytes); the length written.
+int build_feed_frame(uint8_t *out, const uint8_t *changes, uint16_t length, uint32_t time, uint8_t watching);
+
+// A member's watch server: its own listening port and connections, so
+// that the game's admission never sees a watcher.
+class WatchServe {
+ public:
+  WatchServe();
+  ~WatchServe();
+  WatchServe(const WatchServe &) = delete;
+  WatchServe &operator=(const WatchServe &) = delete;
+  // Listens on port; false when it cannot (the copy then serves nobody).
+  bool open(uint16_t port);
+  void close();
+  bool serving() const { return port_ != 0; }
+  uint16_t port() const { return port_; }
+  // Once a frame: takes newcomers, reads their greeting, drops the ones
+  // that fell behind or went away. Returns whether a feed frame is due.
+  bool tend(uint32_t now);
+  // The frame due: the view now, to every greeted watcher (the whole view
+  // to one that has had none yet).
+  void feed(const uint8_t *view, uint32_t time, uint8_t watching, uint32_t now);
+  // Watchers greeted and fed now.
+  int served() const;
+  // Watchers dropped for falling behind so far.
+  uint32_t dropped = 0;
+
+ private:
+  struct Watcher {
+    uint8_t greeted;
+    uint8_t fed;
+    uint32_t since;
+  };
+  void send_frame(NetEndpoint *e, const uint8_t *frame, int length);
+  NetSystem *system_;
+  int server_;
+  uint16_t port_;
+  Watcher watchers_[WATCH_SERVE_MAX];
+  uint8_t last_[REPLAY_NET_VIEW_SIZE];
+  uint8_t *frame_;   // a frame's bytes, built once for every watcher
+  uint8_t *whole_;   // the same from an all-zero view, for newcomers
+  uint32_t last_fed_;
+};
+
+// The watcher's end: the question on the LAN, the offers, the connection
+// and its feed.
+class WatchClient {
+ public:
+  WatchClient();
+  ~WatchClient();
+  WatchClient(const WatchClient &) = delete;
+  WatchClient &operator=(const WatchClient &) = delete;
+  // Asks every member that serves (by broadcast, and at address when one
+  // is given) to answer; offers heard before are forgotten.
+  void ask(uint16_t search_port, const char *address);
+  // Takes the answers that came; the count of offers now.
+  int poll_offers();
+  WatchOffer offers[32];
+  int offer_count = 0;
+  // A plain search's answer ("ZRMSI") to the same question heard: there is
+  // a game, whether or not anyone in it serves.
+  bool game_heard = false;
+  // Connects to the member of offer i and greets it; false when it fails.
+  bool connect(int i);
+  // Reads what came into reader: 1 frames came, 0 nothing new, -1 the
+  // feed is lost (closed, or not a feed).
+  int poll(FeedReader &reader);
+  char serving_text[16] = "";  // the member's address, dotted
+
+ private:
+  NetSystem *system_;
+  int datagram_;
+  int stream_;
+  uint8_t *scratch_;
+};
