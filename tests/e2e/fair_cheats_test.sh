@@ -44,7 +44,11 @@ rig_log_wait 1 "refused a hit claim from slot 3" 3 || e2e_fail "copy 1 took a de
 rig_log_wait 2 "refused a shot claim from slot 3" 3 || e2e_fail "copy 2 took a dead tank's shot"
 grep -q "^hit taken" "$RIG_DIR/p1/game.out" && e2e_fail "copy 1's tank died of a dead tank's hit"
 e2e_log "a dead tank's shot and hit: refused"
-# Alive again, standing where the others can hit it.
+# Alive again (a respawn may be anywhere) beside copy 1's tank, where the
+# computer players soon hit it.
+read -r hx hy <<<"$(grep 'RX 0 ZRTPU' "$out" | tail -n 1 | sed -E 's/.*x=([0-9]+) y=([0-9]+).*/\1 \2/')"
+[ -n "$hx" ] || e2e_fail "the peer never saw copy 1's tank"
+rig_peer_say 3 "pos $((hx < 300 ? hx + 80 : hx - 80)) $hy"
 rig_peer_say 3 "flags 1"
 
 # A flood of chat: a few lines a second show.
