@@ -54,6 +54,7 @@ void BotEventLog::start(const Game &game) {
   match_number_ = game.match.number;
   match_phase_ = game.match.phase;
   news_told_ = game.news.written;
+  chat_told_ = net.chat_heard;
 }
 
 void BotEventLog::frame(const Game &game) {
@@ -100,6 +101,16 @@ void BotEventLog::frame(const Game &game) {
     }
     present_[s] = present;
   }
+  // The chat lines shown, as they came (those the fair-play pace let in).
+  uint32_t heard = net.chat_heard - chat_told_;
+  if (heard > NET_CHAT_LINES) heard = NET_CHAT_LINES;
+  for (int j = int(heard) - 1; j >= 0; --j) {
+    char text[WIRE_TEXT_WIDTH + 1];
+    uint16_t sender = 0;
+    net.get_chat_line(j, sender, text);
+    if (sender != net.local_slot) line("chat from slot %u: %s", unsigned(sender), text);
+  }
+  chat_told_ = net.chat_heard;
   const bool host = net.local_slot == net.host_slot;
   if (host && !host_) line("became host");
   host_ = host;

@@ -42,4 +42,5 @@ class BotEventLog {
   uint16_t match_number_ = 0;
   MatchPhase match_phase_ = MatchPhase::Playing;
   uint32_t news_told_ = 0;  // the game's news lines written so far
+  uint32_t chat_told_ = 0;  // the network's count of chat lines heard
 };

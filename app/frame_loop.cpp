@@ -102,10 +102,10 @@ void MatchRecord::frame(const Game &game) {
   if (played != m.number || recorded == m.number) return;
   recorded = m.number;
   picture_due = !game.headless;
-  append_results(m);
+  append_results(m, game.ignores_hits);
 }
 
-void MatchRecord::append_results(const Match &m) {
+void MatchRecord::append_results(const Match &m, const bool *marked) {
   FILE *f = std::fopen("results.csv", "a");
   if (f == nullptr) return;
   char when[32] = "";
@@ -123,8 +123,10 @@ void MatchRecord::append_results(const Match &m) {
       int n = 0;
       for (const char *c = line.name; *c != '\0' && n < 15; ++c) name[n++] = (*c == ',' || *c == '"') ? ' ' : *c;
       name[n] = '\0';
-      std::fprintf(f, "%s,%u,%u,%d,%s,%u,%u\n", when, unsigned(m.number), unsigned((m.length_ms + 500) / 1000),
-                   place, name, unsigned(line.hits), unsigned(line.shots));
+      // A reader of the seven fields reads on; the mark comes after them.
+      const bool mark = marked != nullptr && marked[s];
+      std::fprintf(f, "%s,%u,%u,%d,%s,%u,%u%s\n", when, unsigned(m.number), unsigned((m.length_ms + 500) / 1000),
+                   place, name, unsigned(line.hits), unsigned(line.shots), mark ? ",ignores hits" : "");
     }
   }
   std::fclose(f);

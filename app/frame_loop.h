@@ -96,7 +96,9 @@ struct MatchRecord {
   uint16_t recorded = 0;  // the last match written
   bool picture_due = false;
   void frame(const Game &game);
-  static void append_results(const Match &m);
+  // marked (when given): the slots whose players ignore hits, whose lines
+  // end with one more field, "ignores hits".
+  static void append_results(const Match &m, const bool *marked = nullptr);
   void save_picture(BITMAP *back, const Game &game);
 };
 

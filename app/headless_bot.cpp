@@ -135,6 +135,11 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
     slots_in_play(*game, slots, sizeof slots);
     std::printf("stopped: drove %.0f px, fired %u shots, %u hits; players in slots %s\n", logged.moved,
                 unsigned(game->local.shots), unsigned(game->local.hits), slots);
+    // Where this copy last took each other tank to be (after the checks).
+    for (int s = 0; s < GAME_PLAYERS; ++s)
+      if (s != game->local_slot && game->remote[s])
+        std::printf("player in slot %d last taken at %d,%d%s\n", s, int(game->players[s].x), int(game->players[s].y),
+                    game->ignores_hits[s] ? "; ignores hits" : "");
     std::printf("fair play: %u claims checked, %u refused\n", unsigned(link.fair.checked),
                 unsigned(link.fair.log.refused));
   } else {

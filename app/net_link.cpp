@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fair/walls.h"
 #include "game/game.h"
 #include "net/net_state.h"
 #include "net/wire.h"
@@ -12,7 +13,10 @@ static_assert(NET_CHAT_LINES == ChatHistory::LINES && WIRE_TEXT_WIDTH == ChatHis
               "the game's chat history and the network's differ");
 static_assert(NET_OBSTACLES == GAME_OBSTACLES, "the obstacle tables differ");
 
-void NetLink::Outcomes::hit(Game &, int, int victim, uint32_t) { net->send_hit(victim); }
+void NetLink::Outcomes::hit(Game &, int, int victim, uint32_t now) {
+  net->send_hit(victim);
+  if (fair != nullptr) fair->note_own_hit(victim, now);
+}
 
 void NetLink::Outcomes::powerup_taken(Game &, int, uint32_t) { net->send_powerup_taken(); }
 
@@ -21,6 +25,18 @@ NetLink::NetLink(Game &game) : NetLink(game, *new NetState(GAME_PLAYERS)) { owne
 NetLink::NetLink(Game &game, NetState &net) : outcomes(&net), game_(game), net_(&net), owned_(false) {
   offer_layout();
   game.outcomes = &outcomes;
+  outcomes.fair = &fair;
+  hook_network();
+}
+
+void NetLink::hook_network() {
+  net_->chat_gate = &NetLink::gate_chat;
+  net_->chat_gate_owner = this;
+}
+
+bool NetLink::gate_chat(void *link, int slot) {
+  NetLink *self = static_cast<NetLink *>(link);
+  return self->fair.admit_chat(slot, self->now_);
 }
 
 NetLink::~NetLink() {
@@ -40,6 +56,7 @@ void NetLink::renew() {
   net_ = new NetState(GAME_PLAYERS);
   owned_ = true;
   outcomes.net = net_;
+  hook_network();
   net_->broadcast_port = broadcast_port;
   offer_layout();
   std::snprintf(game_.server_address, sizeof game_.server_address, "%s", "0.0.0.0");
@@ -137,6 +154,16 @@ void NetLink::read_news(uint32_t now) {
   }
   g.powerup_taken = net_->powerup_taken;
   g.watching = static_cast<uint16_t>(net_->watching_total());
+  if (!g.offline) {
+    fair.observe_powerup(net_->powerup_kind, net_->powerup_x, net_->powerup_y, now);
+    // The host gives the power-up only to a tank that was over it.
+    if (net_->powerup_taken && net_->local_slot == net_->host_slot) {
+      bool granted = false;
+      for (int s = 0; s < FAIR_SLOTS; ++s)
+        if ((net_->powerup_from >> s) & 1) granted = fair.judge_take(s, now) || granted;
+      if (net_->powerup_from != 0) g.powerup_taken = granted ? 1 : 0;
+    }
+  }
   g.shared_powerup = SharedPowerup{net_->powerup_kind, net_->powerup_x, net_->powerup_y, 0};
   if (net_->drops != drops_told_) {
     drops_told_ = net_->drops;
@@ -158,15 +185,21 @@ void NetLink::read_players(uint32_t dt) {
     } else if (net_->is_remote_slot(i)) {
       const PlayerSlot &s = net_->slots[i];
       uint16_t x = s.x, y = s.y;
-      fair.accept_move(i, x, y, s.flags, now_);
-      const Game::RemoteReport report{s.move_dir, s.facing, s.flags,    x,
-                                      y,          s.shot_x, s.shot_y,   s.shot_dir,
-                                      s.shot_kind};
+      // An effect it cannot have had counts for nothing here: drawn, hit
+      // and run into as without it.
+      const uint16_t flags = fair.effective_flags(i, s.flags, now_);
+      const bool blocked = (flags & TANK_ALIVE) && inside_obstacle(g, i, s.move_dir, x, y);
+      fair.accept_move(i, x, y, flags, now_, blocked);
+      // A shot fired while dead never flies.
+      const uint8_t shot_kind = fair.dead_shot(i, s.shots) ? uint8_t(SHOT_NONE) : s.shot_kind;
+      const Game::RemoteReport report{s.move_dir, s.facing, flags,      x,         y,
+                                      s.shot_x,   s.shot_y, s.shot_dir, shot_kind};
       g.update_remote(i, dt, report);
       net_->get_player_info(i, p.name, p.shots, p.hits);
       show_safe(p.name);
       p.hits = fair.counted_hits(i, p.hits, p.shots, now_);
     }
+    g.ignores_hits[i] = fair.ignores_hits(i);
   }
 }
 

@@ -80,6 +80,8 @@ class NetLink {
     void hit(Game &game, int shooter, int victim, uint32_t now) override;
     void powerup_taken(Game &game, int slot, uint32_t now) override;
     NetState *net;
+    // Told of this copy's hits, to see that their victims die.
+    FairPlay *fair = nullptr;
   };
   Outcomes outcomes;
   // What the other copies claim, checked (fair/claims.h).
@@ -88,6 +90,9 @@ class NetLink {
  private:
   void read_slots();
   void observe_tanks(uint32_t now);
+  // The network state asks before it keeps another player's chat line.
+  void hook_network();
+  static bool gate_chat(void *link, int slot);
   uint32_t now_ = 0;
   uint16_t sent_number_ = 0;
   uint8_t sent_phase_ = 0xFF;

@@ -24,7 +24,7 @@ void along_and_across(double sx, double sy, int dir, double px, double py, doubl
   if (across < 0) across = -across;
 }
 
-const char *const CLAIM_NAMES[] = {"hit", "score", "move", "claim"};
+const char *const CLAIM_NAMES[] = {"hit", "score", "move", "claim", "shot", "power-up", "chat"};
 
 }  // namespace
 
@@ -64,7 +64,7 @@ void RefusalLog::refuse(int slot, const char *what, uint32_t now) {
   ++refused;
   const int s = slot >= 0 && slot < FAIR_SLOTS ? slot : 0;
   int kind = CLAIM_OTHER;
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < KINDS; ++k)
     if (what == CLAIM_NAMES[k]) kind = k;
   // One line a second for each sender and kind; what was held back is
   // counted in the next.
@@ -73,19 +73,27 @@ void RefusalLog::refuse(int slot, const char *what, uint32_t now) {
     return;
   }
   char line[160];
-  if (held_[s][kind] > 0)
-    std::snprintf(line, sizeof line, "refused a %s claim from slot %d (and %u more since the last line)", what,
-                  slot + 1, unsigned(held_[s][kind]));
-  else
-    std::snprintf(line, sizeof line, "refused a %s claim from slot %d", what, slot + 1);
+  // A chat line is not a claim: too many are dropped.
+  const char *format = kind == CLAIM_CHAT ? "dropped a chat line from slot %d" : "refused a %s claim from slot %d";
+  int n = kind == CLAIM_CHAT ? std::snprintf(line, sizeof line, format, slot + 1)
+                             : std::snprintf(line, sizeof line, format, what, slot + 1);
+  if (n < 0) n = 0;
+  if (held_[s][kind] > 0 && size_t(n) < sizeof line)
+    std::snprintf(line + n, sizeof line - size_t(n), " (and %u more since the last line)", unsigned(held_[s][kind]));
   held_[s][kind] = 0;
   written_[s][kind] = true;
   last_at_[s][kind] = now;
+  say(line);
+}
+
+void RefusalLog::say(const char *line) const {
   if (write != nullptr)
     write(line);
   else
     std::fprintf(stderr, "armorlink: %s\n", line);
 }
+
+const char *claim_name(FairClaim kind) { return CLAIM_NAMES[kind]; }
 
 void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
   if (slot < 0 || slot >= FAIR_SLOTS) return;
@@ -93,6 +101,9 @@ void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
     remote_[slot].clear();
     used_any_[slot] = false;
     placed_[slot] = Place{};
+    conduct_[slot] = Conduct{};
+    ignoring_[slot] = false;
+    chat_.forget(slot);
     return;
   }
   // A copy that starts counting afresh (a new match, a newcomer in the
@@ -100,6 +111,7 @@ void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
   const TankHistory &h = remote_[slot];
   if (h.count() > 0 && s.shots < h.at(h.count() - 1).shots) used_any_[slot] = false;
   remote_[slot].add(s);
+  watch_conduct(slot, s);
 }
 
 void FairPlay::observe_local(const TankSample &s) { local_.add(s); }
@@ -149,6 +161,8 @@ int FairPlay::judge_hit(uint32_t now, int sender) {
         if (now - s.t > FAIR_KEEP_MS) break;
         // Each shot hits once: the one numbered as the shots fired.
         if (used_any_[slot] && s.shots <= used_shot_[slot]) break;
+        // A dead tank fires nothing.
+        if (dead_shot(slot, s.shots)) continue;
         bool reaches = in_flight(s.shot_kind) &&
                        reaches_here(s.shot_x, s.shot_y, s.shot_dir, shot_speed(s.shot_kind), s.t, now);
         // A shot fired and ended between two samples never showed in
@@ -176,10 +190,14 @@ void FairPlay::forget() {
   for (int s = 0; s < FAIR_SLOTS; ++s) {
     used_any_[s] = false;
     placed_[s] = Place{};
+    conduct_[s] = Conduct{};
+    ignoring_[s] = false;
+    chat_.forget(s);
   }
+  for (SeenPowerup &p : powerups_) p = SeenPowerup{};
 }
 
-void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, uint32_t now) {
+void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, uint32_t now, bool blocked) {
   if (slot < 0 || slot >= FAIR_SLOTS) return;
   Place &p = placed_[slot];
   const bool on_field = x >= TANK_MIN - 2 && x <= TANK_MAX_X + 2 && y >= TANK_MIN - 2 && y <= TANK_MAX_Y + 2;
@@ -195,7 +213,7 @@ void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, u
     const double speed_covers = double(now - p.t) / TANK_SUPER_DIVISOR;
     credit = p.credit + (speed_covers > moved ? speed_covers - moved : 0) - (moved > speed_covers ? moved - speed_covers : 0);
     if (credit > most) credit = most;
-    good = credit >= 0;
+    good = credit >= 0 && !blocked;
   }
   if (alive) ++checked;
   if (!good && p.known) {

@@ -38,6 +38,33 @@ constexpr double FAIR_MOVE_MARGIN = 24;
 // Protection refuses a hit only once it has held this long: a hit decided
 // a moment before this tank turned Bulletproof is still good.
 constexpr uint32_t FAIR_PROTECTION_GRACE_MS = 300;
+// A tank reported dead, or hit by this copy, may still have fired in the
+// time its copy took to learn of it and to say so: an update interval and
+// the network's delay both ways. A shot that appears later is a dead
+// tank's, which no copy playing by the rules fires.
+constexpr uint32_t FAIR_DEAD_GRACE_MS = 400;
+// A victim's copy reports its tank dead within this long of this copy's
+// hit; a player whose tank stays alive past it, this many times, ignores
+// hits.
+constexpr uint32_t FAIR_ANSWER_MS = 1000;
+constexpr int FAIR_UNANSWERED_HITS = 3;
+// A taker's tank was over the power-up where the host last heard of it:
+// half a tank, half a power-up, and what a tank at Super Speed covers in
+// an update interval and the network's delay.
+constexpr double FAIR_TAKE_REACH = 56;
+// A power-up this copy saw on the field this recently may have been taken.
+constexpr uint32_t FAIR_POWERUP_RECENT_MS = 2000;
+// A new effect in a tank's flags waits this long for the power-up it came
+// from to show here: the host's word may come after the taker's.
+constexpr uint32_t FAIR_EFFECT_WAIT_MS = 500;
+// An effect lasts 15 s, spawn protection 3 s; a remote tank's flags may
+// carry either this much longer (the moment its copy saw it taken, the
+// updates' delay).
+constexpr uint32_t FAIR_EFFECT_SLACK_MS = 1500;
+constexpr uint32_t FAIR_PROTECTION_MS = 3000;
+// Chat lines shown from one sender: a steady rate a second, and a burst.
+constexpr int FAIR_CHAT_PER_SECOND = 3;
+constexpr int FAIR_CHAT_BURST = 5;
 
 // A tank and its shot as the network last reported them, at time t.
 struct TankSample {
@@ -76,11 +103,14 @@ class RefusalLog {
   // The line's sink; standard error when none is set.
   void (*write)(const char *line) = nullptr;
   void refuse(int slot, const char *what, uint32_t now);
+  // A line of its own, through the same sink (a finding told once).
+  void say(const char *line) const;
   uint32_t refused = 0;  // every refusal, written or not
  private:
-  uint32_t last_at_[FAIR_SLOTS][4] = {};
-  uint32_t held_[FAIR_SLOTS][4] = {};
-  bool written_[FAIR_SLOTS][4] = {};
+  static constexpr int KINDS = 7;
+  uint32_t last_at_[FAIR_SLOTS][KINDS] = {};
+  uint32_t held_[FAIR_SLOTS][KINDS] = {};
+  bool written_[FAIR_SLOTS][KINDS] = {};
 };
 
 // Text from another copy as it may be shown or logged: a byte below 32
@@ -88,7 +118,30 @@ class RefusalLog {
 // cursor, clear its screen or end a log line.
 void show_safe(char *text);
 
-enum FairClaim { CLAIM_HIT = 0, CLAIM_SCORE = 1, CLAIM_MOVE = 2, CLAIM_OTHER = 3 };
+enum FairClaim {
+  CLAIM_HIT = 0,
+  CLAIM_SCORE = 1,
+  CLAIM_MOVE = 2,
+  CLAIM_OTHER = 3,
+  CLAIM_SHOT = 4,
+  CLAIM_POWERUP = 5,
+  CLAIM_CHAT = 6,
+};
+// The name a refusal's line gives a kind of claim ("hit", "power-up").
+const char *claim_name(FairClaim kind);
+
+// Chat lines let through from each sender: FAIR_CHAT_PER_SECOND a second,
+// FAIR_CHAT_BURST at once after a quiet while.
+class ChatPace {
+ public:
+  bool admit(int slot, uint32_t now);
+  void forget(int slot) { known_[slot] = false; }
+
+ private:
+  double tokens_[FAIR_SLOTS] = {};
+  uint32_t at_[FAIR_SLOTS] = {};
+  bool known_[FAIR_SLOTS] = {};
+};
 
 class FairPlay {
  public:
@@ -113,7 +166,35 @@ class FairPlay {
   // could have got there: faster than Super Speed, or off the field. A
   // tank that comes back (a respawn, a new match: it turns Bulletproof, or
   // alive again) may be anywhere on the field; a dead one goes unchecked.
-  void accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, uint32_t now);
+  // blocked: the reported place lies inside an obstacle (fair/walls.h);
+  // that is refused too, unless the tank comes back.
+  void accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, uint32_t now, bool blocked = false);
+
+  // This copy's tank hit slot's: its copy should report it dead soon, and
+  // from a moment on it fires no more until it comes back.
+  void note_own_hit(int slot, uint32_t now);
+  // Whether slot's shot numbered `shots` was fired while its tank was
+  // dead (reported, or hit here): it is neither drawn nor credited.
+  bool dead_shot(int slot, uint16_t shots) const;
+  // Whether slot's player has kept playing through FAIR_UNANSWERED_HITS of
+  // this copy's hits (logged once, when it is found).
+  bool ignores_hits(int slot) const { return slot >= 0 && slot < FAIR_SLOTS && ignoring_[slot]; }
+
+  // Once a frame: the power-up on the field as this copy sees it (the
+  // host's own, or as the host last said).
+  void observe_powerup(int16_t kind, uint16_t x, uint16_t y, uint32_t now);
+  // On the host: slot reports taking the power-up. True when its tank was
+  // over it; false (and a refusal, unless the power-up was just taken by
+  // another or is gone) when it could not have been.
+  bool judge_take(int slot, uint32_t now);
+  // A remote tank's flags as the checks and the game go by: an effect
+  // that came with no power-up near it, or outlasts its time, is taken
+  // out (and refused once).
+  uint16_t effective_flags(int slot, uint16_t flags, uint32_t now);
+
+  // A chat line from slot: false when the sender is over its rate (the
+  // line is dropped, and logged a line a second).
+  bool admit_chat(int slot, uint32_t now);
   // Forgets every tank: another game.
   void forget();
 
@@ -123,6 +204,12 @@ class FairPlay {
  private:
   bool reaches_here(uint16_t x, uint16_t y, int8_t dir, double speed, uint32_t from, uint32_t now) const;
   bool protected_throughout(uint32_t now) const;
+  // Whether slot's tank came near a power-up of kind (0: any) that was on
+  // the field here lately (current_only: this frame), and when that one
+  // was last on it.
+  bool near_recent_powerup(int slot, int16_t kind, uint32_t now, bool current_only = false,
+                           uint32_t *last = nullptr) const;
+  void watch_conduct(int slot, const TankSample &s);
   TankHistory remote_[FAIR_SLOTS];
   TankHistory local_;
   uint16_t used_shot_[FAIR_SLOTS] = {};  // the shot number that last hit here
@@ -135,4 +222,32 @@ class FairPlay {
     double credit = 0;  // the distance it may still cover beyond its speed
   };
   Place placed_[FAIR_SLOTS];  // the last claim beyond the shots that was logged
+  // What each remote tank does after a hit, and with its effects.
+  struct Conduct {
+    bool seen = false;
+    uint16_t flags = 0, shots = 0;
+    uint32_t dead_since = 0;  // while reported dead
+    bool hit_pending = false;  // this copy's hit awaits its death
+    uint32_t hit_at = 0;
+    uint32_t dead_until = 0;  // known dead here (hit, not answered) until
+    bool dead_shots = false;  // dead_from..dead_to were fired while dead
+    uint16_t dead_from = 0, dead_to = 0;
+    int unanswered = 0;
+    uint16_t effect = 0;  // the effect bit as last judged
+    uint32_t effect_since = 0;  // when its 15 s (or 3 s) began
+    uint32_t effect_new_at = 0;  // when it showed in the flags
+    bool effect_pending = false, effect_good = false, effect_earned = false;
+    bool effect_known = false;  // its flags were judged here before
+  };
+  Conduct conduct_[FAIR_SLOTS];
+  bool ignoring_[FAIR_SLOTS] = {};
+  // The power-ups this copy saw on the field lately, newest first.
+  struct SeenPowerup {
+    int16_t kind = 4;
+    uint16_t x = 0, y = 0;
+    uint32_t last = 0;
+  };
+  static constexpr int SEEN_POWERUPS = 4;
+  SeenPowerup powerups_[SEEN_POWERUPS];
+  ChatPace chat_;
 };

@@ -47,6 +47,7 @@ Game::Game()
       chat_sent(),
       fire_latch(),
       computer(),
+      ignores_hits(),
       outcomes(nullptr),
       computer_input(nullptr),
       offline(false),

@@ -140,6 +140,9 @@ class Game {
   // tanks of a practice game. Their tanks live in players[] and move by the
   // same rules as the local one.
   bool computer[GAME_PLAYERS];
+  // Players whose tanks have kept playing through hits this copy gave
+  // them (fair/claims.h): marked on the panel and in results.csv.
+  bool ignores_hits[GAME_PLAYERS];
 
   // The tank of a slot: the local tank for this copy's own slot, else the
   // players-table entry. Slots outside the table give the local tank.
@@ -268,6 +271,9 @@ class Game {
   };
   void update_remote(int i, uint32_t dt, const RemoteReport &report);
   bool tank_hits_obstacle(int slot) const;
+  // Whether slot's tank, moving in dir (its shape) with its centre at
+  // (x, y), would touch an obstacle: a place another copy reports.
+  bool tank_touches_obstacle_at(int slot, int8_t dir, double x, double y) const;
   bool tank_hits_powerup(int slot) const;
   bool shot_hits_obstacle(int slot) const;
   int shot_hits_tank(int slot) const;  // slot hit, or -1

@@ -237,6 +237,14 @@ int Game::shot_hits_tank(int slot) const {
   return -1;
 }
 
+bool Game::tank_touches_obstacle_at(int slot, int8_t dir, double x, double y) const {
+  Tank t = Tank();
+  t.move_dir = dir;
+  t.x = x;
+  t.y = y;
+  return hits_any_obstacle(tank_mask(t, slot), obstacles);
+}
+
 bool Game::tank_hits_obstacle() const { return tank_hits_obstacle(local_slot); }
 bool Game::tank_hits_powerup() const { return tank_hits_powerup(local_slot); }
 bool Game::shot_hits_obstacle() const { return shot_hits_obstacle(local_slot); }

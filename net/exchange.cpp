@@ -33,6 +33,7 @@ void NetState::pump_receive() {
   hit_received = 0;
   hit_from = 0;
   powerup_taken = 0;
+  powerup_from = 0;
   NetServer *server = game_server();
   server->poll();
 

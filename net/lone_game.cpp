@@ -90,6 +90,7 @@ void NetState::leave_game() {
   hit_received = 0;
   hit_from = 0;
   powerup_taken = 0;
+  powerup_from = 0;
   powerup_changed = 0;
   powerup_kind = NET_POWERUP_NONE;
 }

@@ -16,6 +16,9 @@ NetState::NetState(int max_players)
       powerup_y(0),
       powerup_changed(0),
       powerup_taken(0),
+      powerup_from(0),
+      chat_gate(nullptr),
+      chat_gate_owner(nullptr),
       chat_heard(0),
       hit_received(0),
       hit_from(0),
@@ -460,12 +463,15 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
       update_seen = true;
       at += WIRE_PUU.length;
     } else if (left >= WIRE_PUTAKEN.length && wire_begins(p, left, WIRE_PUTAKEN)) {
-      if (slot) powerup_taken = 1;
+      if (slot) {
+        powerup_taken = 1;
+        if (s < 8) powerup_from = static_cast<uint8_t>(powerup_from | (1u << s));
+      }
       at += WIRE_PUTAKEN.length;
     } else if (left >= WIRE_PM.length && wire_begins(p, left, WIRE_PM)) {
       // The speaker is whoever is bound to this connection, whatever slot
       // the message names: nobody can talk in another player's name.
-      if (slot) {
+      if (slot && (chat_gate == nullptr || chat_gate(chat_gate_owner, s))) {
         char text[WIRE_TEXT_WIDTH + 1];
         wire_get_text(text, p + WIRE_PM_TEXT, WIRE_TEXT_WIDTH);
         push_chat_line(text, static_cast<uint16_t>(s));

@@ -278,6 +278,12 @@ class NetState {
   // without waiting for the keep-alive.
   uint8_t powerup_changed;
   uint8_t powerup_taken;
+  // Who reported it taken since the last frame: bit s for slot s.
+  uint8_t powerup_from;
+  // Asked before a chat line from another player goes onto the history
+  // (when set): false drops the line. The owner's rules, not the wire's.
+  bool (*chat_gate)(void *owner, int slot);
+  void *chat_gate_owner;
   char *chat_lines[NET_CHAT_LINES];
   uint16_t chat_senders[NET_CHAT_LINES];
   // Lines pushed from other players so far (it wraps): what is new in the

@@ -48,11 +48,13 @@ const char *slot_name(const Game &game, int slot) {
 // name takes a smaller size, or is cut, to stay within width.
 PanelText *add_name(PanelText *out, int *count, int x, int y, const char *font_name, int colour,
                     const Game &game, int slot, int width) {
-  char name[24];
+  char name[28];
+  // "!" before a player who ignores hits: first, so that a cut keeps it.
+  const char *mark = slot >= 0 && slot < GAME_PLAYERS && game.ignores_hits[slot] ? "! " : "";
   if (g_slot_marks)
-    std::snprintf(name, sizeof name, "%d %s", slot + 1, slot_name(game, slot));
+    std::snprintf(name, sizeof name, "%s%d %s", mark, slot + 1, slot_name(game, slot));
   else
-    std::snprintf(name, sizeof name, "%s", slot_name(game, slot));
+    std::snprintf(name, sizeof name, "%s%s", mark, slot_name(game, slot));
   PanelText *t = add_text(out, count, x, y, font_name, colour, TEXT_LEFT, "%s", "");
   cut_to_width(name, font_name, width, t->text, sizeof t->text);
   t->font_name = font_that_fits(t->text, font_name, width);

@@ -164,6 +164,10 @@ TEST_F(PowerupExchange, TheHostClearsAPowerupAMemberTookForEveryone) {
   EXPECT_EQ(before.x, 100);
   EXPECT_EQ(before.y, 120);
 
+  // The member's tank over it, as its last update said.
+  net.slots[1].x = 100;
+  net.slots[1].y = 120;
+  net.slots[1].flags = TANK_ALIVE;
   uint8_t taken[WIRE_PUTAKEN.length];
   member.send(as_bytes(taken, wire_build_tag(taken, WIRE_PUTAKEN)));
   ASSERT_TRUE(pump_until(net, [&] { return net.powerup_taken != 0; }));

@@ -51,7 +51,11 @@ same_spot() {
 }
 e2e_poll 10 same_spot with || e2e_fail "the two screens differ where the power-up lies"
 
-# Taken: the host's next update says none, and the member follows.
+# Taken: the host's next update says none, and the member follows. The
+# peer's tank is over it first, as a taker's is (the host gives the
+# power-up to no tank far from it).
+rig_peer_say 3 "pos $x $y"
+sleep 0.3
 m=$(mark)
 rig_peer_say 3 taken
 e2e_poll 10 seen_after "$m" 'RX 0 ZRPUU ' || e2e_fail "the host's power-up did not change after it was taken"

@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -718,7 +719,7 @@ int usage() {
                "         with one receive each, as the protocol's join does\n"
                "         ACTION: wait S | pos X Y | facing D | move D | flags N | hits N | shots N |\n"
                "                 shot X Y DIR KIND | powerup KIND X Y | taken | hit SLOT | shoot SLOT |\n"
-               "                 chat TEXT |\n"
+               "                 chat TEXT | chatflood N | walk X Y |\n"
                "                 send SLOT HEX |\n"
                "                 silent | updates | await SLOT TAG S | stdin | quit\n"
                "         stdin: then reads more actions from standard input, one line each\n"
@@ -804,6 +805,41 @@ int run_actions(Peer &peer, const std::vector<std::string> &words) {
       const int length = wire_build_pm(out, static_cast<uint16_t>(peer.local_slot), arg(1));
       for (int s = 0; s < SLOTS; ++s) peer.send_to(s, out, length);
       i += 1;
+    } else if (a == "chatflood" && need(1)) {
+      // N lines as fast as the socket takes them: "flood 1", "flood 2"...
+      const int count = std::atoi(arg(1));
+      int sent = 0;
+      for (int k = 1; k <= count && k <= 100000; ++k) {
+        uint8_t out[WIRE_LONGEST];
+        char text[32];
+        std::snprintf(text, sizeof text, "flood %d", k);
+        const int length = wire_build_pm(out, static_cast<uint16_t>(peer.local_slot), text);
+        bool any = false;
+        for (int s = 0; s < SLOTS; ++s) any = peer.send_to(s, out, length) || any;
+        sent += any;
+      }
+      say("SENT %d CHAT LINES", sent);
+      i += 1;
+    } else if (a == "walk" && need(2)) {
+      // Drives to X Y at 100 px/s, below any tank's speed, an update every
+      // 20 ms: along x first, then along y.
+      const int tx = std::atoi(arg(1)), ty = std::atoi(arg(2));
+      for (int step = 0; step < 2000 && (peer.x != tx || peer.y != ty); ++step) {
+        const int dx = tx - peer.x, dy = ty - peer.y;
+        if (dx != 0) {
+          peer.move_dir = dx > 0 ? 3 : 2;
+          peer.x = static_cast<uint16_t>(peer.x + (dx > 0 ? std::min(dx, 2) : std::max(dx, -2)));
+        } else {
+          peer.move_dir = dy > 0 ? 4 : 1;
+          peer.y = static_cast<uint16_t>(peer.y + (dy > 0 ? std::min(dy, 2) : std::max(dy, -2)));
+        }
+        peer.facing = peer.move_dir;
+        peer.changed = true;
+        peer.serve(now_ms() + 20);
+      }
+      peer.move_dir = 0;
+      say("WALKED %d %d", tx, ty);
+      i += 2;
     } else if (a == "send" && need(2)) {
       std::vector<uint8_t> bytes;
       if (!from_hex(arg(2), bytes)) return usage();

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// Whether a place another copy reports for its tank lies inside the arena's
+// obstacles, as the game record has them.
+#include <cstdint>
+
+class Game;
+
+// How far a reported place may sit from one where the tank touches
+// nothing: the wire's whole pixels, and the pixel or two that a turn on
+// the spot or a slide along a wall leaves a shape over an obstacle's edge.
+constexpr int FAIR_WALL_TOLERANCE = 3;
+
+// True when slot's tank at (x, y) touches an obstacle in every shape it
+// can take (moving in dir, or any other way) and still does so moved by
+// up to FAIR_WALL_TOLERANCE pixels along either axis: no honest tank
+// stands there.
+bool inside_obstacle(const Game &game, int slot, int8_t dir, uint16_t x, uint16_t y);
