@@ -154,6 +154,7 @@ uint16_t FairPlay::effective_flags(int slot, uint16_t flags, uint32_t now) {
   Conduct &c = conduct_[slot];
   if (!(flags & TANK_ALIVE)) {
     c.effect = 0;
+    c.effect_known = true;
     return flags;
   }
   const uint16_t e = flags & EFFECTS;

@@ -216,23 +216,28 @@ TEST(FairPowerups, AnEffectNeedsAPowerupAndEndsOnTime) {
     uint16_t effect;
     bool near;  // a power-up of its kind lay under the tank as it came
     bool came_back;  // dead before
+    bool first_sight;  // this copy first sees the tank already holding it
     uint32_t at;
     bool kept;
   } cases[] = {
-      {"taken, a moment on", TANK_ROCKET, true, false, T0 + 1000, true},
-      {"taken, 15 s on", TANK_ROCKET, true, false, T0 + 15000, true},
-      {"taken, 18 s on", TANK_ROCKET, true, false, T0 + 18000, false},
-      {"no power-up, before its copy's word could come", TANK_INVISIBLE, false, false, T0 + 300, true},
-      {"no power-up near it", TANK_INVISIBLE, false, false, T0 + 1000, false},
-      {"protection after a respawn", TANK_BULLETPROOF, false, true, T0 + 3000, true},
-      {"protection held for 10 s", TANK_BULLETPROOF, false, true, T0 + 10000, false},
-      {"Bulletproof taken, 10 s on", TANK_BULLETPROOF, true, false, T0 + 10000, true},
+      {"taken, a moment on", TANK_ROCKET, true, false, false, T0 + 1000, true},
+      {"taken, 15 s on", TANK_ROCKET, true, false, false, T0 + 15000, true},
+      {"taken, 18 s on", TANK_ROCKET, true, false, false, T0 + 18000, false},
+      {"no power-up, before its copy's word could come", TANK_INVISIBLE, false, false, false, T0 + 300, true},
+      {"no power-up near it", TANK_INVISIBLE, false, false, false, T0 + 1000, false},
+      {"protection after a respawn", TANK_BULLETPROOF, false, true, false, T0 + 3000, true},
+      {"protection held for 10 s", TANK_BULLETPROOF, false, true, false, T0 + 10000, false},
+      {"Bulletproof taken, 10 s on", TANK_BULLETPROOF, true, false, false, T0 + 10000, true},
+      // A newcomer's first sight of a tank already holding an effect: the
+      // power-up was taken before this copy came. It gets its 15 s.
+      {"held at first sight, 10 s on", TANK_BULLETPROOF, false, false, true, T0 + 10000, true},
+      {"held at first sight, 18 s on", TANK_INVISIBLE, false, false, true, T0 + 18000, false},
   };
   for (const auto &c : cases) {
     FairPlay fair;
     g_said.clear();
     fair.log.write = keep;
-    for (uint32_t t = T0 - 500; t <= c.at; t += 10) {
+    for (uint32_t t = c.first_sight ? T0 + 100 : T0 - 500; t <= c.at; t += 10) {
       const uint16_t flags = t < T0 + 100 ? uint16_t(c.came_back ? 0 : TANK_ALIVE) : uint16_t(TANK_ALIVE | c.effect);
       tank(fair, t, t, 100, 120, flags, 0);
       if (c.near && t < T0 + 150) fair.observe_powerup(int16_t(c.effect), 100, 120, t);
