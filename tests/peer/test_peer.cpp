@@ -323,6 +323,8 @@ class Peer {
   uint8_t shot_kind = 0;
   // Where each other player's tank was last reported, for "shoot".
   uint16_t seen_x[SLOTS] = {}, seen_y[SLOTS] = {};
+  // Its flags as last reported: an honest copy shoots no dead or shielded tank.
+  uint16_t seen_flags[SLOTS] = {};
 
   // "return-hit": the slot whose tank is watched, whether it was seen
   // dead, and whether the hit went out the moment it came back.
@@ -392,6 +394,7 @@ void Peer::parse(int slot) {
                     static_cast<int8_t>(m[WIRE_TIU_FACING]), wire_get_u16(m + WIRE_TIU_FLAGS));
       seen(slot, "ZRTIU", f, 1);
       used = WIRE_TIU.length;
+      seen_flags[slot] = wire_get_u16(m + WIRE_TIU_FLAGS);
       if (slot == return_slot && !return_hit_sent) {
         // In the same read as the news, before anything else is done: a
         // hit that no honest shot could have made this early.
@@ -736,11 +739,13 @@ int usage() {
                "       armorlink-test-peer join-two-reads ...: as join, reading the host's answers\n"
                "         with one receive each, as the protocol's join does\n"
                "         ACTION: wait S | pos X Y | facing D | move D | flags N | hits N | shots N |\n"
-               "                 shot X Y DIR KIND | powerup KIND X Y | taken | hit SLOT | shoot SLOT |\n"
+               "                 shot X Y DIR KIND | powerup KIND X Y | taken | hit SLOT | shoot SLOT | kill SLOT |\n"
                "                 chat TEXT | name NAME | hit-all | return-hit SLOT S | glide X Y S |\n"
                "                 send SLOT HEX |\n"
                "                 silent | updates | await SLOT TAG S | stdin | quit\n"
                "         stdin: then reads more actions from standard input, one line each\n"
+               "         shoot: an honest hit on SLOT's tank, unless it is seen dead or shielded;\n"
+               "         kill: the same, counting the hit in its hits\n"
                "         name: reports another name from now on; hit-all: a hit to every player\n"
                "         connected; return-hit: a hit to SLOT the moment its tank, seen dead,\n"
                "         reports itself alive again (waits S at most); glide: moves the tank to X Y\n"
@@ -803,12 +808,16 @@ int run_actions(Peer &peer, const std::vector<std::string> &words) {
       const int slot = std::atoi(arg(1));
       say(peer.send_to(slot, out, wire_build_tag(out, WIRE_HIT)) ? "SENT ZRHIT %d" : "NOT SENT ZRHIT %d", slot);
       i += 1;
-    } else if (a == "shoot" && need(1)) {
+    } else if ((a == "shoot" || a == "kill") && need(1)) {
       // An honest hit: a new bullet, reported just short of the victim's
       // tank as last heard, then the hit, then the bullet gone.
       uint8_t out[WIRE_LONGEST];
       const int slot = std::atoi(arg(1));
-      if (slot >= 0 && slot < SLOTS) {
+      // The victim's own copy decides whether its tank can be hit; an
+      // honest shooter claims no hit on a tank it sees dead or shielded.
+      const bool hittable = slot >= 0 && slot < SLOTS && (peer.seen_flags[slot] & 0x21) == 0x01;
+      if (slot >= 0 && slot < SLOTS && !hittable) say("NOT SHOT %d flags=%u", slot, peer.seen_flags[slot]);
+      if (hittable) {
         ++peer.shots;
         peer.shot_x = static_cast<uint16_t>(peer.seen_x[slot] > 24 ? peer.seen_x[slot] - 24 : 0);
         peer.shot_y = peer.seen_y[slot];
@@ -817,7 +826,10 @@ int run_actions(Peer &peer, const std::vector<std::string> &words) {
         peer.send_update();
         // In flight for a few of the victim's frames, as a real shot is.
         peer.serve(now_ms() + 150);
-        say(peer.send_to(slot, out, wire_build_tag(out, WIRE_HIT)) ? "SENT ZRHIT %d" : "NOT SENT ZRHIT %d", slot);
+        const bool sent = peer.send_to(slot, out, wire_build_tag(out, WIRE_HIT));
+        say(sent ? "SENT ZRHIT %d" : "NOT SENT ZRHIT %d", slot);
+        // "kill" counts the hit, as the shooter's copy does in the same frame.
+        if (sent && a == "kill") ++peer.hits;
         peer.shot_kind = 0;
         peer.changed = true;
       }
