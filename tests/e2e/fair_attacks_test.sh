@@ -66,6 +66,11 @@ done
 e2e_log "a second Ann, a rename and an escape name shown as they should be"
 
 # --- kill everyone
+# A hit that no shot made never kills: no death goes unpaired with a
+# shooter's count, none is put down to the cheat.
+nobody_died() {
+  if grep -E "^news: (3 .* hit |you were hit$)" "$(log 1)" "$(log 2)"; then e2e_fail "a hit with no shot behind it landed"; fi
+}
 rounds=4
 for _ in $(seq 1 "$rounds"); do
   # Apart, so that each reaches its own frame: hits that come together
@@ -77,6 +82,11 @@ for _ in $(seq 1 "$rounds"); do
   rig_peer_say 3 "hit-all"
   rig_peer_say 3 "wait 0.6"
 done
+
+all_sent() { [ "$(grep -c "DO wait 0.6" "$RIG_DIR/peer3.out")" -ge "$rounds" ]; }
+e2e_poll 15 all_sent || e2e_fail "the cheat did not send its hits"
+sleep 1
+nobody_died
 
 # --- drive anywhere
 # report N: asks copy N for its report; prints "X Y" of the cheat's tank.
@@ -159,13 +169,11 @@ for i in 1 2; do
   rig_wait_exit "$i" 10 >"$RIG_DIR/code$i"
   [ "$(cat "$RIG_DIR/code$i")" -eq 0 ] || e2e_fail "copy $i did not end cleanly"
 done
-# A hit that no shot made never kills: no death goes unpaired with a
-# shooter's count, none is put down to the cheat.
-if grep -E "^news: (3 .* hit |you were hit$)" "$(log 1)" "$(log 2)"; then e2e_fail "a hit with no shot behind it landed"; fi
 # Bob stayed alive for the second after the hit on his return (his spawn
 # shield keeps everyone else's shots off him then).
 died_on_return=$(awk '/SENT ZRHIT 1 on its return/ { at = $1 } at && $1 <= at + 1500 && / RX 1 ZRTIU .*flags=0$/ { print; exit }' "$RIG_DIR/peer3.out")
 [ -z "$died_on_return" ] || e2e_fail "Bob died of the hit on his return: $died_on_return"
+nobody_died
 for i in 1 2; do
   out=$(log "$i")
   lines=$(grep -c "refused a hit claim from slot 3" "$out")
