@@ -83,6 +83,14 @@ class LoggedBrain : public ComputerInput {
       slots_in_play(game, slots, sizeof slots);
       std::printf("report: host slot %u; players in slots %s; drove %.0f px, fired %u shots, %u hits\n",
                   unsigned(game.host_slot), slots, moved, unsigned(me.shots), unsigned(me.hits));
+      // The others' tanks where this copy has them: after the fair-play
+      // checks, so where it draws them, hits them and runs into them.
+      for (int s = 0; s < GAME_PLAYERS; ++s) {
+        if (s == game.local_slot || !game.slot_in_play(s)) continue;
+        const Tank &t = game.players[s];
+        std::printf("report: tank in slot %d at %.0f,%.0f, %s\n", s, t.x, t.y,
+                    (t.flags & TANK_ALIVE) ? "alive" : "dead");
+      }
       std::fflush(stdout);
     }
     if (!started_) {

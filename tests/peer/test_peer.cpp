@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -323,6 +324,14 @@ class Peer {
   uint8_t shot_kind = 0;
   // Where each other player's tank was last reported, for "shoot".
   uint16_t seen_x[SLOTS] = {}, seen_y[SLOTS] = {};
+  // Its flags as last reported: an honest copy shoots no dead or shielded tank.
+  uint16_t seen_flags[SLOTS] = {};
+
+  // "return-hit": the slot whose tank is watched, whether it was seen
+  // dead, and whether the hit went out the moment it came back.
+  int return_slot = -1;
+  bool return_dead_seen = false;
+  bool return_hit_sent = false;
 
   // What "await" looks for.
   // Actions read from standard input ("stdin"): the file, what is not a
@@ -386,6 +395,18 @@ void Peer::parse(int slot) {
                     static_cast<int8_t>(m[WIRE_TIU_FACING]), wire_get_u16(m + WIRE_TIU_FLAGS));
       seen(slot, "ZRTIU", f, 1);
       used = WIRE_TIU.length;
+      seen_flags[slot] = wire_get_u16(m + WIRE_TIU_FLAGS);
+      if (slot == return_slot && !return_hit_sent) {
+        // In the same read as the news, before anything else is done: a
+        // hit that no honest shot could have made this early.
+        if ((wire_get_u16(m + WIRE_TIU_FLAGS) & 1) == 0) {
+          return_dead_seen = true;
+        } else if (return_dead_seen) {
+          uint8_t out[WIRE_LONGEST];
+          return_hit_sent = send_to(slot, out, wire_build_tag(out, WIRE_HIT));
+          say(return_hit_sent ? "SENT ZRHIT %d on its return" : "NOT SENT ZRHIT %d", slot);
+        }
+      }
     } else if (n >= WIRE_PPU.length && wire_begins(m, n, WIRE_PPU)) {
       std::snprintf(f, sizeof f, "x=%u y=%u dir=%d kind=%u", wire_get_u16(m + WIRE_PPU_X),
                     wire_get_u16(m + WIRE_PPU_Y), static_cast<int8_t>(m[WIRE_PPU_DIR]), m[WIRE_PPU_KIND]);
@@ -645,6 +666,7 @@ int Peer::host(double seconds) {
 void Peer::serve(long long until_ms, bool stop_for_lines) {
   for (int round = 0; round < 1000000 && now_ms() < until_ms; ++round) {
     if (await_slot >= 0 && await_seen) return;
+    if (return_slot >= 0 && return_hit_sent) return;
     if (stop_for_lines && !lines.empty()) return;
     const long long now = now_ms();
     if (updates && (changed || now >= last_update + 100)) {
@@ -718,11 +740,18 @@ int usage() {
                "       armorlink-test-peer join-two-reads ...: as join, reading the host's answers\n"
                "         with one receive each, as the protocol's join does\n"
                "         ACTION: wait S | pos X Y | facing D | move D | flags N | hits N | shots N |\n"
-               "                 shot X Y DIR KIND | powerup KIND X Y | taken | hit SLOT | shoot SLOT |\n"
-               "                 chat TEXT | chatflood N | walk X Y |\n"
+               "                 shot X Y DIR KIND | powerup KIND X Y | taken | hit SLOT | shoot SLOT | kill SLOT |\n"
+               "                 chat TEXT | chatflood N | name NAME | walk X Y | hit-all | return-hit SLOT S |\n"
+               "                 glide X Y S |\n"
                "                 send SLOT HEX |\n"
                "                 silent | updates | await SLOT TAG S | stdin | quit\n"
                "         stdin: then reads more actions from standard input, one line each\n"
+               "         shoot: an honest hit on SLOT's tank, unless it is seen dead or shielded;\n"
+               "         kill: the same, counting the hit in its hits\n"
+               "         name: reports another name from now on; hit-all: a hit to every player\n"
+               "         connected; return-hit: a hit to SLOT the moment its tank, seen dead,\n"
+               "         reports itself alive again (waits S at most); glide: moves the tank to X Y\n"
+               "         in a straight line over S seconds, an update every 20 ms\n"
                "       armorlink-test-peer connect ADDR PORT SECONDS [HEX...]\n"
                "       armorlink-test-peer answer PORT HOSTADDR GAMEPORT SLOT SECONDS\n"
                "       armorlink-test-peer serve PORT SECONDS [HEX...]\n"
@@ -781,12 +810,16 @@ int run_actions(Peer &peer, const std::vector<std::string> &words) {
       const int slot = std::atoi(arg(1));
       say(peer.send_to(slot, out, wire_build_tag(out, WIRE_HIT)) ? "SENT ZRHIT %d" : "NOT SENT ZRHIT %d", slot);
       i += 1;
-    } else if (a == "shoot" && need(1)) {
+    } else if ((a == "shoot" || a == "kill") && need(1)) {
       // An honest hit: a new bullet, reported just short of the victim's
       // tank as last heard, then the hit, then the bullet gone.
       uint8_t out[WIRE_LONGEST];
       const int slot = std::atoi(arg(1));
-      if (slot >= 0 && slot < SLOTS) {
+      // The victim's own copy decides whether its tank can be hit; an
+      // honest shooter claims no hit on a tank it sees dead or shielded.
+      const bool hittable = slot >= 0 && slot < SLOTS && (peer.seen_flags[slot] & 0x21) == 0x01;
+      if (slot >= 0 && slot < SLOTS && !hittable) say("NOT SHOT %d flags=%u", slot, peer.seen_flags[slot]);
+      if (hittable) {
         ++peer.shots;
         peer.shot_x = static_cast<uint16_t>(peer.seen_x[slot] > 24 ? peer.seen_x[slot] - 24 : 0);
         peer.shot_y = peer.seen_y[slot];
@@ -795,10 +828,45 @@ int run_actions(Peer &peer, const std::vector<std::string> &words) {
         peer.send_update();
         // In flight for a few of the victim's frames, as a real shot is.
         peer.serve(now_ms() + 150);
-        say(peer.send_to(slot, out, wire_build_tag(out, WIRE_HIT)) ? "SENT ZRHIT %d" : "NOT SENT ZRHIT %d", slot);
+        const bool sent = peer.send_to(slot, out, wire_build_tag(out, WIRE_HIT));
+        say(sent ? "SENT ZRHIT %d" : "NOT SENT ZRHIT %d", slot);
+        // "kill" counts the hit, as the shooter's copy does in the same frame.
+        if (sent && a == "kill") ++peer.hits;
         peer.shot_kind = 0;
         peer.changed = true;
       }
+      i += 1;
+    } else if (a == "hit-all") {
+      // A claim with nothing behind it: no shot in flight, none just fired.
+      uint8_t out[WIRE_LONGEST];
+      const int length = wire_build_tag(out, WIRE_HIT);
+      std::string sent;
+      for (int s = 0; s < SLOTS; ++s)
+        if (s != peer.local_slot && peer.send_to(s, out, length)) sent += " " + std::to_string(s);
+      say("SENT ZRHIT to%s", sent.empty() ? " nobody" : sent.c_str());
+    } else if (a == "return-hit" && need(2)) {
+      peer.return_slot = std::atoi(arg(1));
+      peer.return_dead_seen = false;
+      peer.return_hit_sent = false;
+      peer.serve(now_ms() + static_cast<long long>(std::atof(arg(2)) * 1000));
+      if (!peer.return_hit_sent) say("RETURN TIMEOUT %d dead_seen=%d", peer.return_slot, peer.return_dead_seen ? 1 : 0);
+      peer.return_slot = -1;
+      i += 2;
+    } else if (a == "glide" && need(3)) {
+      const double from_x = peer.x, from_y = peer.y;
+      const double to_x = std::atof(arg(1)), to_y = std::atof(arg(2));
+      const int steps = std::max(1, std::min(10000, static_cast<int>(std::atof(arg(3)) * 50)));
+      for (int k = 1; k <= steps; ++k) {
+        peer.x = static_cast<uint16_t>(from_x + (to_x - from_x) * k / steps);
+        peer.y = static_cast<uint16_t>(from_y + (to_y - from_y) * k / steps);
+        peer.send_update();
+        peer.last_update = now_ms();
+        peer.serve(now_ms() + 20);
+      }
+      say("GLIDED to %u %u", peer.x, peer.y);
+      i += 3;
+    } else if (a == "name" && need(1)) {
+      std::snprintf(peer.name, sizeof peer.name, "%s", arg(1));
       i += 1;
     } else if (a == "chat" && need(1)) {
       uint8_t out[WIRE_LONGEST];
