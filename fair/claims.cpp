@@ -195,6 +195,7 @@ void FairPlay::forget() {
     chat_.forget(s);
   }
   for (SeenPowerup &p : powerups_) p = SeenPowerup{};
+  match_known_ = false;
 }
 
 void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, uint32_t now, bool blocked) {
@@ -202,8 +203,7 @@ void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, u
   Place &p = placed_[slot];
   const bool on_field = x >= TANK_MIN - 2 && x <= TANK_MAX_X + 2 && y >= TANK_MIN - 2 && y <= TANK_MAX_Y + 2;
   const bool alive = (flags & TANK_ALIVE) != 0;
-  const bool came_back = !p.known || !(p.flags & TANK_ALIVE) ||
-                         ((flags & TANK_BULLETPROOF) && !(p.flags & TANK_BULLETPROOF));
+  const bool came_back = this->came_back(p, flags, now);
   const double most = FAIR_MOVE_SLACK_MS / TANK_SUPER_DIVISOR + FAIR_MOVE_MARGIN;
   bool good = on_field || !alive;
   double credit = most;
@@ -232,6 +232,50 @@ void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, u
   p.flags = flags;
   p.t = now;
   p.credit = credit;
+}
+
+void FairPlay::note_match(uint16_t number, uint32_t now) {
+  if (match_known_ && number == match_number_) return;
+  match_known_ = true;
+  match_number_ = number;
+  match_began_ = now;
+}
+
+// A respawn: dead for the respawn delay (a death this copy did not see,
+// a tank first seen dead, counts as long enough). A new match: every tank
+// comes back protected, the dead ones too. Anything else that looks like
+// coming back (one dead update, Bulletproof out of nowhere) is a move.
+bool FairPlay::came_back(Place &p, uint16_t flags, uint32_t now) {
+  if (!p.known) return true;
+  const bool alive = (flags & TANK_ALIVE) != 0;
+  const bool was_alive = (p.flags & TANK_ALIVE) != 0;
+  if (!alive) {
+    if (was_alive) {
+      p.dead_at = now;
+      p.death_seen = true;
+    }
+    p.returning = false;
+    return false;
+  }
+  const bool returns = !was_alive || ((flags & TANK_BULLETPROOF) && !(p.flags & TANK_BULLETPROOF));
+  if (returns) {
+    p.returning = true;
+    p.returned_at = now;
+    if (!was_alive && (!p.death_seen || now - p.dead_at + FAIR_RESPAWN_SLACK_MS >= RESPAWN_DELAY_MS)) {
+      p.returning = false;
+      return true;
+    }
+  }
+  if (!p.returning) return false;
+  if (now - p.returned_at > FAIR_RETURN_WAIT_MS) {
+    p.returning = false;
+    return false;
+  }
+  if (match_known_ && now - match_began_ <= FAIR_MATCH_RESET_MS) {
+    p.returning = false;
+    return true;
+  }
+  return false;
 }
 
 uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t reported_shots, uint32_t now) {

@@ -38,6 +38,15 @@ constexpr double FAIR_MOVE_MARGIN = 24;
 // Protection refuses a hit only once it has held this long: a hit decided
 // a moment before this tank turned Bulletproof is still good.
 constexpr uint32_t FAIR_PROTECTION_GRACE_MS = 300;
+// A tank that comes back may be anywhere on the field, but only when it
+// can come back: after the respawn delay dead, less this for the frames
+// and the network's delay on either side; or at a new match, within this
+// long of its start here (the keeper's word reaches the copies at
+// slightly different times). A claim to come back that is early waits
+// this long for the match to begin here, then counts as a move.
+constexpr uint32_t FAIR_RESPAWN_SLACK_MS = 1500;
+constexpr uint32_t FAIR_MATCH_RESET_MS = 3000;
+constexpr uint32_t FAIR_RETURN_WAIT_MS = 2000;
 // A tank reported dead, or hit by this copy, may still have fired in the
 // time its copy took to learn of it and to say so: an update interval and
 // the network's delay both ways. A shot that appears later is a dead
@@ -197,6 +206,9 @@ class FairPlay {
   bool admit_chat(int slot, uint32_t now);
   // Forgets every tank: another game.
   void forget();
+  // The match this copy plays, each frame: a new number is a new match,
+  // at which every tank comes back where its copy put it.
+  void note_match(uint16_t number, uint32_t now);
 
   uint32_t checked = 0;  // claims judged
   RefusalLog log;
@@ -220,7 +232,15 @@ class FairPlay {
     uint16_t x = 0, y = 0, flags = 0;
     uint32_t t = 0;
     double credit = 0;  // the distance it may still cover beyond its speed
+    uint32_t dead_at = 0;   // when it was last seen to die
+    bool death_seen = false;
+    bool returning = false;  // claims to come back, since returned_at
+    uint32_t returned_at = 0;
   };
+  bool came_back(Place &p, uint16_t flags, uint32_t now);
+  bool match_known_ = false;
+  uint16_t match_number_ = 0;
+  uint32_t match_began_ = 0;
   Place placed_[FAIR_SLOTS];  // the last claim beyond the shots that was logged
   // What each remote tank does after a hit, and with its effects.
   struct Conduct {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fair/claims.h"
+#include "game/arena.h"
 #include "game/game.h"
 
 namespace {
@@ -185,7 +186,6 @@ TEST(FairPlayMoves, MovesTable) {
       {"a jump across the arena", 580, 450, TANK_ALIVE, 20, false},
       {"ten times a tank's speed", 300 + 250, 250, TANK_ALIVE, 200, false},
       {"off the field", 300, 498, TANK_ALIVE, 3000, false},
-      {"a respawn far away", 40, 460, TANK_ALIVE | TANK_BULLETPROOF, 20, true},
       {"a dead tank's report", 580, 40, 0, 20, true},
   };
   for (const auto &c : cases) {
@@ -202,6 +202,53 @@ TEST(FairPlayMoves, MovesTable) {
       EXPECT_TRUE(x == 300 && y == 250) << c.what;
     }
     EXPECT_EQ(g_lines.size(), c.accepted ? 0u : 1u) << c.what;
+  }
+}
+
+// Coming back anywhere on the field: after a respawn's delay dead, or at
+// a new match; a tank that only says it came back has moved.
+TEST(FairPlayMoves, ComingBackTable) {
+  constexpr uint32_t NEVER = 0xFFFFFFFF;
+  const struct {
+    const char *what;
+    uint32_t dead_ms;   // reported dead this long first (0: never died)
+    uint32_t match_at;  // a new match begins here this long after the claim (NEVER: none)
+    uint16_t flags;
+    bool accepted;
+  } cases[] = {
+      {"a respawn after the delay", RESPAWN_DELAY_MS, NEVER, TANK_ALIVE | TANK_BULLETPROOF, true},
+      {"a respawn seen a second early", RESPAWN_DELAY_MS - 1000, NEVER, TANK_ALIVE | TANK_BULLETPROOF, true},
+      {"one dead update, then back far away", 100, NEVER, TANK_ALIVE | TANK_BULLETPROOF, false},
+      {"Bulletproof out of nowhere", 0, NEVER, TANK_ALIVE | TANK_BULLETPROOF, false},
+      {"the new match's reset, heard here first", 0, 0, TANK_ALIVE | TANK_BULLETPROOF, true},
+      {"the reset, heard here a moment after", 0, 500, TANK_ALIVE | TANK_BULLETPROOF, true},
+      {"the reset of a tank dead at the match's end", 1000, 0, TANK_ALIVE | TANK_BULLETPROOF, true},
+  };
+  for (const auto &c : cases) {
+    FairPlay fair;
+    g_lines.clear();
+    fair.log.write = keep_line;
+    uint32_t t = NOW;
+    fair.note_match(1, t - 10000);
+    uint16_t x = 300, y = 250;
+    fair.accept_move(4, x, y, TANK_ALIVE, t);
+    for (uint32_t d = 0; d < c.dead_ms; d += 100) {
+      t += 100;
+      fair.accept_move(4, x, y, 0, t);
+    }
+    t += 20;
+    if (c.match_at == 0) fair.note_match(2, t);
+    // The claim, again at each update for a second (later, the distance
+    // saved up would let the tank through as a move).
+    bool taken = false;
+    for (uint32_t after = 0; after <= 1000 && !taken; after += 100) {
+      if (c.match_at != 0 && c.match_at != NEVER && after >= c.match_at) fair.note_match(2, t + after);
+      x = 40;
+      y = 460;
+      fair.accept_move(4, x, y, c.flags, t + after);
+      taken = x == 40 && y == 460;
+    }
+    EXPECT_EQ(taken, c.accepted) << c.what;
   }
 }
 

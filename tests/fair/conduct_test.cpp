@@ -70,14 +70,16 @@ TEST(FairMoves, APlaceInsideAnObstacleKeepsTheLastOne) {
   } cases[] = {
       {"a free place", TANK_ALIVE, false, 110},
       {"inside an obstacle", TANK_ALIVE, true, 100},
-      {"inside, coming back (a respawn picks a free place)", TANK_ALIVE | TANK_BULLETPROOF, true, 110},
+      {"inside, coming back at a new match (its copy picks a free place)", TANK_ALIVE | TANK_BULLETPROOF, true, 110},
   };
   for (const auto &c : cases) {
     FairPlay fair;
     g_said.clear();
     fair.log.write = keep;
     uint16_t x = 100, y = 250;
+    fair.note_match(1, T0 - 10000);
     fair.accept_move(2, x, y, TANK_ALIVE, T0);
+    fair.note_match(c.flags & TANK_BULLETPROOF ? 2 : 1, T0 + 50);
     x = 110;
     fair.accept_move(2, x, y, c.flags, T0 + 100, c.blocked);
     EXPECT_EQ(x, c.x) << c.what;
