@@ -38,17 +38,30 @@ bool note_answer(SearchAnswer *answers, int &count, uint32_t host, uint16_t port
   return true;
 }
 
-int next_answer(const SearchAnswer *answers, int count, const SearchAnswer *failed, int failed_count) {
-  int first = -1;
+namespace {
+
+bool among(const SearchAnswer &a, const SearchAnswer *list, int count) {
+  for (int k = 0; k < count; ++k)
+    if (list[k].host == a.host && list[k].port == a.port) return true;
+  return false;
+}
+
+}  // namespace
+
+int next_answer(const SearchAnswer *answers, int count, const SearchAnswer *tried, int tried_count,
+                const SearchAnswer *failed, int failed_count) {
+  // Rank 0: never failed, from the host; 1: never failed; 2: failed
+  // before, from the host; 3: failed before. The first of the best rank.
+  int best = -1, best_rank = 4;
   for (int i = 0; i < count; ++i) {
-    bool tried = false;
-    for (int k = 0; k < failed_count && !tried; ++k)
-      tried = failed[k].host == answers[i].host && failed[k].port == answers[i].port;
-    if (tried) continue;
-    if (answers[i].from_host) return i;
-    if (first < 0) first = i;
+    if (among(answers[i], tried, tried_count)) continue;
+    const int rank = (among(answers[i], failed, failed_count) ? 2 : 0) + (answers[i].from_host ? 0 : 1);
+    if (rank < best_rank) {
+      best = i;
+      best_rank = rank;
+    }
   }
-  return first;
+  return best;
 }
 
 void DoorLog::refuse(const char *what, uint32_t address, uint32_t now) {

@@ -50,10 +50,13 @@ constexpr int DOOR_ANSWERS = 16;
 bool note_answer(SearchAnswer *answers, int &count, uint32_t host, uint16_t port, uint16_t host_slot,
                  uint32_t sender);
 
-// The answer to try next: of those whose game is not among the failed
-// ones, the first that came from the host it names, else the first heard;
-// -1 when every one was tried.
-int next_answer(const SearchAnswer *answers, int count, const SearchAnswer *failed, int failed_count);
+// The answer to try next among those a search heard: one not tried since
+// that search (tried), games that never failed (failed: every game whose
+// join failed so far) before those that did, and among those the first
+// that came from the host it names, else the first heard; -1 when every
+// one was tried.
+int next_answer(const SearchAnswer *answers, int count, const SearchAnswer *tried, int tried_count,
+                const SearchAnswer *failed, int failed_count);
 
 // Refusals at the door go out one line each, at most one a second (the
 // rest are counted and summed up in the next line), so that a flood

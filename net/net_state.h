@@ -198,13 +198,13 @@ class NetState {
   void stop_search();
   void send_search_reply(const char *address_text);
   // Every game the pass that found one heard of, in the order heard; the
-  // one taken (server_address, game_port, host_slot) is
-  // next_answer(answers, answer_count, nullptr, 0). A searcher whose join
+  // one taken (server_address, game_port, host_slot) is the first
+  // next_answer gives with nothing tried. A searcher whose join
   // fails tries the others before it searches again.
   SearchAnswer answers[DOOR_ANSWERS];
   int answer_count;
-  // Takes answer i as the game to join.
-  void take_answer(int i);
+  // Takes an answer as the game to join.
+  void take_answer(const SearchAnswer &answer);
 
   // One game for the whole room (net/room.h).
   // The "peers" setting: addresses or names, comma-separated, asked
