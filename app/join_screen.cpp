@@ -13,6 +13,7 @@
 #include "assets/sprite_registry.h"
 #include "game/game.h"
 #include "net/net_state.h"
+#include "net/wire.h"
 #include "platform/alfont.h"
 #include "platform/window_hooks.h"
 #include "support/services.h"
@@ -66,38 +67,76 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
                  const char *name, void (*report)(const char *line)) {
   uint32_t peers[ROOM_PEERS];
   const int peer_count = resolve_peers(settings.peers, peers);
-  for (int failures = 0; !close_requested(); ++failures) {
-    if (failures > 0) link.renew();
-    link.net().set_peers(peers, peer_count);
-    const bool hosting = failures >= kJoinAttempts;
-    if (!hosting) {
+  // The answers of the last search, those of them tried since, and every
+  // game that could not be joined: an answer naming a dead address costs
+  // one try, the others come next, and at the next search games that
+  // never failed go first.
+  SearchAnswer heard[DOOR_ANSWERS];
+  int heard_count = 0;
+  SearchAnswer tried[DOOR_ANSWERS];
+  int tried_count = 0;
+  SearchAnswer failed[DOOR_ANSWERS];
+  int failed_count = 0;
+  int searches = 0;
+  for (int tries = 0; !close_requested(); ++tries) {
+    if (tries > 0) link.renew();
+    NetState &net = link.net();
+    net.set_peers(peers, peer_count);
+    int pick = next_answer(heard, heard_count, tried, tried_count, failed, failed_count);
+    const bool hosting = pick < 0 && searches >= kJoinAttempts;
+    if (pick < 0 && !hosting) {
       const bool found = server_address == nullptr
-                             ? search_for_server(game, link.net(), settings.broadcast_port)
-                             : search_for_server_at(game, link.net(), server_address, settings.broadcast_port);
-      // Nobody answered: this copy hosts, and its notice says how to reach it.
-      if (!found) link.note_hosting_alone(game->game_time());
+                             ? search_for_server(game, net, settings.broadcast_port)
+                             : search_for_server_at(game, net, server_address, settings.broadcast_port);
+      ++searches;
+      heard_count = 0;
+      tried_count = 0;
+      for (int i = 0; found && i < net.answer_count; ++i) heard[heard_count++] = net.answers[i];
+      pick = next_answer(heard, heard_count, tried, tried_count, failed, failed_count);
       if (close_requested()) return false;
     }
+    if (pick >= 0) {
+      net.take_answer(heard[pick]);
+      char dotted[16];
+      wire_address_to_text(heard[pick].host, dotted);
+      std::snprintf(game->server_address, sizeof game->server_address, "%s", dotted);
+      game->server_port = int16_t(heard[pick].port);
+    } else {
+      // Nobody answered, or only games that could not be joined: this copy
+      // hosts, and its notice says how to reach it. One that searched the
+      // LAN goes on asking it as any lone host does, so that a forged
+      // answer strands nobody.
+      std::snprintf(game->server_address, sizeof game->server_address, "%s", "0.0.0.0");
+      game->server_port = 0;
+      if (server_address == nullptr) net.asks_when_alone = true;
+      link.note_hosting_alone(game->game_time());
+    }
     if (game->server_port == 0) game->server_port = int16_t(settings.server_port);
-    link.net().start_listening(uint16_t(settings.server_port));
-    // After the last failure the address stays "0.0.0.0": a game of its own.
-    if (link.net().join(game->server_address, uint16_t(game->server_port), name)) {
+    net.start_listening(uint16_t(settings.server_port));
+    if (net.join(game->server_address, uint16_t(game->server_port), name)) {
       link.take_connection(name);
       return true;
     }
+    if (pick < 0) continue;  // hosting cannot fail; a close ends the loop
+    tried[tried_count++] = heard[pick];
+    bool known = false;
+    for (int i = 0; i < failed_count; ++i)
+      known = known || (failed[i].host == heard[pick].host && failed[i].port == heard[pick].port);
+    if (!known && failed_count < DOOR_ANSWERS) failed[failed_count++] = heard[pick];
     // A full game says so at once: searching again would find the same
-    // full game, so this copy hosts and the others find it.
-    const bool full = link.net().join_turned_away;
-    if (full) failures = kJoinAttempts - 1;
+    // full game, so this copy hosts unless another answer is left.
+    const bool full = net.join_turned_away;
+    if (full) searches = kJoinAttempts;
+    const bool another = next_answer(heard, heard_count, tried, tried_count, failed, failed_count) >= 0;
+    const bool last = !another && searches >= kJoinAttempts;
     char line[200];
-    const bool last = failures + 1 >= kJoinAttempts;
     std::snprintf(line, sizeof line, "could not join the game at %.60s port %u%s; %s", game->server_address,
                   unsigned(uint16_t(game->server_port)), full ? " (it is full)" : "",
-                  last ? "hosting a game of its own" : "searching again");
+                  another ? "trying another answer" : last ? "hosting a game of its own" : "searching again");
     report(line);
     char where[120];
     std::snprintf(where, sizeof where, "Could not join %.60s", game->server_address);
-    show_notice(where, last ? "Hosting a game..." : "Searching again...");
+    show_notice(where, another ? "Trying another game..." : last ? "Hosting a game..." : "Searching again...");
   }
   return false;
 }

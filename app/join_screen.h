@@ -15,9 +15,10 @@ constexpr int kJoinAttempts = 3;
 // answers. A join that fails (the host went away or is full, or did not
 // answer in time) is told to report as one line, and on the screen when
 // there is one; the copy then starts over with a fresh network state and
-// searches again, and after kJoinAttempts failures hosts a game of its
-// own: it never plays without a slot. False when a close was requested
-// before it had one.
+// tries the search's other answers (the host's own first, net/door.h),
+// then searches again, and after kJoinAttempts searches hosts a game of
+// its own, which keeps asking the LAN when it searched the LAN: it never
+// plays without a slot. False when a close was requested before it had one.
 bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings, const char *name,
                  void (*report)(const char *line));
 

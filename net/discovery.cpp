@@ -137,29 +137,42 @@ bool NetState::start_directed_search(const char *address_text, uint16_t port) {
 
 bool NetState::poll_search(char *address_out, int capacity, int16_t &port_out, bool directed) {
   NetEndpoint *receiver = discovery_receiver();
+  // Every answer of the pass is kept, not just the first: a forged one
+  // naming a dead address may come first, and the joiner then tries the
+  // others (next_answer puts the host's own answers first).
+  answer_count = 0;
   for (int i = 0; i < REPLIES_PER_PASS && receiver->is_readable(); ++i) {
     receiver->receive_from();
     sockaddr_in source = {};
     int n = receiver->pop_received_from(scratch, NET_CHUNK, &source);
     scratch[n] = 0;
+    const uint32_t from = ntohl(source.sin_addr.s_addr);
     if (n >= WIRE_FS.length && n < WIRE_MSI.length && wire_begins(scratch, n, WIRE_FS)) {
       // Another copy searching now: the lowest address of those hosts.
-      uint32_t from = ntohl(source.sin_addr.s_addr);
       if (!is_own_address(from)) note_searcher(searchers, searcher_count, from, watch_clock());
       continue;
     }
     if (n < WIRE_MSI.length || !wire_begins(scratch, n, WIRE_MSI)) continue;
-    char dotted[16];
-    wire_address_to_text(wire_get_address(scratch + WIRE_MSI_ADDRESS), dotted);
-    if (capacity >= 0) std::snprintf(address_out, static_cast<size_t>(capacity) + 1, "%s", dotted);
-    std::snprintf(server_address, sizeof server_address, "%s", dotted);
-    game_port = wire_get_u16(scratch + WIRE_MSI_PORT);
-    port_out = static_cast<int16_t>(game_port);
-    host_slot = wire_get_u16(scratch + WIRE_MSI_SLOT);
-    return true;
+    note_answer(answers, answer_count, wire_get_address(scratch + WIRE_MSI_ADDRESS),
+                wire_get_u16(scratch + WIRE_MSI_PORT), wire_get_u16(scratch + WIRE_MSI_SLOT), from);
   }
-  send_query(directed);
-  return false;
+  const int best = next_answer(answers, answer_count, nullptr, 0, nullptr, 0);
+  if (best < 0) {
+    send_query(directed);
+    return false;
+  }
+  take_answer(answers[best]);
+  if (capacity >= 0) std::snprintf(address_out, static_cast<size_t>(capacity) + 1, "%s", server_address);
+  port_out = static_cast<int16_t>(game_port);
+  return true;
+}
+
+void NetState::take_answer(const SearchAnswer &answer) {
+  char dotted[16];
+  wire_address_to_text(answer.host, dotted);
+  std::snprintf(server_address, sizeof server_address, "%s", dotted);
+  game_port = answer.port;
+  host_slot = answer.host_slot;
 }
 
 bool NetState::poll_broadcast_search(char *address_out, int capacity, int16_t &port_out) {

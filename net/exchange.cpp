@@ -117,8 +117,12 @@ void NetState::read_connection(int c, uint32_t now) {
     w.watched = 1;
     w.heard_at = now;
   }
+  // A newcomer waiting for the host's word says nothing more until then:
+  // what it sent stays queued, and the wait has its own bound.
+  if (w.held && settle_introduction(c)) return;
+  if (e->state != EndpointState::Connected) return;
   int extra_reads = 0;
-  while (e->receive_count > 0) {
+  while (e->receive_count > 0 && !w.held) {
     int n = e->pop_received(scratch, NET_CHUNK);
     if (n > 0) {
       w.heard_at = now;
@@ -134,7 +138,7 @@ void NetState::read_connection(int c, uint32_t now) {
       e->receive();
     }
   }
-  if (e->state != EndpointState::Connected) return;
+  if (e->state != EndpointState::Connected || w.held) return;
   bool bound = slot_of_connection(c) >= 0;
   // Only a peer that has spoken may be in the middle of its join.
   uint32_t limit = w.spoken && !w.introducing && !w.updated ? joining_limit_ms : quiet_limit_ms;

@@ -53,7 +53,21 @@ void NetState::admit_connection(int c) {
   e->stall_watched = false;
 
   if (local_slot == host_slot) {
-    int s = slot_for_newcomer(e->peer_address());
+    // One slot per address: a copy that took one more would hold slots the
+    // next newcomers are told to meet, and split the game.
+    uint32_t held[WIRE_SLOTS];
+    int held_count = 0;
+    for (int k = 0; k < max_players && k < WIRE_SLOTS; ++k) {
+      NetEndpoint *peer = is_remote_slot(k) ? game_server()->connection(slots[k].connection) : nullptr;
+      if (peer && slots[k].connection != c) held[held_count++] = peer->peer_address();
+    }
+    const uint32_t from = e->peer_address();
+    if (!door_takes_address(from, held, held_count)) {
+      door_log.refuse("a second slot", from, watch_clock());
+      e->close();  // as a full game does: the closed connection says it
+      return;
+    }
+    int s = slot_for_newcomer(from);
     if (s < 0) {
       e->close();
       return;
@@ -79,7 +93,7 @@ void NetState::admit_connection(int c) {
   // pieces. Waiting for it would stall the frame (and a flood of silent
   // connections would stall every frame), so only what is already here is
   // read now; the pump hands over the rest as it arrives.
-  watch[c] = ConnectionWatch{1, 1, watch_clock(), 0, 0, 0, 0, 0, 0, 0};
+  watch[c] = ConnectionWatch{1, 1, watch_clock(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   uint8_t chunk[NET_CHUNK];
   for (int i = 0; i < INTRODUCTION_READS && watch[c].introducing && e->state == EndpointState::Connected &&
                   e->is_readable();
@@ -117,7 +131,7 @@ bool NetState::can_send_to(int c) const {
   NetServer *server = net->server(game_server_index);
   const NetEndpoint *e = server ? server->connection(c) : nullptr;
   if (!e || e->state != EndpointState::Connected) return false;
-  return c >= max_players || (!watch[c].introducing && !watch[c].welcoming);
+  return c >= max_players || (!watch[c].introducing && !watch[c].held && !watch[c].welcoming);
 }
 
 void NetState::take_introduction(int c, const uint8_t *data, int n) {
@@ -136,17 +150,59 @@ void NetState::take_introduction(int c, const uint8_t *data, int n) {
   // Never let a newcomer take this copy's own slot, one outside the table
   // or one another player holds: a connection that does not introduce
   // itself properly is closed.
-  if (!wire_begins(mn, WIRE_MN.length, WIRE_MN) || s >= max_players || s == local_slot ||
+  if (!wire_begins(mn, WIRE_MN.length, WIRE_MN) || s >= max_players || s >= WIRE_SLOTS || s == local_slot ||
       slots[s].state != SlotState::Free) {
+    door_log.refuse(wire_begins(mn, WIRE_MN.length, WIRE_MN) ? "an introduction for a slot in use"
+                                                              : "a connection that did not introduce itself",
+                    e->peer_address(), watch_clock());
     drop_connection(c);
     return;
   }
-  reset_slot(s);
   // The newcomer reports the address it reached this copy at; it is taken
   // only when this end of the connection agrees, so nobody can make this
   // copy announce another machine as the game's host.
   uint32_t reported = wire_get_address(mn + WIRE_MN_ADDRESS);
   if (reported != 0 && reported == e->local_address()) wire_address_to_text(reported, own_address);
+  watch[c].held = 1;
+  watch[c].held_slot = static_cast<uint16_t>(s);
+  watch[c].held_since = watch_clock();
+  // What followed the "ZRMN" waits with it (its name and announcement;
+  // anything longer comes again with its first state update).
+  const int rest = n - take < WIRE_LONGEST ? n - take : WIRE_LONGEST;
+  std::memcpy(pending[c], data + take, static_cast<size_t>(rest));
+  pending_length[c] = rest;
+  settle_introduction(c);
+}
+
+bool NetState::settle_introduction(int c) {
+  NetEndpoint *e = game_server()->connection(c);
+  if (!e || c >= max_players || !watch[c].held) return false;
+  const int s = watch[c].held_slot;
+  const uint32_t from = e->peer_address();
+  const bool open = s < max_players && s < WIRE_SLOTS && s != local_slot && slots[s].state == SlotState::Free;
+  const DoorNotice notice = s < WIRE_SLOTS ? door_notices[s] : DoorNotice{0, 0};
+  const DoorVerdict verdict =
+      door_verdict(open, notice.announced != 0, notice.address, from, watch_clock() - watch[c].held_since);
+  if (verdict == DoorVerdict::Wait) return true;
+  watch[c].held = 0;
+  if (verdict == DoorVerdict::Refuse) {
+    door_log.refuse(open ? "an introduction the host never announced" : "an introduction for a slot in use",
+                    from, watch_clock());
+    drop_connection(c);
+    return false;
+  }
+  door_notices[s].announced = 0;  // a slot is taken once
+  uint8_t rest[WIRE_LONGEST];
+  const int n = pending_length[c];
+  std::memcpy(rest, pending[c], static_cast<size_t>(n));
+  pending_length[c] = 0;
+  admit_introduced(c, s, rest, n);
+  return false;
+}
+
+void NetState::admit_introduced(int c, int s, const uint8_t *rest, int n) {
+  NetEndpoint *e = game_server()->connection(c);
+  reset_slot(s);
   slots[s].state = SlotState::Remote;
   slots[s].connection = c;
   watch[c].heard_at = watch_clock();
@@ -157,7 +213,12 @@ void NetState::take_introduction(int c, const uint8_t *data, int n) {
   send_announcement(e);
   e->flush();
   mark_local_changed();  // so that the newcomer gets a whole update next
-  if (n > take) parse_chunk(c, data + take, n - take);
+  if (n > 0) parse_chunk(c, rest, n);
+}
+
+void NetState::note_newcomer_announced(int slot, uint32_t address) {
+  if (slot < 0 || slot >= WIRE_SLOTS) return;
+  door_notices[slot] = DoorNotice{address, 1};
 }
 
 void NetState::drop_connection(int c) {
@@ -167,6 +228,7 @@ void NetState::drop_connection(int c) {
   clear_pending(c);
   int s = slot_of_connection(c);
   if (s < 0) return;
+  if (s < WIRE_SLOTS) door_notices[s].announced = 0;
   slots[s].state = SlotState::Free;
   slots[s].connection = -1;
   if (s != host_slot) return;

@@ -76,6 +76,9 @@ NetState::NetState(int max_players)
   }
   std::memset(obstacles, 0, sizeof obstacles);
   std::memset(speaks_match_said, -1, sizeof speaks_match_said);
+  std::memset(door_notices, 0, sizeof door_notices);
+  std::memset(answers, 0, sizeof answers);
+  answer_count = 0;
   pending = new uint8_t[this->max_players][WIRE_LONGEST];
   pending_length = new int[this->max_players];
   watch = new ConnectionWatch[this->max_players];
@@ -358,7 +361,7 @@ void NetState::push_chat_line(const char *text, uint16_t sender) {
 void NetState::clear_pending(int c) {
   if (c < 0 || c >= max_players) return;
   pending_length[c] = 0;
-  watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   if (c < WIRE_SLOTS) merge_flags[c] = 0;
   if (c < WIRE_SLOTS) watch_heard[c] = 0;
 }
@@ -368,7 +371,7 @@ namespace {
 // The messages the per-frame parser knows, for recognising an unfinished one.
 const WireMessage *const PARSED[] = {&WIRE_TPU, &WIRE_TIU,     &WIRE_PPU, &WIRE_PN, &WIRE_PIU,   &WIRE_HIT,
                                      &WIRE_PUU, &WIRE_PUTAKEN, &WIRE_PM,  &WIRE_XV, &WIRE_XMATCH, &WIRE_XARENA,
-                                     &WIRE_XMOVE, &WIRE_XTALK, &WIRE_XWN};
+                                     &WIRE_XMOVE, &WIRE_XTALK, &WIRE_XWN,   &WIRE_NCN};
 
 bool begins_unfinished(const uint8_t *data, int n) {
   for (const WireMessage *m : PARSED) {
@@ -477,6 +480,11 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
         push_chat_line(text, static_cast<uint16_t>(s));
       }
       at += WIRE_PM.length;
+    } else if (left >= WIRE_NCN.length && wire_begins(p, left, WIRE_NCN)) {
+      // Only the host gives slots: its word is what a member admits by.
+      if (slot && s == host_slot)
+        note_newcomer_announced(wire_get_u16(p + WIRE_NCN_SLOT), wire_get_address(p + WIRE_NCN_ADDRESS));
+      at += WIRE_NCN.length;
     } else if (left >= WIRE_XV.length && wire_begins(p, left, WIRE_XV)) {
       if (keeps_tail && wire_xv_speaks(p, "match")) watch[c].speaks_match = 1;
       if (keeps_tail && c < WIRE_SLOTS) merge_flags[c] = room_flags_of(p);

@@ -16,6 +16,7 @@
 //   rejoin.cpp     a copy whose game fell apart, and two games becoming one
 #include <cstdint>
 
+#include "net/door.h"
 #include "net/room.h"
 #include "net/socket_layer.h"
 #include "net/wire.h"
@@ -130,6 +131,13 @@ class NetState {
   void start_listening(uint16_t port);
   void admit_connection(int c);
   void drop_connection(int c);
+  // The host's word ("ZRNCN") that the newcomer at address has slot; only
+  // then does this member take that newcomer's "ZRMN".
+  void note_newcomer_announced(int slot, uint32_t address);
+  // Per slot: what the host last announced of it (net/door.h).
+  DoorNotice door_notices[WIRE_SLOTS];
+  // Newcomers turned away at the door, one rate-limited line each.
+  DoorLog door_log;
 
   // Join (join.cpp).
   bool join(const char *server_address_text, uint16_t port, const char *name);
@@ -205,6 +213,14 @@ class NetState {
   // the terminator.)
   void stop_search();
   void send_search_reply(const char *address_text);
+  // Every game the pass that found one heard of, in the order heard; the
+  // one taken (server_address, game_port, host_slot) is the first
+  // next_answer gives with nothing tried. A searcher whose join
+  // fails tries the others before it searches again.
+  SearchAnswer answers[DOOR_ANSWERS];
+  int answer_count;
+  // Takes an answer as the game to join.
+  void take_answer(const SearchAnswer &answer);
 
   // One game for the whole room (net/room.h).
   // The "peers" setting: addresses or names, comma-separated, asked
@@ -402,10 +418,20 @@ class NetState {
     uint8_t speaks_match;  // its peer announced the match extension
     uint32_t talks;        // the further extensions its "ZRXTALK" named (WireTalk bits)
     uint8_t talk_owed;     // its announcement came: "ZRXTALK" goes out once it may be sent to
+    uint8_t held;          // its "ZRMN" waits for the host's word on held_slot
+    uint16_t held_slot;
+    uint32_t held_since;
   };
   // Collects a newcomer's "ZRMN" on a member and binds its slot; what
   // follows goes to the parser.
   void take_introduction(int c, const uint8_t *data, int n);
+  // A held introduction on c: admits it once the host's word came, closes
+  // it when the word says otherwise or never comes in time. True while it
+  // still waits.
+  bool settle_introduction(int c);
+  // Binds slot s to connection c and greets the newcomer; rest (n bytes)
+  // is what followed its "ZRMN".
+  void admit_introduced(int c, int s, const uint8_t *rest, int n);
   // The pump's reading of one Connected entry, and its silence test.
   void read_connection(int c, uint32_t now);
   // The host's answers after "ZRCAN": "ZROP", "ZRNCN" to the others,

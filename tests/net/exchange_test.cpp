@@ -106,6 +106,7 @@ TEST(Admission, MemberBindsTheSlotTheNewcomerNames) {
     SCOPED_TRACE(c.what);
     Member m;
     m.net.slots[3].state = SlotState::Remote;  // held by a player with no connection here
+    m.announce(c.slot);
     std::snprintf(m.net.own_address, sizeof m.net.own_address, "192.0.2.2");
     RawPeer peer;
     ASSERT_TRUE(peer.connect_to("127.0.0.1", m.port));

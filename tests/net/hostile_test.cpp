@@ -78,6 +78,7 @@ TEST(hostile, FloodOfSilentConnectionsOnAMemberLeavesNoEntryTaken) {
   // A newcomer that introduces itself is then bound.
   RawPeer newcomer;
   ASSERT_TRUE(newcomer.connect_to("127.0.0.1", m.port));
+  m.announce(4);
   uint8_t mn[WIRE_MN.length];
   newcomer.send_bytes(as_bytes(mn, wire_build_mn(mn, 4, wire_address_from_text("127.0.0.1"))));
   EXPECT_TRUE(wait_until([&] { return m.net.is_remote_slot(4); }, [&] { m.net.pump(); }, 3000));

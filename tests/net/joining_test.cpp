@@ -206,6 +206,7 @@ TEST(Joining, SquatterOnAMemberHoldsItsSlotNoLongerThanAJoinTakes) {
   Bytes claim = as_bytes(mn, wire_build_mn(mn, 4, wire_address_from_text("127.0.0.1")));
   RawPeer squatter;
   ASSERT_TRUE(squatter.connect_to("127.0.0.1", m.port));
+  m.announce(4);
   squatter.send_bytes(claim);
   ASSERT_TRUE(wait_until([&] { return m.net.is_remote_slot(4); }, [&] { m.net.pump(); }));
   // A joiner may take this long to meet everyone and read the host's answers.
@@ -218,6 +219,7 @@ TEST(Joining, SquatterOnAMemberHoldsItsSlotNoLongerThanAJoinTakes) {
   EXPECT_TRUE(squatter.closed_by_peer(1000));
   RawPeer newcomer;
   ASSERT_TRUE(newcomer.connect_to("127.0.0.1", m.port));
+  m.announce(4);
   newcomer.send_bytes(claim + pn("Nia"));
   EXPECT_TRUE(wait_until([&] { return m.net.is_remote_slot(4); }, [&] { m.net.pump(); }));
   EXPECT_FALSE(newcomer.closed_by_peer(100));
@@ -372,6 +374,7 @@ TEST(Joining, ConnectionBoundInAFrameGetsTheWholeStateInThatFrame) {
     m.net.pump();  // the own state is old news before the newcomer comes
     RawPeer newcomer;
     ASSERT_TRUE(newcomer.connect_to("127.0.0.1", m.port));
+    m.announce(4);
     uint8_t mn[WIRE_MN.length];
     Bytes all = as_bytes(mn, wire_build_mn(mn, 4, wire_address_from_text("127.0.0.1"))) + pn("Nia");
     std::vector<Bytes> pieces;
@@ -423,6 +426,7 @@ TEST(Joining, NewcomerJustBoundIsNeverTakenForSilent) {
   ASSERT_TRUE(newcomer.connect_to("127.0.0.1", m.port));
   NetEndpoint *e = m.net.game_server()->connection(0);
   ASSERT_TRUE(wait_until([&] { return e->state == EndpointState::Connected; }, [&] { m.net.pump(); }));
+  m.announce(4);
   uint8_t mn[WIRE_MN.length];
   newcomer.send_bytes(as_bytes(mn, wire_build_mn(mn, 4, wire_address_from_text("127.0.0.1"))) + pn("Nia"));
   wait_until([&] { return m.net.is_remote_slot(4) || e->state != EndpointState::Connected; }, [&] { m.net.pump(); });

@@ -149,5 +149,7 @@ struct Member {
     net.broadcast_port = free_port(NET_DATAGRAM);
     net.start_listening(port);
   }
+  // The host's word ("ZRNCN") that the newcomer from 127.0.0.1 has slot s.
+  void announce(int s) { net.note_newcomer_announced(s, 0x7F000001u); }
 };
 

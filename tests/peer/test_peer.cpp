@@ -296,6 +296,7 @@ int run_serve(int port, double seconds, char **blobs, int blob_count) {
 
 struct Connection {
   int fd = -1;
+  uint32_t address = 0;          // the peer's, host order (on a host: as "ZRCAN" lists it)
   std::vector<uint8_t> pending;  // bytes not yet parsed
   std::string last[5];           // the state-update parts last printed
 };
@@ -349,6 +350,10 @@ class Peer {
   // the answers a host gives: "ZRCAN", and after the welcome delay "ZROP"
   // and the host's name. Waits at most seconds for the joiner.
   int host(double seconds);
+  // As host, on: every further joiner is taken in as a host of the
+  // original protocol does ("ZRCAN" listing every player, "ZROP", "ZRNCN"
+  // to the others, the host's name), while the actions run.
+  bool hosting = false;
   // Serves the connections until until_ms (or until an awaited message,
   // or, with stop_for_lines, until a script line is ready).
   void serve(long long until_ms, bool stop_for_lines = false);
@@ -358,6 +363,7 @@ class Peer {
 
  private:
   void admit(int fd, const sockaddr_in &from);
+  void welcome(int fd, const sockaddr_in &from);
   void parse(int slot);
   void drop(int slot);
   void seen(int slot, const char *tag, const std::string &fields, int part);
@@ -493,6 +499,39 @@ void Peer::drop(int slot) {
 }
 
 // A member's side of admission: the newcomer's first bytes are "ZRMN".
+void Peer::welcome(int fd, const sockaddr_in &from) {
+  uint8_t first[2048];
+  const int n = read_some(fd, first, sizeof first, 1000);
+  int s = -1;
+  for (int k = 0; k < SLOTS && s < 0; ++k)
+    if (k != local_slot && slots[k].fd < 0) s = k;
+  if (n < WIRE_CR.length || !wire_begins(first, n, WIRE_CR) || s < 0) {
+    say("REFUSED %s", inet_ntoa(from.sin_addr));
+    close(fd);
+    return;
+  }
+  uint32_t addresses[SLOTS] = {};
+  for (int k = 0; k < SLOTS; ++k)
+    if (slots[k].fd >= 0) addresses[k] = slots[k].address;
+  uint8_t out[WIRE_LONGEST];
+  slots[s] = Connection();
+  slots[s].fd = fd;
+  slots[s].address = ntohl(from.sin_addr.s_addr);
+  send_to(s, out, wire_build_can(out, static_cast<uint16_t>(s), addresses));
+  // Apart from "ZRCAN", so that a joiner reading it alone finds "ZROP" next.
+  usleep(50 * 1000);
+  const NetObstacle none[WIRE_OBSTACLES] = {};
+  send_to(s, out, wire_build_op(out, none));
+  const int ncn = wire_build_ncn(out, static_cast<uint16_t>(s), slots[s].address);
+  for (int k = 0; k < SLOTS; ++k)
+    if (k != s && slots[k].fd >= 0) send_to(k, out, ncn);
+  send_to(s, out, wire_build_pn(out, name));
+  slots[s].pending.assign(first + WIRE_CR.length, first + n);
+  parse(s);
+  say("HOSTING joiner=%d from=%s", s, inet_ntoa(from.sin_addr));
+  changed = true;
+}
+
 void Peer::admit(int fd, const sockaddr_in &from) {
   uint8_t first[2048];
   const int n = read_some(fd, first, sizeof first, 1000);
@@ -651,6 +690,7 @@ int Peer::host(double seconds) {
   host_slot = 0;
   const int joiner = 1;
   slots[joiner].fd = fd;
+  slots[joiner].address = ntohl(from.sin_addr.s_addr);
   uint8_t out[WIRE_LONGEST];
   const uint32_t addresses[SLOTS] = {};  // nobody else to connect to
   send_to(joiner, out, wire_build_can(out, static_cast<uint16_t>(joiner), addresses));
@@ -716,7 +756,10 @@ void Peer::serve(long long until_ms, bool stop_for_lines) {
         sockaddr_in from;
         socklen_t from_length = sizeof from;
         const int fd = accept(listener, reinterpret_cast<sockaddr *>(&from), &from_length);
-        if (fd >= 0) admit(fd, from);
+        if (fd >= 0 && hosting)
+          welcome(fd, from);
+        else if (fd >= 0)
+          admit(fd, from);
         continue;
       }
       const int s = map[i];
@@ -744,7 +787,8 @@ int usage() {
                "                 chat TEXT | chatflood N | name NAME | walk X Y | hit-all | return-hit SLOT S |\n"
                "                 glide X Y S |\n"
                "                 send SLOT HEX |\n"
-               "                 silent | updates | await SLOT TAG S | stdin | quit\n"
+               "                 silent | updates | await SLOT TAG S | stdin | quit |\n"
+               "                 welcome (after host: takes every further joiner in as a host does)\n"
                "         stdin: then reads more actions from standard input, one line each\n"
                "         shoot: an honest hit on SLOT's tank, unless it is seen dead or shielded;\n"
                "         kill: the same, counting the hit in its hits\n"
@@ -914,6 +958,10 @@ int run_actions(Peer &peer, const std::vector<std::string> &words) {
       const int slot = std::atoi(arg(1));
       say(peer.send_to(slot, bytes.data(), static_cast<int>(bytes.size())) ? "SENT %d" : "NOT SENT %d", slot);
       i += 2;
+    } else if (a == "welcome") {
+      if (peer.listener < 0) peer.listener = listen_on(peer.port);
+      peer.hosting = peer.listener >= 0;
+      say(peer.hosting ? "WELCOMING" : "ERROR cannot listen on %d", peer.port);
     } else if (a == "silent") {
       peer.updates = false;
     } else if (a == "updates") {
