@@ -3,8 +3,8 @@
 # The cheating client against real copies, without a display. Copy 1 hosts
 # as "Ann" (scorelimit=2), copy 2 ("Bob") joins; the test peer joins as a
 # second "Ann" (slot 2, shown as slot 3) and cheats, a second peer ("Hon",
-# slot 3) plays honestly. Both peers stay Bulletproof so that the computer
-# players' shots cannot end the match before the script does.
+# slot 3) plays honestly: it dies of a hit, comes back after the respawn
+# delay, and holds its fire while dead ("mortal").
 # - be anyone: the second Ann shows as "Ann (2)", its rename as "Ann (2)
 #   is now Bea" (the name the others read until then), a name of escape
 #   sequences reaches the logs only as "?";
@@ -14,8 +14,9 @@
 # - drive anywhere: a jump across the arena and a glide at ten times a
 #   tank's speed are not taken (the computer players' SIGUSR1 reports say
 #   where they have the tank);
-# - win on results.csv: 50 hits and no shot claimed; match 1 ends on
-#   Hon's two honest kills, and no copy's results.csv gives the cheat a hit.
+# - win on results.csv: 50 hits and no shot claimed; match 1 ends on two
+#   honest kills (Hon's or a computer player's), and no copy's results.csv
+#   gives the cheat a hit or the win.
 # Honest play refuses nothing: Hon's hits land and kill, and a computer
 # player in a game the test peer hosts (copies 5 and 6) refuses nothing.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
@@ -35,7 +36,7 @@ rig_start_bot 2 --bot easy --name Bob -s "$host"
 rig_log_wait 2 "^joined the game at" 20 || e2e_fail "copy 2 does not join: $(cat "$(log 2)")"
 rig_peer_script 3 join "$host" 17501 Ann flags 33 pos 40 40 facing 3 hits 50 shots 0
 rig_peer_wait_line 3 "JOINED slot=2" 15 || e2e_fail "the cheat did not join as slot 2: $(cat "$RIG_DIR/peer3.out")"
-rig_peer_script 4 join "$host" 17501 Hon flags 33 pos 300 470 facing 1
+rig_peer_script 4 join "$host" 17501 Hon flags 33 mortal pos 300 470 facing 1
 rig_peer_wait_line 4 "JOINED slot=3" 15 || e2e_fail "the honest peer did not join as slot 3: $(cat "$RIG_DIR/peer4.out")"
 e2e_log "Ann and Bob play with the cheat and the honest peer"
 
@@ -46,7 +47,7 @@ ip netns exec "$(rig_ns 5)" timeout 60 "$RIG_PEER_BIN" answer 17500 "$(rig_addr 
   >"$RIG_DIR/answer5.out" 2>&1 &
 disown "$!"
 # Its honest shot comes once the spawn shield has gone.
-rig_peer 5 host 17501 Pete 20 pos 300 250 wait 6 kill 1 wait 30
+rig_peer 5 host 17501 Pete 20 pos 300 250 mortal wait 6 kill 1 wait 2 kill 1 wait 2 kill 1 wait 2 kill 1 wait 30
 rig_start_bot 6 --bot easy --name Jo -s "$(rig_addr 5)"
 
 
@@ -159,8 +160,8 @@ for i in 1 2; do
   [ -n "$cheat" ] || e2e_fail "copy $i's results.csv has no line for the cheat"
   [ "$(echo "$cheat" | cut -d, -f6)" = 0 ] || e2e_fail "copy $i credits the cheat with hits: $cheat"
   [ "$(echo "$cheat" | cut -d, -f4)" != 1 ] || e2e_fail "copy $i gives the cheat the win: $cheat"
-  grep -q ",1,[^,]*,1,Hon,2,[0-9]*$" "$(csv "$i")" || e2e_fail "copy $i does not give the honest peer its win"
-  grep -q "^match 1 won by Hon with 2 hits$" "$(log "$i")" || e2e_fail "copy $i's log does not name the winner"
+  grep -q ",1,[^,]*,1,\(Ann\|Bob\|Hon\),2,[0-9]*$" "$(csv "$i")" || e2e_fail "copy $i gives no honest winner"
+  grep -q "^match 1 won by \(Ann\|Bob\|Hon\) with 2 hits$" "$(log "$i")" || e2e_fail "copy $i's log does not name the winner"
 done
 
 # --- what the others saw of it all

@@ -38,7 +38,7 @@ line_after() { awk -v m="$1" -v re="$2" 'NR > m && $0 ~ re { print; exit }' "$ou
 # Dead, it fires and claims a hit on copy 1's tank.
 rig_peer_say 3 "flags 0"
 sleep 1
-rig_peer_say 3 "shoot 0"
+rig_peer_say 3 "fire 0"
 rig_log_wait 1 "refused a shot claim from slot 3" 3 || e2e_fail "copy 1 took a dead tank's shot"
 rig_log_wait 1 "refused a hit claim from slot 3" 3 || e2e_fail "copy 1 took a dead tank's hit"
 rig_log_wait 2 "refused a shot claim from slot 3" 3 || e2e_fail "copy 2 took a dead tank's shot"

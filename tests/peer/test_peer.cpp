@@ -311,6 +311,11 @@ class Peer {
   Connection slots[SLOTS];
   bool updates = true;
   bool changed = true;
+  // "mortal": the peer dies of a hit as an honest copy does (unless
+  // shielded), comes back after the respawn delay and is shielded for the
+  // first 3 s; dead, it holds its fire.
+  bool mortal = false;
+  long long dead_until = 0, shielded_until = 0;
   long long last_update = 0;
   // Reads the host's answers as the protocol's own join does: one receive
   // for "ZRCAN" and one for "ZROP", each dropping the rest of its read.
@@ -432,6 +437,12 @@ void Peer::parse(int slot) {
       used = WIRE_PIU.length;
     } else if (n >= WIRE_HIT.length && wire_begins(m, n, WIRE_HIT)) {
       seen(slot, "ZRHIT", "", -1);
+      if (mortal && (flags & 0x21) == 0x01) {
+        flags = 0;
+        dead_until = now_ms() + 5000;
+        changed = true;
+        say("DIED");
+      }
       used = WIRE_HIT.length;
     } else if (n >= WIRE_PUU.length && wire_begins(m, n, WIRE_PUU)) {
       std::snprintf(f, sizeof f, "kind=%d x=%u y=%u", static_cast<int16_t>(wire_get_u16(m + WIRE_PUU_KIND)),
@@ -709,6 +720,18 @@ void Peer::serve(long long until_ms, bool stop_for_lines) {
     if (return_slot >= 0 && return_hit_sent) return;
     if (stop_for_lines && !lines.empty()) return;
     const long long now = now_ms();
+    if (mortal && flags == 0 && dead_until != 0 && now >= dead_until) {
+      flags = 0x21;
+      dead_until = 0;
+      shielded_until = now + 3000;
+      changed = true;
+      say("RESPAWNED");
+    }
+    if (mortal && (flags & 0x20) && shielded_until != 0 && now >= shielded_until) {
+      flags = static_cast<uint16_t>(flags & ~0x20);
+      shielded_until = 0;
+      changed = true;
+    }
     if (updates && (changed || now >= last_update + 100)) {
       send_update();
       last_update = now;
@@ -784,6 +807,7 @@ int usage() {
                "         with one receive each, as the protocol's join does\n"
                "         ACTION: wait S | pos X Y | facing D | move D | flags N | hits N | shots N |\n"
                "                 shot X Y DIR KIND | powerup KIND X Y | taken | hit SLOT | shoot SLOT | kill SLOT |\n"
+               "                 fire SLOT (shoot, even at a tank seen dead or shielded) | mortal |\n"
                "                 chat TEXT | chatflood N | name NAME | walk X Y | hit-all | return-hit SLOT S |\n"
                "                 glide X Y S |\n"
                "                 send SLOT HEX |\n"
@@ -854,14 +878,17 @@ int run_actions(Peer &peer, const std::vector<std::string> &words) {
       const int slot = std::atoi(arg(1));
       say(peer.send_to(slot, out, wire_build_tag(out, WIRE_HIT)) ? "SENT ZRHIT %d" : "NOT SENT ZRHIT %d", slot);
       i += 1;
-    } else if ((a == "shoot" || a == "kill") && need(1)) {
+    } else if ((a == "shoot" || a == "kill" || a == "fire") && need(1)) {
       // An honest hit: a new bullet, reported just short of the victim's
       // tank as last heard, then the hit, then the bullet gone.
       uint8_t out[WIRE_LONGEST];
       const int slot = std::atoi(arg(1));
       // The victim's own copy decides whether its tank can be hit; an
       // honest shooter claims no hit on a tank it sees dead or shielded.
-      const bool hittable = slot >= 0 && slot < SLOTS && (peer.seen_flags[slot] & 0x21) == 0x01;
+      // "fire" is the cheat's: it shoots whatever it sees.
+      const bool alive = a == "fire" || !peer.mortal || (peer.flags & 1);
+      const bool hittable =
+          alive && slot >= 0 && slot < SLOTS && (a == "fire" || (peer.seen_flags[slot] & 0x21) == 0x01);
       if (slot >= 0 && slot < SLOTS && !hittable) say("NOT SHOT %d flags=%u", slot, peer.seen_flags[slot]);
       if (hittable) {
         ++peer.shots;
@@ -880,6 +907,9 @@ int run_actions(Peer &peer, const std::vector<std::string> &words) {
         peer.changed = true;
       }
       i += 1;
+    } else if (a == "mortal") {
+      peer.mortal = true;
+      if (peer.flags & 0x20) peer.shielded_until = now_ms() + 3000;
     } else if (a == "hit-all") {
       // A claim with nothing behind it: no shot in flight, none just fired.
       uint8_t out[WIRE_LONGEST];
