@@ -8,6 +8,7 @@
 
 #include "fair/claims.h"
 #include "game/outcomes.h"
+#include "net/wire.h"
 
 class Game;
 class NetState;
@@ -88,6 +89,12 @@ class NetLink {
  private:
   void read_slots();
   void observe_tanks(uint32_t now);
+  // Teams (game/teams.h): the keeper's word into the game, the keeper's
+  // teams out (when they changed, or due), a hit from a teammate refused.
+  void read_teams();
+  void publish_teams(bool due);
+  bool refuses_team_hit(int sender, uint32_t now);
+  WireTeams sent_teams_{};
   uint32_t now_ = 0;
   uint16_t sent_number_ = 0;
   uint8_t sent_phase_ = 0xFF;

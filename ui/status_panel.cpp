@@ -16,6 +16,7 @@
 #include "support/services.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
+#include "ui/team_badges.h"
 #include "ui/text_fit.h"
 
 static_assert(3 + GAME_PLAYERS * 4 + Game::NOTICE_LINES <= PANEL_TEXTS_MAX, "the panel's texts do not fit");
@@ -146,7 +147,8 @@ void ranking_order(const Game &game, int order[8]) {
 int status_panel_texts(const Game &game, PanelText *out) {
   int count = 0;
   const int white = makecol(255, 255, 255);
-  add_text(out, &count, kHeading.x, PANEL_AREA_Y, kHeading.font_name, white, TEXT_LEFT, "Scores");
+  if (!add_team_head(game, out, &count))
+    add_text(out, &count, kHeading.x, PANEL_AREA_Y, kHeading.font_name, white, TEXT_LEFT, "Scores");
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     if (!slot_listed(game, i)) continue;
     const int y = 65 + 55 * i;
@@ -257,6 +259,10 @@ int rankings_texts(const Game &game, PanelText *out) {
 void draw_panel_texts(BITMAP *back, const PanelText *texts, int count) {
   for (int i = 0; i < count; ++i) {
     const PanelText &t = texts[i];
+    if (is_team_badge(t)) {
+      draw_badge_text(back, t);
+      continue;
+    }
     ALFONT_FONT *f = g_fonts->find_font(t.font_name);
     if (f == nullptr) continue;
     switch (t.align) {
