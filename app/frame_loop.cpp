@@ -122,8 +122,14 @@ void MatchRecord::append_results(const Match &m) {
       int n = 0;
       for (const char *c = line.name; *c != '\0' && n < 15; ++c) name[n++] = (*c == ',' || *c == '"') ? ' ' : *c;
       name[n] = '\0';
-      std::fprintf(f, "%s,%u,%u,%d,%s,%u,%u\n", when, unsigned(m.number), unsigned((m.length_ms + 500) / 1000),
+      std::fprintf(f, "%s,%u,%u,%d,%s,%u,%u", when, unsigned(m.number), unsigned((m.length_ms + 500) / 1000),
                    place, name, unsigned(line.hits), unsigned(line.shots));
+      // A team match adds, at the end so that the columns before keep
+      // their places: the player's team, the triangle's and the square's
+      // scores.
+      if (m.teams_on)
+        std::fprintf(f, ",%s,%u,%u", team_name(line.team), unsigned(m.team_score[0]), unsigned(m.team_score[1]));
+      std::fputc('\n', f);
     }
   }
   std::fclose(f);

@@ -154,7 +154,13 @@ int status_panel_texts(const Game &game, PanelText *out) {
     const int y = 65 + 55 * i;
     const int colour = readable_shade(game.players[i].colour);
     const Tank &t = i == game.local_slot ? game.local : game.players[i];
-    add_name(out, &count, kName.x, y - 25, kName.font_name, colour, game, i, PANEL_AREA_RIGHT - 2 - kName.x);
+    // In teams the team's shape ends the name's line.
+    const int team = game.teams.on() ? game.teams.team[i] : TEAM_NONE;
+    const int badge_room = team != TEAM_NONE ? TEAM_BADGE_PANEL + 4 : 0;
+    add_name(out, &count, kName.x, y - 25, kName.font_name, colour, game, i,
+             PANEL_AREA_RIGHT - 2 - kName.x - badge_room);
+    if (team != TEAM_NONE)
+      add_team_badge(out, &count, PANEL_AREA_RIGHT - 2 - TEAM_BADGE_PANEL, y - 19, team, TEAM_BADGE_PANEL);
     // This match's counts (a copy of the original protocol keeps its totals).
     add_text(out, &count, kCounts.x, y, kCounts.font_name, colour, TEXT_LEFT, "Hits: %i", game.match_hits(i));
     add_text(out, &count, kShots.x, y, kShots.font_name, colour, TEXT_LEFT, "Shots: %i", game.match_shots(i));
@@ -233,6 +239,8 @@ int rankings_texts(const Game &game, PanelText *out) {
     // Up to the hits, right-aligned at 400.
     add_name(out, &count, 200, y, "kelmor26", colour, game, s, 160);
     add_text(out, &count, 400, y, "kelmor26", colour, TEXT_RIGHT, "%i", game.players[s].hits);
+    if (game.teams.on() && game.teams.team[s] != TEAM_NONE)
+      add_team_badge(out, &count, 410, y + 6, game.teams.team[s], TEAM_BADGE_PANEL);
   }
   // Who hit the own tank (once the news has paired the hit with its
   // shooter), and the whole seconds to its return.

@@ -12,7 +12,7 @@ class Game;
 struct BITMAP;
 
 constexpr const char *TEAM_BADGE_FONT = "team badge";
-enum { TEAM_BADGE_PANEL = 14, TEAM_BADGE_TANK = 9 };
+enum { TEAM_BADGE_PANEL = 14, TEAM_BADGE_TANK = 11 };
 
 // A badge of a team's shape, size pixels across, top left at x, y.
 PanelText *add_team_badge(PanelText *out, int *count, int x, int y, int team, int size);
