@@ -347,7 +347,19 @@ void NetLink::read_teams() {
   // Teams only while every copy in the game plays them (a copy of the
   // original protocol, or one that does not know teams, keeps the game a
   // free-for-all); practice has nobody else.
-  g.teams_allowed = g.offline || net_->all_talk(TALK_TEAM);
+  // A newcomer's "ZRXTALK" may come a little after its first update: it
+  // counts against teams only once it has had time to say it speaks them.
+  bool allowed = true;
+  for (int k = 0; k < GAME_PLAYERS; ++k) {
+    if (!net_->is_remote_slot(k)) {
+      remote_since_[k] = 0;
+      continue;
+    }
+    if (remote_since_[k] == 0) remote_since_[k] = now_ != 0 ? now_ : 1u;
+    const bool settled = static_cast<int32_t>(now_ - remote_since_[k]) >= static_cast<int32_t>(TEAM_TALK_WAIT_MS);
+    if (settled && !net_->slot_talks(k, TALK_TEAM)) allowed = false;
+  }
+  g.teams_allowed = g.offline || allowed;
   if (g.offline || g.keeps_match()) {
     net_->teams_heard = 0;
     return;

@@ -95,6 +95,9 @@ class NetLink {
   void publish_teams(bool due);
   bool refuses_team_hit(int sender, uint32_t now);
   WireTeams sent_teams_{};
+  // When each slot was first seen in play from elsewhere (0: not now).
+  uint32_t remote_since_[8] = {};
+  static constexpr uint32_t TEAM_TALK_WAIT_MS = 3000;
   uint32_t now_ = 0;
   uint16_t sent_number_ = 0;
   uint8_t sent_phase_ = 0xFF;

@@ -48,9 +48,14 @@ TEST_F(TeamLink, TeamsOnlyWhileEveryCopySpeaksThem) {
   for (const Case &c : cases) {
     for (int k = 1; k <= 3; ++k) peer(k, c.talks[k - 1]);
     NetLink link(game, net);
+    // Newcomers are given a moment to say what they speak.
     link.read_news(1000);
     link.read_match(1000);
     game.run_match(1000, 10, 0);
+    EXPECT_EQ(TeamMode::On, game.teams.mode) << c.what << ", at once";
+    link.read_news(5000);
+    link.read_match(5000);
+    game.run_match(5000, 10, 0);
     EXPECT_EQ(c.mode, game.teams.mode) << c.what;
     const bool on = c.mode == TeamMode::On;
     EXPECT_EQ(on, game.teams.team[1] != TEAM_NONE) << c.what;
