@@ -58,12 +58,31 @@ void Game::tend_teams() {
 }
 
 void Game::follow_teams(const Teams &keeper) {
-  teams.mode = keeper.mode;
-  teams.wanted = keeper.mode != TeamMode::FreeForAll;
-  teams.locked = keeper.locked;
-  for (int s = 0; s < TEAM_SLOTS; ++s) teams.team[s] = keeper.team[s];
-  teams.score[0] = keeper.score[0];
-  teams.score[1] = keeper.score[1];
+  Teams &t = teams;
+  t.mode = keeper.mode;
+  t.wanted = keeper.mode != TeamMode::FreeForAll;
+  t.locked = keeper.locked;
+  for (int s = 0; s < TEAM_SLOTS; ++s) {
+    // Who came in when, as this copy saw it, for the balance should it
+    // keep the match one day.
+    if (keeper.team[s] != TEAM_NONE && t.team[s] != keeper.team[s]) t.placed_at[s] = ++t.placements;
+    t.team[s] = keeper.team[s];
+  }
+  t.score[0] = keeper.score[0];
+  t.score[1] = keeper.score[1];
+  // What the keeper counts beyond its players' hits now (the hits of those
+  // who left or went over) is kept as banked, so that a copy that takes
+  // over the match carries the scores on from where they were.
+  uint16_t hits[TEAM_SLOTS];
+  for (int s = 0; s < TEAM_SLOTS; ++s) {
+    hits[s] = match_hits(s);
+    t.since[s] = 0;
+  }
+  for (int team = 0; team < TEAM_COUNT; ++team) {
+    t.banked[team] = 0;
+    const uint16_t own = t.count_score(team, hits);
+    t.banked[team] = t.score[team] > own ? static_cast<uint16_t>(t.score[team] - own) : 0;
+  }
 }
 
 bool Game::shuffle_teams(uint32_t seed) {

@@ -174,4 +174,31 @@ TEST_F(TeamGame, OrganisersShuffleAndSwap) {
   EXPECT_EQ(2, game.teams.members(TEAM_SQUARE, in_play));
 }
 
+TEST_F(TeamGame, ACopyThatTakesOverTheMatchCarriesTheScoresOn) {
+  for (int s = 1; s <= 3; ++s) join(s);
+  // Slot 1 keeps the match: triangle 0 and 2, square 1 and 3, 6 to 4 of
+  // which 3 of the triangle's came from a player who left.
+  game.match_keeper = 1;
+  Teams keeper;
+  keeper.mode = TeamMode::On;
+  const int8_t sides[4] = {TEAM_TRIANGLE, TEAM_SQUARE, TEAM_TRIANGLE, TEAM_SQUARE};
+  for (int s = 0; s < 4; ++s) keeper.team[s] = sides[s];
+  keeper.score[0] = 6;
+  keeper.score[1] = 4;
+  game.local.hits = 2;
+  game.players[2].hits = 1;
+  game.players[1].hits = 4;
+  game.follow_teams(keeper);
+  EXPECT_TRUE(game.teammates(0, 2));
+  // The keeper goes; this copy keeps the match from now on.
+  leave(1);
+  game.match_keeper = 0;
+  tend();
+  EXPECT_EQ(6, game.teams.score[0]);
+  EXPECT_EQ(4, game.teams.score[1]) << "the keeper's own hits stay with the square";
+  game.players[3].hits = 1;
+  tend();
+  EXPECT_EQ(5, game.teams.score[1]);
+}
+
 }  // namespace
