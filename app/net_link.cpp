@@ -228,6 +228,9 @@ void NetLink::take_move(uint32_t now) {
   // and its tanks are other tanks.
   g.match_heard = false;
   fair.forget();
+  // Its players are newcomers to this copy, as they are to a recording
+  // of the game moved into.
+  for (uint32_t &since : remote_since_) since = 0;
   const int after = net_->local_slot;
   if (before >= 0 && before < GAME_PLAYERS) g.computer[before] = false;
   if (after >= 0 && after < GAME_PLAYERS) g.computer[after] = computer_driven;
