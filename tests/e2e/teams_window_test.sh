@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The teams' shapes in a real window: practice with --teams against one
 # computer tank puts the player (slot 1) on the triangle and the computer
-# on the square. The panel's head shows each team's shape and score, a
-# triangle and a square that differ in how much white they hold; each name
+# on the square. The panel's head shows each team's shape and its score
+# ("0" each at the start), a triangle and a square that differ in how much
+# white they hold; each name
 # row ends with its team's shape; the blue tank carries its triangle on its
 # top left corner. At 2x every one of those pixels is a 2x2 block.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
@@ -32,13 +33,14 @@ blue_centre() {
 
 # look IMAGE FACTOR: the counts this test judges, into $E2E_DIR/counts:
 # the head's triangle and square, the two rows' shapes, the blue tank's
-# corner.
+# corner, the two scores after the head's shapes.
 look() {
   local f=$2 cx cy tank=none
   read -r cx cy <<<"$(blue_centre "$1" "$f")"
   [ "$cx" != "none" ] && tank=$(whites "$1" "$f" $((cx - 17)) $((cy - 17)) 12 12)
   echo "$(whites "$1" "$f" 620 12 20 20) $(whites "$1" "$f" 710 12 20 20)" \
-    "$(whites "$1" "$f" 782 44 18 18) $(whites "$1" "$f" 782 99 18 18) $tank" >"$E2E_DIR/counts"
+    "$(whites "$1" "$f" 782 44 18 18) $(whites "$1" "$f" 782 99 18 18) $tank" \
+    "$(whites "$1" "$f" 642 5 60 34) $(whites "$1" "$f" 732 5 60 34)" >"$E2E_DIR/counts"
 }
 
 shows_entry() {
@@ -62,21 +64,23 @@ play() {
     sleep 0.5
     e2e_screenshot "$shots/$1.png"
     look "$shots/$1.png" "$2"
-    read -r _ _ _ _ corner <"$E2E_DIR/counts"
+    read -r _ _ _ _ corner _ <"$E2E_DIR/counts"
     [ "$corner" != none ] && [ "$corner" -gt 0 ] && break
   done
 }
 
 e2e_start_xvfb
 play teams1x 1
-read -r tri sq row1 row2 tank <"$E2E_DIR/counts"
-e2e_log "1x: head triangle $tri, square $sq white pixels; rows $row1, $row2; blue tank's corner $tank"
+read -r tri sq row1 row2 tank score1 score2 <"$E2E_DIR/counts"
+e2e_log "1x: head triangle $tri, square $sq white pixels, scores $score1, $score2; rows $row1, $row2; blue tank's corner $tank"
 # The square's white is a 12x12 block, the triangle's about a third of it.
 [ "$sq" -ge 100 ] || e2e_fail "no square at the panel's head ($sq white pixels)"
 { [ "$tri" -ge 15 ] && [ "$tri" -lt $((sq * 2 / 3)) ]; } || e2e_fail "no triangle at the panel's head ($tri against the square's $sq)"
 { [ "$row1" -ge 10 ] && [ "$row2" -gt "$row1" ]; } || e2e_fail "the rows do not end in a triangle and a square ($row1, $row2)"
 [ "$tank" != none ] || e2e_fail "no blue tank at 1x"
 [ "$tank" -ge 4 ] || e2e_fail "no badge on the blue tank ($tank white pixels)"
+# Each team's score, "0" at the start, in the heading's white.
+{ [ "$score1" -ge 20 ] && [ "$score2" -ge 20 ]; } || e2e_fail "no team scores at the panel's head ($score1, $score2)"
 e2e_quit
 kill "$E2E_XVFB_PID" 2>/dev/null
 wait "$E2E_XVFB_PID" 2>/dev/null
@@ -84,10 +88,10 @@ E2E_XVFB_PID=""
 
 e2e_start_xvfb_sized 2560x1440
 play teams2x 2
-read -r tri2 sq2 row12 row22 tank2 <"$E2E_DIR/counts"
-e2e_log "2x: head triangle $tri2, square $sq2; rows $row12, $row22; blue tank's corner $tank2"
+read -r tri2 sq2 row12 row22 tank2 score12 score22 <"$E2E_DIR/counts"
+e2e_log "2x: head triangle $tri2, square $sq2, scores $score12, $score22; rows $row12, $row22; blue tank's corner $tank2"
 [ "${E2E_WIN_W}x${E2E_WIN_H}" = 1600x1200 ] || e2e_fail "scale=2 gave a ${E2E_WIN_W}x${E2E_WIN_H} window"
-for pair in "$tri $tri2" "$sq $sq2" "$row1 $row12" "$row2 $row22" "$tank $tank2"; do
+for pair in "$tri $tri2" "$sq $sq2" "$row1 $row12" "$row2 $row22" "$tank $tank2" "$score1 $score12" "$score2 $score22"; do
   read -r one two <<<"$pair"
   [ "$two" = "$((4 * one))" ] || e2e_fail "a badge at 2x has $two white pixels, not 4 x $one"
 done
