@@ -354,6 +354,7 @@ void NetLink::read_teams() {
   // counts against teams only once it has had time to say it speaks them.
   bool allowed = true;
   for (int k = 0; k < GAME_PLAYERS; ++k) {
+    g.team_ready[k] = g.offline || !net_->is_remote_slot(k) || net_->slot_talks(k, TALK_TEAM);
     if (!net_->is_remote_slot(k)) {
       remote_since_[k] = 0;
       continue;

@@ -248,6 +248,11 @@ class Game {
   // follow_teams.
   Teams teams;
   bool teams_allowed = true;
+  // Set each frame from the network: the slots whose copies said they
+  // speak teams (this copy's own and the computer's always). Only those
+  // are put on a team, so that a newcomer of the original protocol, in
+  // the moment before it counts against teams, is nobody's teammate.
+  bool team_ready[GAME_PLAYERS] = {true, true, true, true, true, true, true, true};
   // The keeper's step, once a frame from run_match: mode, newcomers placed,
   // leavers' hits kept, the balance after a leave, the scores.
   void tend_teams();

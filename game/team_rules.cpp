@@ -38,7 +38,7 @@ void Game::tend_teams() {
   }
   if (left && t.bigger_by_two(in_play) >= 0) t.uneven = true;
   for (int s = 0; s < TEAM_SLOTS; ++s)
-    if (in_play[s] && t.team[s] == TEAM_NONE) t.place(s, t.pick_team(in_play), hits[s]);
+    if (in_play[s] && t.team[s] == TEAM_NONE && team_ready[s]) t.place(s, t.pick_team(in_play), hits[s]);
   const int bigger = t.bigger_by_two(in_play);
   if (bigger < 0) t.uneven = false;
   if (t.uneven && !t.locked) {

@@ -46,6 +46,8 @@ TEST_F(TeamLink, TeamsOnlyWhileEveryCopySpeaksThem) {
       {"a copy that knows no teams", {TALK_TEAM, TALK_TEAM, 0}, TeamMode::HeldOff},
   };
   for (const Case &c : cases) {
+    game.teams = Teams{};
+    game.teams.wanted = true;
     for (int k = 1; k <= 3; ++k) peer(k, c.talks[k - 1]);
     NetLink link(game, net);
     // Newcomers are given a moment to say what they speak.
@@ -53,6 +55,9 @@ TEST_F(TeamLink, TeamsOnlyWhileEveryCopySpeaksThem) {
     link.read_match(1000);
     game.run_match(1000, 10, 0);
     EXPECT_EQ(TeamMode::On, game.teams.mode) << c.what << ", at once";
+    for (int k = 1; k <= 3; ++k)
+      EXPECT_EQ(c.talks[k - 1] >= 0 && (c.talks[k - 1] & TALK_TEAM), game.teams.team[k] != TEAM_NONE)
+          << c.what << ": only a copy that said so is on a team, slot " << k;
     link.read_news(5000);
     link.read_match(5000);
     game.run_match(5000, 10, 0);
