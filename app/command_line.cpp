@@ -128,6 +128,9 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
         if (r.bot_level < 0)
           return refuse(r, "unknown level \"%.40s\" for %s: easy, normal or hard", level, arg);
       }
+    } else if (std::strcmp(arg, "--teams") == 0) {
+      if (r.practice_teams) return refuse(r, "--teams given twice");
+      r.practice_teams = true;
     } else if (std::strcmp(option, "--bot") == 0) {
       if (r.headless_bot) return refuse(r, "--bot given twice");
       const char *level = option_argument(argc, argv, i, inline_value);
@@ -182,6 +185,7 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
   if (r.watch && (r.practice || r.headless_bot || r.replay))
     return refuse(r, "--watch watches a game; it takes no -p, --bot or --replay");
   if (r.watch_headless && !r.watch) return refuse(r, "--headless goes with --watch");
+  if (r.practice_teams && !r.practice) return refuse(r, "--teams goes with -p");
   if (r.replay && (r.practice || r.headless_bot || !r.broadcast))
     return refuse(r, "--replay plays a recording; it takes no -p, --bot or -s");
   return r;
@@ -189,7 +193,7 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
 
 const char *command_line_usage() {
   return "Usage: armorlink [-s ADDRESS]\n"
-         "       armorlink -p [N] [LEVEL]\n"
+         "       armorlink -p [N] [LEVEL] [--teams]\n"
          "       armorlink --bot LEVEL [--name NAME] [-s ADDRESS]\n"
          "       armorlink --replay [FILE]\n"
          "       armorlink --watch [ADDRESS] [--headless]\n"
@@ -205,6 +209,7 @@ const char *command_line_usage() {
          "                    practise alone against N computer tanks (1 to 7) at LEVEL\n"
          "                    easy, normal or hard, without any network; by default\n"
          "                    the settings bots (3) and botlevel (easy)\n"
+         "      --teams       with -p: play in two teams, a triangle and a square\n"
          "      --bot LEVEL   a computer player at LEVEL on the LAN, without a window;\n"
          "                    it searches (or asks -s), joins or hosts like any copy\n"
          "      --name NAME   the computer player's name, 1 to 15 characters\n"

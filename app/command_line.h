@@ -24,6 +24,7 @@ struct CommandLine {
   bool practice;      // -p/--practice: alone against computer tanks, no network
   int practice_bots;  // 1..7, or 0: from the settings ("bots")
   int bot_level;      // kBotEasy..kBotHard, or -1: from the settings ("botlevel")
+  bool practice_teams;  // --teams with -p: the practice game in two teams
 
   bool headless_bot;  // --bot LEVEL: a computer player on the LAN, no window
   char bot_name[16];  // --name NAME (1..15 printable characters); empty: from the level
@@ -36,7 +37,7 @@ struct CommandLine {
 };
 
 // Reads the arguments (argv[1] onwards). Options: -s ADDRESS,
-// -p/--practice [N] [LEVEL], --bot LEVEL, --name NAME, --replay [FILE],
+// -p/--practice [N] [LEVEL] [--teams], --bot LEVEL, --name NAME, --replay [FILE],
 // --watch [ADDRESS], --headless,
 // -h/--help, --version; the long ones with an argument also as
 // --bot=LEVEL, --name=NAME and --replay=FILE. -h and --version end the reading where they stand.

@@ -123,10 +123,16 @@ void MatchRecord::append_results(const Match &m, const bool *marked) {
       int n = 0;
       for (const char *c = line.name; *c != '\0' && n < 15; ++c) name[n++] = (*c == ',' || *c == '"') ? ' ' : *c;
       name[n] = '\0';
-      // A reader of the seven fields reads on; the mark comes after them.
-      const bool mark = marked != nullptr && marked[s];
-      std::fprintf(f, "%s,%u,%u,%d,%s,%u,%u%s\n", when, unsigned(m.number), unsigned((m.length_ms + 500) / 1000),
-                   place, name, unsigned(line.hits), unsigned(line.shots), mark ? ",ignores hits" : "");
+      std::fprintf(f, "%s,%u,%u,%d,%s,%u,%u", when, unsigned(m.number), unsigned((m.length_ms + 500) / 1000),
+                   place, name, unsigned(line.hits), unsigned(line.shots));
+      // A team match adds, at the end so that the columns before keep
+      // their places: the player's team, the triangle's and the square's
+      // scores.
+      if (m.teams_on)
+        std::fprintf(f, ",%s,%u,%u", team_name(line.team), unsigned(m.team_score[0]), unsigned(m.team_score[1]));
+      // A reader of the fields before reads on; the mark comes last.
+      if (marked != nullptr && marked[s]) std::fputs(",ignores hits", f);
+      std::fputc('\n', f);
     }
   }
   std::fclose(f);

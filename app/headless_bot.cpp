@@ -126,6 +126,7 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
   Game *game = new Game();
   game->headless = true;
   set_match_limits(*game, settings.score_limit, settings.time_limit);
+  game->teams.wanted = settings.teams == 2;
   NetLink *link_owner = new NetLink(*game);
   NetLink &link = *link_owner;
   BotEventLog log(stdout, link);

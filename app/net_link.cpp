@@ -149,7 +149,10 @@ void NetLink::read_news(uint32_t now) {
     observe_tanks(now);
     if (net_->hit_received) {
       const int sender = (net_->hit_from & 0x80) ? (net_->hit_from & 0x7f) : -1;
-      g.hit_received = fair.judge_hit(now, sender) >= 0 ? 1 : 0;
+      if (refuses_team_hit(sender, now))
+        g.hit_received = 0;
+      else
+        g.hit_received = fair.judge_hit(now, sender) >= 0 ? 1 : 0;
     }
   }
   g.powerup_taken = net_->powerup_taken;
@@ -260,6 +263,9 @@ void NetLink::take_move(uint32_t now) {
   // and its tanks are other tanks.
   g.match_heard = false;
   fair.forget();
+  // Its players are newcomers to this copy, as they are to a recording
+  // of the game moved into.
+  for (uint32_t &since : remote_since_) since = 0;
   const int after = net_->local_slot;
   if (before >= 0 && before < GAME_PLAYERS) g.computer[before] = false;
   if (after >= 0 && after < GAME_PLAYERS) g.computer[after] = computer_driven;
@@ -299,6 +305,7 @@ void NetLink::read_match(uint32_t now) {
       g.new_arena = true;
     }
   }
+  read_teams();
   if (!net_->match_heard) return;
   net_->match_heard = 0;
   if (g.keeps_match()) return;
@@ -321,7 +328,12 @@ void NetLink::read_match(uint32_t now) {
     line.hits = w.hits[k];
     line.shots = w.shots[k];
     line.colour = g.players[k].colour;
+    line.team = g.teams.on() ? g.teams.team[k] : TEAM_NONE;
   }
+  // The teams' word came first on the same connection: their final scores.
+  host.teams_on = g.teams.on();
+  host.team_score[0] = g.teams.score[0];
+  host.team_score[1] = g.teams.score[1];
   g.follow_match(host, now);
 }
 
@@ -337,6 +349,9 @@ void NetLink::publish_match(uint32_t now) {
     net_->send_arena(m.number);
   }
   const bool changed = m.number != sent_number_ || phase != sent_phase_;
+  // The teams go just before the match, so that a copy that reads of the
+  // match's end has the teams' final scores already.
+  publish_teams(changed || now - sent_at_ >= 500);
   if (!changed && now - sent_at_ < 500) return;
   WireMatch w{};
   w.number = m.number;
@@ -355,4 +370,66 @@ void NetLink::publish_match(uint32_t now) {
   sent_number_ = m.number;
   sent_phase_ = phase;
   sent_at_ = now;
+}
+
+bool NetLink::refuses_team_hit(int sender, uint32_t now) {
+  // Friendly fire is off: an honest shooter's copy lets its shot pass
+  // through a teammate, so a hit from one is not believed.
+  if (sender < 0 || !game_.teammates(sender, game_.local_slot)) return false;
+  fair.log.refuse(sender, "teammate's hit", now);
+  return true;
+}
+
+void NetLink::read_teams() {
+  Game &g = game_;
+  // Teams only while every copy in the game plays them (a copy of the
+  // original protocol, or one that does not know teams, keeps the game a
+  // free-for-all); practice has nobody else.
+  // A newcomer's "ZRXTALK" may come a little after its first update: it
+  // counts against teams only once it has had time to say it speaks them.
+  bool allowed = true;
+  for (int k = 0; k < GAME_PLAYERS; ++k) {
+    g.team_ready[k] = g.offline || !net_->is_remote_slot(k) || net_->slot_talks(k, TALK_TEAM);
+    if (!net_->is_remote_slot(k)) {
+      remote_since_[k] = 0;
+      continue;
+    }
+    if (remote_since_[k] == 0) remote_since_[k] = now_ != 0 ? now_ : 1u;
+    const bool settled = static_cast<int32_t>(now_ - remote_since_[k]) >= static_cast<int32_t>(TEAM_TALK_WAIT_MS);
+    if (settled && !net_->slot_talks(k, TALK_TEAM)) allowed = false;
+  }
+  g.teams_allowed = g.offline || allowed;
+  if (g.offline || g.keeps_match()) {
+    net_->teams_heard = 0;
+    return;
+  }
+  // A keeper that does not speak teams plays a free-for-all.
+  if (!net_->slot_talks(g.match_keeper, TALK_TEAM)) {
+    g.follow_teams(Teams{});
+    return;
+  }
+  if (!net_->teams_heard) return;
+  net_->teams_heard = 0;
+  const WireTeams &w = net_->teams;
+  Teams keeper;
+  keeper.mode = w.mode == 2 ? TeamMode::On : w.mode == 1 ? TeamMode::HeldOff : TeamMode::FreeForAll;
+  keeper.locked = (w.flags & WIRE_XTEAM_LOCKED) != 0;
+  for (int k = 0; k < TEAM_SLOTS; ++k) keeper.team[k] = static_cast<int8_t>(w.team[k]) - 1;
+  keeper.score[0] = w.score[0];
+  keeper.score[1] = w.score[1];
+  g.follow_teams(keeper);
+}
+
+void NetLink::publish_teams(bool due) {
+  const Teams &t = game_.teams;
+  WireTeams w{};
+  w.mode = static_cast<uint8_t>(t.mode);
+  w.flags = t.locked ? WIRE_XTEAM_LOCKED : 0;
+  for (int k = 0; k < WIRE_SLOTS; ++k) w.team[k] = static_cast<uint8_t>(t.team[k] + 1);
+  w.score[0] = t.score[0];
+  w.score[1] = t.score[1];
+  const bool changed = std::memcmp(&w, &sent_teams_, sizeof w) != 0;
+  if (!changed && !due) return;
+  net_->send_teams(w);
+  sent_teams_ = w;
 }

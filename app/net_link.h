@@ -8,6 +8,7 @@
 
 #include "fair/claims.h"
 #include "game/outcomes.h"
+#include "net/wire.h"
 
 class Game;
 class NetState;
@@ -93,6 +94,15 @@ class NetLink {
   // The network state asks before it keeps another player's chat line.
   void hook_network();
   static bool gate_chat(void *link, int slot);
+  // Teams (game/teams.h): the keeper's word into the game, the keeper's
+  // teams out (when they changed, or due), a hit from a teammate refused.
+  void read_teams();
+  void publish_teams(bool due);
+  bool refuses_team_hit(int sender, uint32_t now);
+  WireTeams sent_teams_{};
+  // When each slot was first seen in play from elsewhere (0: not now).
+  uint32_t remote_since_[8] = {};
+  static constexpr uint32_t TEAM_TALK_WAIT_MS = 3000;
   uint32_t now_ = 0;
   uint16_t sent_number_ = 0;
   uint8_t sent_phase_ = 0xFF;

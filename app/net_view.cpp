@@ -16,7 +16,8 @@ enum : uint32_t {
   MATCH_AT = OBSTACLES_AT + NET_OBSTACLES * 6,    // 434
   SENDERS_AT = MATCH_AT + 52,                     // 486
   LINES_AT = SENDERS_AT + NET_CHAT_LINES * 2,     // 506
-  VIEW_END = LINES_AT + NET_CHAT_LINES * (WIRE_TEXT_WIDTH + 1),
+  TEAMS_AT = LINES_AT + NET_CHAT_LINES * (WIRE_TEXT_WIDTH + 1),  // 1516, version 2 on
+  VIEW_END = TEAMS_AT + 16,
 };
 static_assert(uint32_t(VIEW_END) == uint32_t(REPLAY_NET_VIEW_SIZE), "the network view's layout and its size differ");
 
@@ -86,6 +87,11 @@ void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE]) {
     c.bytes(s.name, 16);
     c.u16(s.shots);
     c.u16(s.hits);
+    // Version 2: the further extensions its "ZRXTALK" named.
+    uint32_t talks = 0;
+    for (int i = 0; i < WIRE_TALK_KINDS; ++i)
+      if (net.slot_talks(k, 1u << i)) talks |= 1u << i;
+    c.u8(talks);
   }
   c.p = view + GAME_AT;
   c.u16(net.local_slot);
@@ -125,6 +131,15 @@ void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE]) {
     std::strncpy(text, line, WIRE_TEXT_WIDTH);
     c.bytes(text, sizeof text);
   }
+  // Version 2: the keeper's teams as last heard.
+  const WireTeams &t = net.teams;
+  c.u8(net.teams_heard);
+  c.u8(t.mode);
+  c.u8(t.flags);
+  c.u8(0);
+  c.u16(t.score[0]);
+  c.u16(t.score[1]);
+  c.bytes(t.team, WIRE_SLOTS);
 }
 
 void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
@@ -147,6 +162,7 @@ void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
     s.name[15] = '\0';
     s.shots = r.u16();
     s.hits = r.u16();
+    net.talks_said[k] = r.u8();
   }
   r.p = view + GAME_AT;
   net.local_slot = r.u16();
@@ -185,4 +201,12 @@ void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
     r.bytes(line, WIRE_TEXT_WIDTH + 1);
     line[WIRE_TEXT_WIDTH] = '\0';
   }
+  WireTeams &t = net.teams;
+  net.teams_heard = r.u8();
+  t.mode = r.u8();
+  t.flags = r.u8();
+  r.u8();
+  t.score[0] = r.u16();
+  t.score[1] = r.u16();
+  r.bytes(t.team, WIRE_SLOTS);
 }

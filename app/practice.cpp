@@ -55,6 +55,7 @@ bool play_practice(Game &game, NetLink &link, const char *player_name, int compu
     h.slot_marks = g_slot_marks ? 1 : 0;
     h.score_limit = game.match.score_limit;
     h.time_limit = game.match.time_limit;
+    h.teams = game.teams.wanted ? 1 : 0;
     h.seed = start.seed;
     h.setup_ms = start.setup_ms;
     h.start_ms = first;

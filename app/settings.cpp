@@ -199,6 +199,7 @@ Settings read_settings(IniFile &ini) {
   // a file written before them stays as it was.
   s.score_limit = optional_number(ini, "scorelimit", MATCH_DEFAULT_SCORE_LIMIT, 0, 9999);
   s.time_limit = optional_number(ini, "timelimit", MATCH_DEFAULT_TIME_LIMIT, 0, 999);
+  s.teams = optional_number(ini, "teams", 0, 0, 2);
   if (ini.has_key("peers")) std::snprintf(s.peers, sizeof s.peers, "%s", ini.get_string("peers"));
   s.controls = read_controls(ini);
   s.marks = optional_number(ini, "marks", 1, 0, 1) != 0;

@@ -23,6 +23,9 @@ struct Settings {
   // The match a copy hosts: hits that win (0: none) and minutes (0: none).
   int score_limit;
   int time_limit;
+  // "teams": 2 splits the players of a game this copy hosts into two
+  // teams; 0 (the default) or 1 is every player for themselves.
+  int teams;
   // "key_<action>", "joystick", "joy_fire", "joy_stop", "joy_deadzone":
   // each read when present and never added, so a file without them keeps
   // its shape; a value that cannot be used gives that one the default.

@@ -4,7 +4,7 @@
 // real pictures from data.dat, at a fixed step (10 ms unless given) as fast
 // as the machine goes, and prints the figures the levels are tuned by.
 //
-//   armorlink_bot_match [ladder|drift|turret|cost|prepare|replay|all] [minutes] [seeds] [step ms]
+//   armorlink_bot_match [ladder|teams|drift|turret|cost|prepare|replay|all] [minutes] [seeds] [step ms]
 #include <time.h>
 
 #include <chrono>
@@ -46,10 +46,12 @@ class CountingOutcomes : public RuleOutcomes {
  public:
   void hit(Game &game, int shooter, int victim, uint32_t now) override {
     killed[victim] = true;
+    if (game.teammates(shooter, victim)) ++friendly;
     offline_outcomes().hit(game, shooter, victim, now);
   }
   void powerup_taken(Game &game, int slot, uint32_t now) override { offline_outcomes().powerup_taken(game, slot, now); }
   bool killed[GAME_PLAYERS] = {};
+  long friendly = 0;  // hits on a teammate, which the rules never let through
 };
 
 // Every 100 ms alive, where each tank is; a 3 s window of one life that
@@ -144,6 +146,42 @@ Result play_match(uint32_t seed, int tanks, const BotLevel *levels, int minutes)
   r.stuck = mobility.stuck;
   game->outcomes = &offline_outcomes();
   return r;
+}
+
+// Two against two at each level, in teams: the hits a minute the four
+// make, and how many landed on a teammate (none may).
+void teams(int minutes, int seeds) {
+  for (BotLevel level : {BotLevel::Easy, BotLevel::Normal, BotLevel::Hard}) {
+    long hits = 0, friendly = 0, shots = 0;
+    for (int seed = 1; seed <= seeds; ++seed) {
+      std::srand(static_cast<unsigned>(seed));
+      auto game = std::make_unique<Game>();
+      // The endless game: the teams' step runs, no match ends.
+      game->match.score_limit = 0;
+      game->match.time_limit = 0;
+      game->teams.wanted = true;
+      CountingOutcomes counting;
+      const BotLevel levels[4] = {level, level, level, level};
+      BotMatch match(*game, static_cast<uint32_t>(seed), 4, levels);
+      game->outcomes = &counting;
+      game->run_match(match.now, 0, 0);
+      const int frames = minutes * frames_per_minute;
+      for (int f = 1; f <= frames; ++f) {
+        match.step(step_ms);
+        game->run_match(match.now, step_ms, 0);
+      }
+      for (int s = 0; s < 4; ++s) {
+        hits += game->tank(s).hits;
+        shots += game->tank(s).shots;
+      }
+      friendly += counting.friendly;
+      game->outcomes = &offline_outcomes();
+    }
+    const double total_minutes = double(minutes) * seeds;
+    std::printf("teams 2 against 2, %-6s: %.1f hits/min (%ld hits, %ld shots in %d x %d min), %ld on a teammate\n",
+                bot_level_name(level), hits / total_minutes, hits, shots, seeds, minutes, friendly);
+    std::fflush(stdout);
+  }
 }
 
 double simulated_minutes_total = 0, wall_seconds_total = 0;
@@ -374,6 +412,7 @@ int main(int argc, char **argv) {
     std::printf("match runner: %.0f simulated minutes per second (2 tanks)\n",
                 simulated_minutes_total / wall_seconds_total);
   }
+  if (all || std::strcmp(what, "teams") == 0) teams(minutes, seeds);
   if (all || std::strcmp(what, "drift") == 0) drift(minutes, seeds);
   if (all || std::strcmp(what, "turret") == 0) turret(200);
   if (all || std::strcmp(what, "cost") == 0) cost(minutes);

@@ -237,7 +237,9 @@ void ComputerPlayers::look(int slot, Brain &b, const Game &game, uint32_t now) {
   int target = -1;
   double target_dist = 1e18;
   for (int i = 0; i < GAME_PLAYERS; ++i) {
-    if (i == slot || b.seen_at[i] == 0) continue;
+    // A teammate is never a target: its badge shows on the screen, and a
+    // shot would pass through it anyway.
+    if (i == slot || b.seen_at[i] == 0 || game.teammates(slot, i)) continue;
     const double d = distance(me.x, me.y, b.seen_x[i], b.seen_y[i]);
     if (d < target_dist) {
       target_dist = d;
@@ -335,9 +337,9 @@ void ComputerPlayers::look(int slot, Brain &b, const Game &game, uint32_t now) {
     }
   }
 
-  // Shots coming along its line.
+  // Shots coming along its line (a teammate's passes through).
   for (int i = 0; i < GAME_PLAYERS; ++i) {
-    if (i == slot) continue;
+    if (i == slot || game.teammates(slot, i)) continue;
     const SeenShot &sh = s->shots[i];
     if (!sh.flying) {
       b.shot_judged[i] = false;

@@ -7,6 +7,7 @@
 
 #include "game/match.h"
 #include "game/news.h"
+#include "game/teams.h"
 
 class RuleOutcomes;
 class ComputerInput;
@@ -245,6 +246,29 @@ class Game {
   // A new match: the tanks this copy runs start from nothing on a fresh
   // spawn, the others' totals become the new base.
   void start_match(uint16_t number, uint32_t now);
+
+  // Team deathmatch (game/teams.h). The keeper decides the teams: its
+  // "teams" setting asks for them, and they are on while every copy in the
+  // game can play them (teams_allowed, set each frame from the network;
+  // always in practice). Elsewhere the keeper's word comes in through
+  // follow_teams.
+  Teams teams;
+  bool teams_allowed = true;
+  // Set each frame from the network: the slots whose copies said they
+  // speak teams (this copy's own and the computer's always). Only those
+  // are put on a team, so that a newcomer of the original protocol, in
+  // the moment before it counts against teams, is nobody's teammate.
+  bool team_ready[GAME_PLAYERS] = {true, true, true, true, true, true, true, true};
+  // The keeper's step, once a frame from run_match: mode, newcomers placed,
+  // leavers' hits kept, the balance after a leave, the scores.
+  void tend_teams();
+  void follow_teams(const Teams &keeper);
+  bool teammates(int a, int b) const { return teams.teammates(a, b); }
+  // The organiser's tools, on the keeper (game/teams.h): false when this
+  // copy does not keep the match or teams are not on.
+  bool shuffle_teams(uint32_t seed);
+  bool swap_teams(int a, int b);
+  bool lock_teams(bool held);
   // ---- BEGIN rules block (movement, collisions, weapons, power-ups,
   // controls). Maintained by the rules helper; keep edits out of it. ----
   // --- rules: movement, weapons, power-ups ---

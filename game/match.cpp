@@ -27,6 +27,12 @@ bool Match::over(const uint16_t hits[MATCH_PLAYERS], const bool in_play[MATCH_PL
   return false;
 }
 
+bool Match::over_teams(const uint16_t score[2]) const {
+  if (phase != MatchPhase::Playing || endless()) return false;
+  if (time_limit != 0 && time_left_ms == 0) return true;
+  return score_limit != 0 && (score[0] >= score_limit || score[1] >= score_limit);
+}
+
 void Match::tick(uint32_t dt) {
   if (phase == MatchPhase::Playing) played_ms += dt;
   const bool counts_down = phase == MatchPhase::Results || time_limit != 0;
@@ -50,4 +56,12 @@ bool match_winner(const MatchLine table[MATCH_PLAYERS], int slot) {
   int places[MATCH_PLAYERS];
   match_places(table, places);
   return places[slot] == 1;
+}
+
+bool match_winner(const Match &m, int slot) {
+  if (!m.teams_on) return match_winner(m.table, slot);
+  if (slot < 0 || slot >= MATCH_PLAYERS || !m.table[slot].in_play) return false;
+  const int t = m.table[slot].team;
+  if (t < 0 || t > 1 || m.team_score[t] == 0) return false;
+  return m.team_score[t] >= m.team_score[1 - t];
 }

@@ -23,6 +23,7 @@ struct MatchLine {
   char name[16];
   uint16_t hits, shots;
   int colour;
+  int8_t team = -1;  // TEAM_NONE in a free-for-all
 };
 
 struct Match {
@@ -44,6 +45,9 @@ struct Match {
   MatchLine table[MATCH_PLAYERS] = {};
   uint32_t length_ms = 0;
   uint32_t ended_at = 0;
+  // The last match ended was played in teams, and the teams' final scores.
+  bool teams_on = false;
+  uint16_t team_score[2] = {};
 
   uint32_t limit_ms() const { return uint32_t(time_limit) * 60000u; }
   // A match with neither limit never ends: the endless game.
@@ -56,6 +60,8 @@ struct Match {
   // Whether the match is over given each slot's match hits (in_play
   // says which slots count): the score limit reached, or time up.
   bool over(const uint16_t hits[MATCH_PLAYERS], const bool in_play[MATCH_PLAYERS]) const;
+  // The same for a team match, given the two teams' scores.
+  bool over_teams(const uint16_t score[2]) const;
   // Counts time down by dt; the caller acts when it reaches 0.
   void tick(uint32_t dt);
 };
@@ -64,6 +70,8 @@ struct Match {
 // and the next place counts everyone before it (1, 1, 3). Slots not in
 // play get 0.
 void match_places(const MatchLine table[MATCH_PLAYERS], int places[MATCH_PLAYERS]);
-// Whether a slot won: in play, with the most hits of all (equal hits
+// Whether a slot won. In a team match: its team's score is the higher
+// (equal scores share the win, no hits no winner). Otherwise: in play, with the most hits of all (equal hits
 // share the win). A table with no hits at all has no winner.
 bool match_winner(const MatchLine table[MATCH_PLAYERS], int slot);
+bool match_winner(const Match &match, int slot);

@@ -18,7 +18,11 @@ void Game::end_match(uint32_t wall) {
     line.hits = match_hits(s);
     line.shots = match_shots(s);
     line.colour = players[s].colour;
+    line.team = teams.on() ? teams.team[s] : TEAM_NONE;
   }
+  match.teams_on = teams.on();
+  match.team_score[0] = teams.on() ? teams.score[0] : 0;
+  match.team_score[1] = teams.on() ? teams.score[1] : 0;
   match.length_ms = match.played_ms;
   match.ended_at = wall;
   match.phase = MatchPhase::Results;
@@ -27,6 +31,7 @@ void Game::end_match(uint32_t wall) {
 
 void Game::start_match(uint16_t number, uint32_t now) {
   match.begin(number);
+  teams.new_match();
   if (keeps_match() && new_arena_allowed) {
     lay_out_obstacles();
     new_arena = true;
@@ -60,6 +65,7 @@ void Game::run_match(uint32_t now, uint32_t dt, uint32_t wall) {
   for (int s = 0; s < GAME_PLAYERS; ++s) players += slot_in_play(s) ? 1 : 0;
   if (players >= 2 || match.phase == MatchPhase::Results) match.tick(dt);
   if (!keeps_match()) return;
+  tend_teams();
   if (match.phase == MatchPhase::Results) {
     if (match.time_left_ms == 0) start_match(static_cast<uint16_t>(match.number + 1), now);
     return;
@@ -70,7 +76,10 @@ void Game::run_match(uint32_t now, uint32_t dt, uint32_t wall) {
     in_play[s] = slot_in_play(s);
     hits[s] = match_hits(s);
   }
-  if (match.over(hits, in_play)) end_match(wall);
+  // In teams only the teams' scores count, however a player who changed
+  // sides made its hits.
+  const bool over = teams.on() ? match.over_teams(teams.score) : match.over(hits, in_play);
+  if (over) end_match(wall);
 }
 
 void Game::follow_match(const Match &host, uint32_t now) {
@@ -86,6 +95,9 @@ void Game::follow_match(const Match &host, uint32_t now) {
   match.number = host.number;
   if (host.phase == MatchPhase::Results) {
     std::memcpy(match.table, host.table, sizeof match.table);
+    match.teams_on = host.teams_on;
+    match.team_score[0] = host.team_score[0];
+    match.team_score[1] = host.team_score[1];
     match.length_ms = host.length_ms;
     match.ended_at = host.ended_at;
   }

@@ -227,9 +227,9 @@ int Game::shot_hits_tank(int slot) const {
   if (!shot_flies(t.shot_kind)) return -1;
   const PlacedMask shot = shot_mask(t, slot);
   if (shot.mask == nullptr) return -1;
-  // Nobody can hit their own tank.
+  // Nobody can hit their own tank; a shot passes through a teammate's.
   for (int i = 0; i < GAME_PLAYERS; ++i) {
-    if (i == slot || !slot_in_play(i)) continue;
+    if (i == slot || !slot_in_play(i) || teammates(slot, i)) continue;
     const Tank &victim = tank(i);
     if (!(victim.flags & TANK_ALIVE)) continue;
     if (overlap(shot, tank_mask(victim, i))) return i;

@@ -69,6 +69,8 @@ void NewsWatch::reset(const Game &game, uint32_t now) {
     seen.settled_at = now;
     if (seen.present) remember(game, s, seen);
   }
+  team_mode_ = game.teams.mode;
+  for (int s = 0; s < GAME_PLAYERS; ++s) team_[s] = game.teams.team[s];
   match_known_ = game.match_known();
   match_number_ = game.match.number;
   match_phase_ = game.match.phase;
@@ -197,6 +199,7 @@ void NewsWatch::listen(const Game &game, uint32_t now, News &news) {
     news.add(now, "%s%s %s now", host_gone ? "the host left: " : "", who, game.host_slot == me ? "host" : "hosts");
   }
   host_slot_ = game.host_slot;
+  tell_teams(game, now, news);
 
   const Match &m = game.match;
   if (!game.match_known() || m.endless()) {
@@ -204,7 +207,15 @@ void NewsWatch::listen(const Game &game, uint32_t now, News &news) {
   } else if (!match_known_) {
     match_known_ = true;
   } else if (m.phase != match_phase_ || m.number != match_number_) {
-    if (m.phase == MatchPhase::Results) {
+    if (m.phase == MatchPhase::Results && m.teams_on) {
+      const uint16_t a = m.team_score[0], b = m.team_score[1];
+      if (a == 0 && b == 0)
+        news.add(now, "match %u over without a hit", unsigned(m.number));
+      else if (a == b)
+        news.add(now, "match %u over: the teams share the win", unsigned(m.number));
+      else
+        news.add(now, "match %u over: the %s team wins", unsigned(m.number), team_name(a > b ? 0 : 1));
+    } else if (m.phase == MatchPhase::Results) {
       int winners = 0;
       for (int s = 0; s < GAME_PLAYERS; ++s) {
         if (!match_winner(m.table, s)) continue;
@@ -250,4 +261,25 @@ void NewsWatch::listen(const Game &game, uint32_t now, News &news) {
       std::memcpy(chat_lines_[j], game.chat.lines[j], sizeof chat_lines_[j]);
     }
   }
+}
+
+void NewsWatch::tell_teams(const Game &game, uint32_t now, News &news) {
+  const Teams &t = game.teams;
+  if (t.mode != team_mode_) {
+    if (t.mode == TeamMode::On)
+      news.add(now, "%s", "teams: triangle against square");
+    else if (t.mode == TeamMode::HeldOff)
+      news.add(now, "%s", "no teams: a copy here does not play them");
+    else if (team_mode_ == TeamMode::On)
+      news.add(now, "%s", "teams off: every player for themselves");
+  } else if (t.on()) {
+    char who[32];
+    for (int s = 0; s < GAME_PLAYERS; ++s) {
+      if (team_[s] < 0 || t.team[s] < 0 || team_[s] == t.team[s] || !seen_[s].present) continue;
+      label(game, s, who, sizeof who);
+      news.add(now, "%s moved to the %s team", who, team_name(t.team[s]));
+    }
+  }
+  team_mode_ = t.mode;
+  for (int s = 0; s < GAME_PLAYERS; ++s) team_[s] = t.team[s];
 }

@@ -44,6 +44,10 @@ class NewsWatch {
   void label(const Game &game, int slot, char *out, unsigned size) const;
   void pair(const Game &game, uint32_t now, News &news);
   void tell_hit(const Game &game, uint32_t now, News &news, int shooter, bool rocket, int victim);
+  // Teams coming on or held off, and a player sent over to the other team.
+  void tell_teams(const Game &game, uint32_t now, News &news);
+  TeamMode team_mode_ = TeamMode::FreeForAll;
+  int8_t team_[GAME_PLAYERS] = {};
 
   Seen seen_[GAME_PLAYERS] = {};
   uint16_t local_slot_ = 0xFFFF;

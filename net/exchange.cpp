@@ -220,6 +220,7 @@ bool NetState::slot_speaks_match(int k) const {
 
 bool NetState::slot_talks(int k, uint32_t talk) const {
   if (!is_remote_slot(k)) return false;
+  if (k < WIRE_SLOTS && talks_said[k] >= 0) return (static_cast<uint32_t>(talks_said[k]) & talk) == talk;
   const int c = slots[k].connection;
   return c >= 0 && c < max_players && (watch[c].talks & talk) == talk;
 }

@@ -371,7 +371,7 @@ namespace {
 // The messages the per-frame parser knows, for recognising an unfinished one.
 const WireMessage *const PARSED[] = {&WIRE_TPU, &WIRE_TIU,     &WIRE_PPU, &WIRE_PN, &WIRE_PIU,   &WIRE_HIT,
                                      &WIRE_PUU, &WIRE_PUTAKEN, &WIRE_PM,  &WIRE_XV, &WIRE_XMATCH, &WIRE_XARENA,
-                                     &WIRE_XMOVE, &WIRE_XTALK, &WIRE_XWN,   &WIRE_NCN};
+                                     &WIRE_XMOVE, &WIRE_XTALK, &WIRE_XWN,   &WIRE_NCN,  &WIRE_XTEAM};
 
 bool begins_unfinished(const uint8_t *data, int n) {
   for (const WireMessage *m : PARSED) {
@@ -510,6 +510,14 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
         match_heard = 1;
       }
       at += WIRE_XMATCH.length;
+    } else if (left >= WIRE_XTEAM.length && wire_begins(p, left, WIRE_XTEAM)) {
+      // Only the match's keeper decides the teams.
+      WireTeams heard;
+      if (slot && s == match_keeper() && wire_read_xteam(p, heard)) {
+        teams = heard;
+        teams_heard = 1;
+      }
+      at += WIRE_XTEAM.length;
     } else if (left >= WIRE_XARENA.length && wire_begins(p, left, WIRE_XARENA)) {
       NetObstacle arena[NET_OBSTACLES];
       uint16_t number = 0;

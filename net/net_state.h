@@ -185,6 +185,15 @@ class NetState {
   // The host's match and new arena, to every copy that speaks them.
   void send_match(const WireMatch &match);
   void send_arena(uint16_t number);
+  // The team extension (net/team_exchange.cpp): the keeper's teams, to
+  // every copy whose "ZRXTALK" named "team"; the keeper's word as last
+  // heard (teams_heard says it came since the link last read it). A
+  // network state fed from a recording keeps what each slot's "ZRXTALK"
+  // named in talks_said (-1: ask the connection).
+  void send_teams(const WireTeams &teams);
+  WireTeams teams = {};
+  uint8_t teams_heard = 0;
+  int32_t talks_said[WIRE_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
   // The watch extension (watching.cpp, net/wire.h). The frame loop sets
   // where this copy serves watchers (0: it serves none) and how many; what

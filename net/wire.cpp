@@ -423,3 +423,31 @@ bool wire_read_xwn(const uint8_t *in, uint8_t &served) {
   served = static_cast<uint8_t>(n);
   return true;
 }
+
+int wire_build_xteam(uint8_t *out, const WireTeams &t) {
+  start_message(out, WIRE_XTEAM);
+  wire_put_hex(out + WIRE_XTEAM_MODE, t.mode, 1);
+  wire_put_hex(out + WIRE_XTEAM_FLAGS, t.flags, 1);
+  for (int k = 0; k < WIRE_SLOTS; ++k) wire_put_hex(out + WIRE_XTEAM_SLOTS + k, t.team[k], 1);
+  for (int i = 0; i < 2; ++i) wire_put_hex(out + WIRE_XTEAM_SCORES + 4 * i, t.score[i], 4);
+  return WIRE_XTEAM.length;
+}
+
+bool wire_read_xteam(const uint8_t *in, WireTeams &t) {
+  WireTeams r{};
+  uint32_t v = 0;
+  if (!wire_get_hex(in + WIRE_XTEAM_MODE, 1, v) || v > 2) return false;
+  r.mode = static_cast<uint8_t>(v);
+  if (!wire_get_hex(in + WIRE_XTEAM_FLAGS, 1, v)) return false;
+  r.flags = static_cast<uint8_t>(v);
+  for (int k = 0; k < WIRE_SLOTS; ++k) {
+    if (!wire_get_hex(in + WIRE_XTEAM_SLOTS + k, 1, v) || v > 2) return false;
+    r.team[k] = static_cast<uint8_t>(v);
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (!wire_get_hex(in + WIRE_XTEAM_SCORES + 4 * i, 4, v)) return false;
+    r.score[i] = static_cast<uint16_t>(v);
+  }
+  t = r;
+  return true;
+}

@@ -124,7 +124,7 @@ enum WireTalk : uint32_t { TALK_WATCH = 1u << 0, TALK_TEAM = 1u << 1, TALK_SEAT 
 constexpr const char *WIRE_TALK_NAMES[] = {"watch", "team", "seat"};
 constexpr int WIRE_TALK_KINDS = 3;
 // What this copy says it speaks in its own "ZRXTALK".
-constexpr uint32_t WIRE_TALKS = TALK_WATCH;
+constexpr uint32_t WIRE_TALKS = TALK_WATCH | TALK_TEAM;
 // The host's match: sent when it changes and every half second.
 constexpr WireMessage WIRE_XMATCH{"ZRXMATCH", 8, 109};
 constexpr int WIRE_XMATCH_NUMBER = 8;        // 4 digits
@@ -201,6 +201,27 @@ constexpr int WIRE_XFEED_BODY_MAX = 0xFFFF;
 constexpr WireMessage WIRE_XWN{"ZRXWN  ", 5, 7};
 constexpr int WIRE_XWN_SERVED = 5;         // 2 digits
 
+// The team extension ("team" in "ZRXTALK"): the match keeper's teams, to
+// every copy that named it, when they change and every half second, just
+// before "ZRXMATCH". Mode 0 free-for-all, 1 teams asked for but held off
+// (a copy in the game does not speak them), 2 on; flags 1: locked; slot
+// k's team at 9 + k (0 none, 1 triangle, 2 square); the scores, 4 digits
+// each (the final ones while the results show).
+constexpr WireMessage WIRE_XTEAM{"ZRXTEAM", 7, 25};
+constexpr int WIRE_XTEAM_MODE = 7;      // 1 digit
+constexpr int WIRE_XTEAM_FLAGS = 8;     // 1 digit
+constexpr int WIRE_XTEAM_SLOTS = 9;     // 1 digit per slot
+constexpr int WIRE_XTEAM_SCORES = 17;   // team t's at 17 + 4t, 4 digits
+constexpr uint8_t WIRE_XTEAM_LOCKED = 1;
+
+// The teams as "ZRXTEAM" carries them.
+struct WireTeams {
+  uint8_t mode;
+  uint8_t flags;
+  uint8_t team[WIRE_SLOTS];  // 0 none, 1 triangle, 2 square
+  uint16_t score[2];
+};
+
 // A game as "ZRXGAME" carries it.
 struct WireRoom {
   uint32_t host;
@@ -265,7 +286,10 @@ int wire_build_xmove(uint8_t *out, uint32_t host, uint16_t port, uint8_t host_sl
 bool wire_read_xmove(const uint8_t *in, uint32_t &host, uint16_t &port, uint8_t &host_slot);
 int wire_build_xmatch(uint8_t *out, const WireMatch &match);
 int wire_build_xarena(uint8_t *out, uint16_t number, const NetObstacle obstacles[WIRE_OBSTACLES]);
-// Readers of the extensions; false when a field is not hex.
+int wire_build_xteam(uint8_t *out, const WireTeams &teams);
+// Readers of the extensions; false when a field is not hex (or, for the
+// teams, out of range).
+bool wire_read_xteam(const uint8_t *in, WireTeams &teams);
 bool wire_read_xmatch(const uint8_t *in, WireMatch &match);
 bool wire_read_xarena(const uint8_t *in, uint16_t &number, NetObstacle obstacles[WIRE_OBSTACLES]);
 // Whether an announcement names the extension.

@@ -42,6 +42,7 @@ uint32_t replay_write_header(const ReplayHeader &h, uint8_t *out) {
   std::memcpy(out + 36, h.name, 15);
   put16(out + 52, h.score_limit);
   put16(out + 54, h.time_limit);
+  out[56] = h.teams;
   replay_put32(out + 60, replay_checksum(out, 60));
   if (size == REPLAY_LAN_HEADER_SIZE) {
     out[64] = h.notice_count;
@@ -69,6 +70,7 @@ void replay_read_header(const uint8_t *in, ReplayHeader &h) {
   h.name[15] = '\0';
   h.score_limit = get16(in + 52);
   h.time_limit = get16(in + 54);
+  h.teams = in[56];
   if (get16(in + 10) == REPLAY_LAN_HEADER_SIZE) {
     h.notice_count = in[64];
     h.notice_alone_only = in[65];

@@ -16,12 +16,16 @@ enum : int {
 // (docs/replay-format.md); each frame records how it differs from the
 // frame before.
 enum : uint32_t {
-  REPLAY_NET_VIEW_SIZE = 1516,
+  // Version 1's view was the first 1516 bytes; version 2 adds the teams.
+  REPLAY_NET_VIEW_SIZE = 1532,
   // Changed bytes one apart cost three each (skip, count, byte).
   REPLAY_NET_DIFF_MAX = 3 * REPLAY_NET_VIEW_SIZE + 8,
 };
 enum : uint32_t {
-  REPLAY_VERSION = 1,
+  REPLAY_VERSION = 2,
+  // Version 1, from before teams, plays as a free-for-all: what version 2
+  // added reads as zero there.
+  REPLAY_VERSION_OLDEST = 1,
   REPLAY_HEADER_SIZE = 64,
   // A LAN game's header goes on with the panel's notice and a checksum.
   REPLAY_LAN_HEADER_SIZE = 64 + 8 + REPLAY_NOTICE_LINES * REPLAY_NOTICE_WIDTH + 4,
@@ -60,6 +64,7 @@ struct ReplayHeader {
   uint8_t slot_marks;    // 0 or 1
   uint16_t score_limit;  // the match's limits
   uint16_t time_limit;
+  uint8_t teams;         // version 2: the keeper's "teams=2" (practice: --teams) when set up
   uint32_t seed;         // the arena, the rules' dice, the computer's
   uint32_t setup_ms;     // game time when the game was set up
   uint32_t start_ms;     // game time just before its first frame

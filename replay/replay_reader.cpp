@@ -75,10 +75,10 @@ bool ReplayReader::load_bytes(const uint8_t *data, size_t size, const char *name
     return refuse(ReplayRefusal::NotRecording, name, "is not an Armorlink recording");
   if (size < 12) return refuse(ReplayRefusal::Cut, name, "is cut short: its header is incomplete");
   const unsigned version = unsigned(data[8] | data[9] << 8);
-  if (version != REPLAY_VERSION)
+  if (version < REPLAY_VERSION_OLDEST || version > REPLAY_VERSION)
     return refuse(ReplayRefusal::OtherVersion, name,
-                  "is a recording of format version %u; this Armorlink plays version %u", version,
-                  unsigned(REPLAY_VERSION));
+                  "is a recording of format version %u; this Armorlink plays versions %u to %u", version,
+                  unsigned(REPLAY_VERSION_OLDEST), unsigned(REPLAY_VERSION));
   const unsigned header_size = unsigned(data[10] | data[11] << 8);
   if (header_size != REPLAY_HEADER_SIZE && header_size != REPLAY_LAN_HEADER_SIZE)
     return refuse(ReplayRefusal::Damaged, name, "is damaged: its header does not add up");
@@ -92,7 +92,7 @@ bool ReplayReader::load_bytes(const uint8_t *data, size_t size, const char *name
   const bool practice = header.kind == REPLAY_KIND_PRACTICE && header.computers >= 1 && header.computers <= 7;
   if (!(practice || (lan && header.computers == 0)) || header_size != replay_header_size(header.kind) ||
       header.level > 2 || header.slot_marks > 1 || header.notice_count > REPLAY_NOTICE_LINES ||
-      header.notice_alone_only > 1)
+      header.notice_alone_only > 1 || header.teams > 1)
     return refuse(ReplayRefusal::Damaged, name, "is damaged: its header holds impossible values");
   static const bool ready = lzo_init() == LZO_E_OK;
   if (!ready) return refuse(ReplayRefusal::CannotRead, name, "cannot be unpacked here");

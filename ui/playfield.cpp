@@ -11,6 +11,7 @@
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
 #include "ui/news_feed.h"
+#include "ui/team_badges.h"
 
 char direction_letter(int dir) {
   switch (dir) {
@@ -124,7 +125,23 @@ void draw_own_ring(DirtyRects *dirty, BITMAP *back, const Game &game) {
   if (x1 <= x2 && y1 <= y2) dirty->add_corners(x1, y1, x2, y2);
 }
 
-void draw_tank(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot, int circle_colour) {
+// The team's shape on the tank's top left corner, over its track, clear
+// of the number in its middle; kept inside the arena like the own ring.
+void draw_badge(DirtyRects *dirty, BITMAP *back, const Tank &t, int team) {
+  const int x = static_cast<int>(t.x) - 16, y = static_cast<int>(t.y) - 16;
+  const int cl = back->cl, ct = back->ct, cr = back->cr, cb = back->cb;
+  set_clip_rect(back, 5, 5, 604, 504);
+  draw_team_badge(back, x, y, team, TEAM_BADGE_TANK);
+  set_clip_rect(back, cl, ct, cr - 1, cb - 1);
+  int x1 = x, y1 = y, x2 = x + TEAM_BADGE_TANK - 1, y2 = y + TEAM_BADGE_TANK - 1;
+  x1 = x1 < 5 ? 5 : x1;
+  y1 = y1 < 5 ? 5 : y1;
+  x2 = x2 > 604 ? 604 : x2;
+  y2 = y2 > 504 ? 504 : y2;
+  if (x1 <= x2 && y1 <= y2) dirty->add_corners(x1, y1, x2, y2);
+}
+
+void draw_tank(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot, int circle_colour, int team) {
   char name[32];
   std::snprintf(name, sizeof name, "tank%c%i", direction_letter(t.facing), slot);
   const Sprite *s = g_sprites->find_sprite(name);
@@ -139,6 +156,7 @@ void draw_tank(DirtyRects *dirty, BITMAP *back, const Tank &t, int slot, int cir
   // Nobody else sees an invisible tank; its own player sees it unmarked,
   // as it would show if it could be seen.
   if (g_slot_marks && !(t.flags & TANK_INVISIBLE)) draw_mark(dirty, back, t, slot);
+  if (team != TEAM_NONE && !(t.flags & TANK_INVISIBLE)) draw_badge(dirty, back, t, team);
 }
 
 }  // namespace
@@ -162,12 +180,12 @@ void GameScreen::draw_playfield(const Game &game, BITMAP *back) {
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     const Tank &t = game.players[i];
     if ((t.flags & TANK_ALIVE) && i != me && game.slot_in_play(i) && !(t.flags & TANK_INVISIBLE)) {
-      draw_tank(dirty, back, t, i, t.colour);
+      draw_tank(dirty, back, t, i, t.colour, game.teams.on() ? game.teams.team[i] : TEAM_NONE);
     }
   }
   // A player always sees its own tank, invisible or not.
   if (joined && (game.local.flags & TANK_ALIVE)) {
     draw_own_ring(dirty, back, game);
-    draw_tank(dirty, back, game.local, me, game.players[me].colour);
+    draw_tank(dirty, back, game.local, me, game.players[me].colour, game.teams.on() ? game.teams.team[me] : TEAM_NONE);
   }
 }

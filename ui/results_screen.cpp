@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
+#include "ui/team_badges.h"
 #include "ui/text_fit.h"
 
 namespace {
@@ -62,7 +63,7 @@ int results_texts(const Game &game, PanelText *out) {
     for (int s = 0; s < MATCH_PLAYERS; ++s) {
       if (places[s] != place) continue;
       const MatchLine &line = m.table[s];
-      const bool won = match_winner(m.table, s);
+      const bool won = match_winner(m, s);
       // Every player in their own colour, as their tank, lightened where
       // it would not read on the black (the slot-1 blue).
       const int colour = readable_shade(line.colour);
@@ -70,6 +71,8 @@ int results_texts(const Game &game, PanelText *out) {
       char ordinal[8];
       place_text(place, ordinal, sizeof ordinal);
       add_text(out, &count, kPlaceX, y, "kelmor26", colour, TEXT_LEFT, "%s", ordinal);
+      if (m.teams_on && line.team != TEAM_NONE)
+        add_team_badge(out, &count, kPlayerX - 4 - TEAM_BADGE_PANEL, y + 6, line.team, TEAM_BADGE_PANEL);
       // The slot's number, as on the tank and in the panel, tells the
       // player from the place; a long name takes a smaller size, or is cut.
       char player[24];
@@ -88,6 +91,13 @@ int results_texts(const Game &game, PanelText *out) {
                accuracy_percent(line.hits, line.shots));
       if (won) add_text(out, &count, kPercentRight, y + 18, "kelmor14", colour, TEXT_RIGHT, "WINNER");
     }
+  }
+  if (m.teams_on) {
+    // The teams' scores, each after its shape, and which team won.
+    add_team_badge(out, &count, 200, 412, TEAM_TRIANGLE, TEAM_BADGE_PANEL + 4);
+    add_text(out, &count, 226, 405, "kelmor32", white, TEXT_LEFT, "%u", unsigned(m.team_score[0]));
+    add_team_badge(out, &count, 330, 412, TEAM_SQUARE, TEAM_BADGE_PANEL + 4);
+    add_text(out, &count, 356, 405, "kelmor32", white, TEXT_LEFT, "%u", unsigned(m.team_score[1]));
   }
   char left[16];
   format_match_time(m.time_left_ms, left, sizeof left);

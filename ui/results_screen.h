@@ -12,7 +12,8 @@
 
 class Game;
 
-enum { RESULTS_TEXTS_MAX = 3 + 8 * 6 };
+// Teams add a badge per row, and each team's shape and score.
+enum { RESULTS_TEXTS_MAX = 3 + 8 * 6 + 8 + 5 };
 
 int results_texts(const Game &game, PanelText *out);
 // "m:ss", rounded up to the second, as the panel's clock counts down.

@@ -16,6 +16,7 @@
 #include "support/services.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
+#include "ui/team_badges.h"
 #include "ui/text_fit.h"
 
 static_assert(3 + GAME_PLAYERS * 4 + Game::NOTICE_LINES <= PANEL_TEXTS_MAX, "the panel's texts do not fit");
@@ -148,13 +149,20 @@ void ranking_order(const Game &game, int order[8]) {
 int status_panel_texts(const Game &game, PanelText *out) {
   int count = 0;
   const int white = makecol(255, 255, 255);
-  add_text(out, &count, kHeading.x, PANEL_AREA_Y, kHeading.font_name, white, TEXT_LEFT, "Scores");
+  if (!add_team_head(game, out, &count))
+    add_text(out, &count, kHeading.x, PANEL_AREA_Y, kHeading.font_name, white, TEXT_LEFT, "Scores");
   for (int i = 0; i < GAME_PLAYERS; ++i) {
     if (!slot_listed(game, i)) continue;
     const int y = 65 + 55 * i;
     const int colour = readable_shade(game.players[i].colour);
     const Tank &t = i == game.local_slot ? game.local : game.players[i];
-    add_name(out, &count, kName.x, y - 25, kName.font_name, colour, game, i, PANEL_AREA_RIGHT - 2 - kName.x);
+    // In teams the team's shape ends the name's line.
+    const int team = game.teams.on() ? game.teams.team[i] : TEAM_NONE;
+    const int badge_room = team != TEAM_NONE ? TEAM_BADGE_PANEL + 4 : 0;
+    add_name(out, &count, kName.x, y - 25, kName.font_name, colour, game, i,
+             PANEL_AREA_RIGHT - 2 - kName.x - badge_room);
+    if (team != TEAM_NONE)
+      add_team_badge(out, &count, PANEL_AREA_RIGHT - 2 - TEAM_BADGE_PANEL, y - 19, team, TEAM_BADGE_PANEL);
     // This match's counts (a copy of the original protocol keeps its totals).
     add_text(out, &count, kCounts.x, y, kCounts.font_name, colour, TEXT_LEFT, "Hits: %i", game.match_hits(i));
     add_text(out, &count, kShots.x, y, kShots.font_name, colour, TEXT_LEFT, "Shots: %i", game.match_shots(i));
@@ -237,6 +245,8 @@ int rankings_texts(const Game &game, PanelText *out) {
     // Up to the hits, right-aligned at 400.
     add_name(out, &count, 200, y, "kelmor26", colour, game, s, 160);
     add_text(out, &count, 400, y, "kelmor26", colour, TEXT_RIGHT, "%i", game.players[s].hits);
+    if (game.teams.on() && game.teams.team[s] != TEAM_NONE)
+      add_team_badge(out, &count, 410, y + 6, game.teams.team[s], TEAM_BADGE_PANEL);
   }
   // Who hit the own tank (once the news has paired the hit with its
   // shooter), and the whole seconds to its return.
@@ -263,6 +273,10 @@ int rankings_texts(const Game &game, PanelText *out) {
 void draw_panel_texts(BITMAP *back, const PanelText *texts, int count) {
   for (int i = 0; i < count; ++i) {
     const PanelText &t = texts[i];
+    if (is_team_badge(t)) {
+      draw_badge_text(back, t);
+      continue;
+    }
     ALFONT_FONT *f = g_fonts->find_font(t.font_name);
     if (f == nullptr) continue;
     switch (t.align) {

@@ -22,8 +22,9 @@ struct PanelText {
 enum {
   // "Scores", the match's two lines, four lines per player, the notice
   // (Game::NOTICE_LINES) and the own row's arrow.
-  PANEL_TEXTS_MAX = 3 + 8 * 4 + 8 + 1,
-  RANKINGS_TEXTS_MAX = 3 + 8 * 2 + 1,  // heading, hitter, footer, two per row and the own arrow
+  // Teams add a badge per player and two shapes and scores at the head.
+  PANEL_TEXTS_MAX = 3 + 8 * 4 + 8 + 1 + 8 + 4,
+  RANKINGS_TEXTS_MAX = 3 + 8 * 2 + 1 + 8,  // heading, hitter, footer, two per row and the own arrow; badges
   NOTICE_LINE_H = 15,              // the notice's line spacing
   NOTICE_BOTTOM = 545,             // the panel's lowest pixel row, plus one
   // The match's two lines sit at the panel's foot, under the notice,

@@ -114,6 +114,8 @@ TEST(CommandLine, EveryRefusal) {
       {{"--bot", "easy", "--name", "tab\there"}, "1 to 15 printable characters"},
       // refusals: options that do not go together
       {{"--name", "Solo"}, "--name goes with --bot"},
+      {{"--teams"}, "--teams goes with -p"},
+      {{"-p", "--teams", "--teams"}, "--teams given twice"},
       {{"-p", "--bot", "easy"}, "cannot be used together"},
       {{"-p", "2", "-s", "10.0.0.1"}, "takes no -s"},
   };
@@ -204,3 +206,24 @@ TEST(CommandLine, ServerAddressesAndNames) {
 }
 
 }  // namespace
+
+TEST(CommandLine, TeamsInPractice) {
+  const struct {
+    std::vector<const char *> args;
+    int bots, level;
+  } cases[] = {
+      {{"-p", "3", "hard", "--teams"}, 3, kBotHard},
+      {{"--teams", "-p"}, 0, -1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE("armorlink" + joined(c.args));
+    const CommandLine cl = parse(c.args);
+    ASSERT_TRUE(cl.ok) << cl.error;
+    EXPECT_TRUE(cl.practice_teams);
+    EXPECT_EQ(cl.practice_bots, c.bots);
+    EXPECT_EQ(cl.bot_level, c.level);
+  }
+  EXPECT_FALSE(parse({"-p"}).practice_teams);
+  // A count after --teams is a stray word, not practice's.
+  EXPECT_FALSE(parse({"-p", "--teams", "5"}).ok);
+}

@@ -79,3 +79,28 @@ TEST_F(MatchRecordWorld, AJoinerDuringTheResultsWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MatchRecordWorld, ATeamMatchAddsTheTeamAndBothScoresAtTheEnd) {
+  struct Case {
+    bool teams;
+    const char *line;
+  } cases[] = {
+      {false, ",1,60,1,Keeper,3,5\n"},
+      {true, ",1,60,1,Keeper,3,5,square,4,3\n"},
+  };
+  for (const Case &c : cases) {
+    std::remove("results.csv");
+    Match m = keeper_says(MatchPhase::Results);
+    m.teams_on = c.teams;
+    m.table[1].team = c.teams ? TEAM_SQUARE : TEAM_NONE;
+    m.team_score[0] = 4;
+    m.team_score[1] = 3;
+    MatchRecord::append_results(m);
+    const std::string csv = results();
+    EXPECT_NE(csv.find(c.line), std::string::npos) << csv;
+  }
+}
+
+}  // namespace

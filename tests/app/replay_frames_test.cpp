@@ -291,3 +291,88 @@ TEST_F(ReplayFrames, ABurstOfChatKeysPlaysAgainTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The teams as the screen shows them: who plays for which, and the scores.
+uint64_t team_hash(const Game &game) {
+  uint64_t h = state_hash(game);
+  const Teams &t = game.teams;
+  const int v[] = {int(t.mode), t.score[0], t.score[1], t.team[0], t.team[1], t.team[2], t.team[3], t.team[4], t.team[5]};
+  for (int x : v) h = (h ^ uint64_t(uint32_t(x))) * 0x100000001b3ULL;
+  return h;
+}
+
+// A practice game in teams, recorded, plays again with the same teams and
+// scores; the same recording marked as version 1 (from before teams) plays
+// as the free-for-all such a recording holds.
+TEST_F(ReplayFrames, ATeamGamePlaysAgainInItsTeamsAndAnOlderRecordingWithout) {
+  const char *path = scratch_path("teams.alr");
+  std::vector<uint64_t> played;
+  {
+    auto game = std::make_unique<Game>();
+    NetLink link(*game);
+    game->teams.wanted = true;
+    PracticeStart start{SEED, 5, BotLevel::Hard, "Tester", SETUP_MS};
+    set_up_practice(*game, link, start);
+    game->computer[0] = true;
+    ComputerPlayers brains(SEED, BotLevel::Hard);
+    for (int s = 0; s < GAME_PLAYERS; ++s) brains.set_level(s, BotLevel::Hard);
+    ReplayWriter writer;
+    ReplayHeader h = header();
+    h.teams = 1;
+    ASSERT_TRUE(writer.open(path, h));
+    BotFeed feed(brains, writer);
+    FrameRunner runner(*game, link, false, false);
+    runner.seeded = true;
+    runner.seed = SEED;
+    runner.begin(START_MS);
+    for (int f = 1; f <= 3000; ++f) {
+      runner.run(feed, false);
+      if (f % 100 == 0) played.push_back(team_hash(*game));
+    }
+    writer.close();
+    EXPECT_TRUE(game->teams.on());
+    EXPECT_GT(game->teams.score[0] + game->teams.score[1], 0) << "no team scored: the game tests too little";
+  }
+  for (uint16_t version : {uint16_t(REPLAY_VERSION), uint16_t(1)}) {
+    SCOPED_TRACE(version);
+    if (version == 1) {
+      // What a version 1 header holds: no teams byte, its checksum made good.
+      std::FILE *f = std::fopen(path, "r+b");
+      ASSERT_NE(f, nullptr);
+      uint8_t head[REPLAY_HEADER_SIZE];
+      ASSERT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+      head[8] = 1;
+      head[9] = 0;
+      head[56] = 0;
+      replay_put32(head + 60, replay_checksum(head, 60));
+      std::fseek(f, 0, SEEK_SET);
+      std::fwrite(head, 1, sizeof head, f);
+      std::fclose(f);
+    }
+    ReplayReader reader;
+    ASSERT_TRUE(reader.load_file(path)) << reader.message;
+    auto game = std::make_unique<Game>();
+    NetLink link(*game);
+    RecordedFeed feed(reader);
+    set_up_replay(*game, link, feed);
+    FrameRunner runner(*game, link, false, false);
+    runner.seeded = true;
+    runner.seed = reader.header.seed;
+    runner.begin(reader.header.start_ms);
+    std::vector<uint64_t> replayed;
+    while (feed.index < reader.frame_count) {
+      runner.run(feed, false);
+      if (feed.index % 100 == 0) replayed.push_back(team_hash(*game));
+    }
+    ASSERT_EQ(replayed.size(), played.size());
+    if (version == REPLAY_VERSION) {
+      for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(replayed[i], played[i]) << "second " << i + 1;
+    } else {
+      EXPECT_FALSE(game->teams.on()) << "a version 1 recording is a free-for-all";
+    }
+  }
+}
+
+}  // namespace

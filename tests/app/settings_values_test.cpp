@@ -37,6 +37,7 @@ int broadcast_port(const Settings &s) { return s.broadcast_port; }
 int score_limit(const Settings &s) { return s.score_limit; }
 int time_limit(const Settings &s) { return s.time_limit; }
 int replays(const Settings &s) { return s.replays; }
+int teams(const Settings &s) { return s.teams; }
 int marks(const Settings &s) { return s.marks ? 1 : 0; }
 int joystick(const Settings &s) { return s.controls.pad.joystick; }
 int deadzone(const Settings &s) { return s.controls.pad.deadzone; }
@@ -66,6 +67,8 @@ const ValueCase kCases[] = {
     {"scorelimit=ten", "scorelimit=10", score_limit, 10},
     {"timelimit=-5", "timelimit=10", time_limit, 10},
     {"replays=many", "replays=20", replays, 20},
+    {"teams=2", "teams=2", teams, 2},
+    {"teams=3", "teams=0", teams, 0},
     {"marks=0", "marks=0", marks, 0},
     {"marks=2", "marks=1", marks, 1},
     {"joystick=x", "joystick=1", joystick, 1},
