@@ -8,7 +8,8 @@
 # of the hits the computer players give it. Each copy refuses each lie in
 # its log; the tank is taken to be where it last stood outside the
 # obstacle, the power-up stays on the field, a few chat lines a second
-# show, and the match's lines in results.csv mark the cheat.
+# show, and the match's lines in results.csv mark the cheat; a score it
+# claims with shots to match counts only as far as deaths back it.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -18,10 +19,10 @@ rig_init "$1" "$2" 3
 rig_peer_init "$2"
 host=$(rig_addr 1)
 out=$RIG_DIR/peer3.out
-# A quick roll for the power-up on the host; a score limit the honest
-# players do not reach in the test, which the cheat's claimed score ends.
-printf 'fps=250\nscorelimit=40\n' >"$RIG_DIR/p1/armorlink.ini"
-printf 'fps=100\nscorelimit=40\n' >"$RIG_DIR/p2/armorlink.ini"
+# A quick roll for the power-up on the host; a score limit the computer
+# players reach soon after the checks, mostly on the cheat's tank.
+printf 'fps=250\nscorelimit=10\n' >"$RIG_DIR/p1/armorlink.ini"
+printf 'fps=100\nscorelimit=10\n' >"$RIG_DIR/p2/armorlink.ini"
 rig_start_bot 1 --bot hard
 rig_log_wait 1 "^hosting a game" 20 || e2e_fail "copy 1 does not host: $(cat "$RIG_DIR/p1/game.out")"
 rig_start_bot 2 --bot hard -s "$host"
@@ -91,22 +92,24 @@ e2e_log "the power-up from afar: refused, it stays on the field"
 # The computer players shoot the peer's tank, which never dies.
 both_log "slot 3 ignores hits" 25 || e2e_fail "a copy did not find the player who ignores hits: $(grep -c '^hit given to' "$RIG_DIR/p1/game.out") + $(grep -c '^hit given to' "$RIG_DIR/p2/game.out") hits given"
 e2e_log "the player who ignores hits: found by both copies"
-# A claimed score (no more hits than shots) ends the match.
+# A claimed score with shots to match: no deaths back it, so it counts for
+# nothing and wins nothing; the computer players end the match.
 rig_peer_say 3 "shots 40"
 rig_peer_say 3 "hits 40"
-results_marked() { grep -q ',Cheat,40,40,ignores hits$' "$RIG_DIR/p$1/results.csv" 2>/dev/null; }
-e2e_poll 10 results_marked 1 || e2e_fail "copy 1's results.csv does not mark the cheat: $(cat "$RIG_DIR/p1/results.csv" 2>&1)"
+results_marked() { grep -Eq ',Cheat,([0-9]|[1-3][0-9]),40,ignores hits$' "$RIG_DIR/p$1/results.csv" 2>/dev/null; }
+e2e_poll 40 results_marked 1 || e2e_fail "copy 1's results.csv does not mark the cheat: $(cat "$RIG_DIR/p1/results.csv" 2>&1)"
 e2e_poll 5 results_marked 2 || e2e_fail "copy 2's results.csv does not mark the cheat: $(cat "$RIG_DIR/p2/results.csv" 2>&1)"
+grep -q '^[^,]*,[0-9]*,[0-9]*,1,Cheat,' "$RIG_DIR/p1/results.csv" && e2e_fail "the cheat won a match on its claimed score"
 grep -v ',Cheat,' "$RIG_DIR/p1/results.csv" | grep -q 'ignores hits' && e2e_fail "an honest player is marked"
 
 # Into an obstacle at a tank's speed: an obstacle with room to its west.
-# The tank comes back beside it first (a respawn may be anywhere).
+# The tank comes back beside it first: dead for the respawn delay, so
+# that it may come back anywhere.
 read -r ox oy <<<"$(grep -m1 '^[0-9]* OBSTACLES' "$out" | tr ' ' '\n' | awk -F, 'NF == 4 && $1 % 2 == 1 && $3 >= 100 { print $3, $4; exit }')"
 [ -n "$ox" ] || e2e_fail "no obstacle with room beside it: $(grep OBSTACLES "$out")"
 rig_peer_say 3 "flags 0"
-sleep 0.3
+sleep 5.2
 rig_peer_say 3 "pos $((ox - 60)) $oy"
-sleep 0.3
 rig_peer_say 3 "flags 1"
 sleep 0.5
 rig_peer_say 3 "walk $ox $oy"
