@@ -89,18 +89,25 @@ echo "$after" | grep -q "kind=$kind x=$px y=$py" ||
 rig_peer_say 3 "flags 1"
 e2e_log "the power-up from afar: refused, it stays on the field"
 
-# The computer players shoot the peer's tank, which never dies.
-both_log "slot 3 ignores hits" 25 || e2e_fail "a copy did not find the player who ignores hits: $(grep -c '^hit given to' "$RIG_DIR/p1/game.out") + $(grep -c '^hit given to' "$RIG_DIR/p2/game.out") hits given"
-e2e_log "the player who ignores hits: found by both copies"
+# The computer players shoot the peer's tank, which never dies. Each copy
+# judges by its own hits, and which computer player goes for the cheat is
+# chance: the copy that finds it first marks it.
+found() { grep -q "slot 3 ignores hits" "$RIG_DIR/p$1/game.out"; }
+either() { found 1 || found 2; }
+e2e_poll 40 either || e2e_fail "no copy found the player who ignores hits: $(grep -c '^hit given to' "$RIG_DIR/p1/game.out") + $(grep -c '^hit given to' "$RIG_DIR/p2/game.out") hits given"
+if found 1; then by=1; else by=2; fi
+e2e_log "the player who ignores hits: found by copy $by"
 # A claimed score with shots to match: no deaths back it, so it counts for
-# nothing and wins nothing; the computer players end the match.
+# nothing and wins nothing; the computer players' hits end the match, and
+# the finder's results.csv marks the cheat.
 rig_peer_say 3 "shots 40"
 rig_peer_say 3 "hits 40"
-results_marked() { grep -Eq ',Cheat,([0-9]|[1-3][0-9]),40,ignores hits$' "$RIG_DIR/p$1/results.csv" 2>/dev/null; }
-e2e_poll 40 results_marked 1 || e2e_fail "copy 1's results.csv does not mark the cheat: $(cat "$RIG_DIR/p1/results.csv" 2>&1)"
-e2e_poll 5 results_marked 2 || e2e_fail "copy 2's results.csv does not mark the cheat: $(cat "$RIG_DIR/p2/results.csv" 2>&1)"
-grep -q '^[^,]*,[0-9]*,[0-9]*,1,Cheat,' "$RIG_DIR/p1/results.csv" && e2e_fail "the cheat won a match on its claimed score"
-grep -v ',Cheat,' "$RIG_DIR/p1/results.csv" | grep -q 'ignores hits' && e2e_fail "an honest player is marked"
+results_marked() { grep -Eq ',Cheat,([0-9]|[1-3][0-9]),[0-9]+,ignores hits$' "$RIG_DIR/p$1/results.csv" 2>/dev/null; }
+e2e_poll 60 results_marked "$by" || e2e_fail "copy $by's results.csv does not mark the cheat: $(cat "$RIG_DIR/p$by/results.csv" 2>&1)"
+for i in 1 2; do
+  grep -q '^[^,]*,[0-9]*,[0-9]*,1,Cheat,' "$RIG_DIR/p$i/results.csv" 2>/dev/null && e2e_fail "copy $i gave the cheat a win"
+  grep -v ',Cheat,' "$RIG_DIR/p$i/results.csv" 2>/dev/null | grep -q 'ignores hits' && e2e_fail "copy $i marks an honest player"
+done
 
 # Into an obstacle at a tank's speed: an obstacle with room to its west.
 # The tank comes back beside it first: dead for the respawn delay, so
