@@ -230,6 +230,7 @@ int watch_game(const char *address, const Settings &settings, bool headless) {
   }
   Game *game = new Game();
   game->headless = headless;
+  game->watcher = true;
   NetLink *link = new NetLink(*game);
   WatchClient *client = new WatchClient();
   FeedReader *reader = new FeedReader();
