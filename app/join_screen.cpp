@@ -17,6 +17,7 @@
 #include "platform/window_hooks.h"
 #include "support/services.h"
 #include "app/settings.h"
+#include "app/watch_session.h"
 #include "ui/name_entry.h"
 #include "ui/text_fit.h"
 #include "ui/search_screen.h"
@@ -63,17 +64,35 @@ void show_notice(const char *first, const char *second) {
 }  // namespace
 
 bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings,
-                 const char *name, void (*report)(const char *line)) {
+                 const char *name, void (*report)(const char *line), WatchLine *line) {
   uint32_t peers[ROOM_PEERS];
   const int peer_count = resolve_peers(settings.peers, peers);
   for (int failures = 0; !close_requested(); ++failures) {
     if (failures > 0) link.renew();
     link.net().set_peers(peers, peer_count);
-    const bool hosting = failures >= kJoinAttempts;
-    if (!hosting) {
+    // The turn in a full game's line came: its host is known, and a slot
+    // free now is gone again soon.
+    const bool turn = line != nullptr && line->turn;
+    const bool hosting = !turn && failures >= kJoinAttempts;
+    if (turn) {
+      std::snprintf(game->server_address, sizeof game->server_address, "%s", line->host);
+      game->server_port = int16_t(line->port);
+      // What a search's answer would have set.
+      NetState &net = link.net();
+      std::snprintf(net.server_address, sizeof net.server_address, "%s", line->host);
+      net.game_port = line->port;
+      net.host_slot = line->host_slot;
+    } else if (!hosting) {
       const bool found = server_address == nullptr
                              ? search_for_server(game, link.net(), settings.broadcast_port)
                              : search_for_server_at(game, link.net(), server_address, settings.broadcast_port);
+      if (close_requested()) return false;
+      // A full game answers no search: this copy waits in its line rather
+      // than host a game of its own beside it.
+      if (!found && line != nullptr && full_game_heard(server_address, settings, *line)) {
+        report("the game is full; waiting in its line as a watcher");
+        return false;
+      }
       // Nobody answered: this copy hosts, and its notice says how to reach it.
       if (!found) link.note_hosting_alone(game->game_time());
       if (close_requested()) return false;
@@ -83,11 +102,25 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
     // After the last failure the address stays "0.0.0.0": a game of its own.
     if (link.net().join(game->server_address, uint16_t(game->server_port), name)) {
       link.take_connection(name);
+      if (line != nullptr) line->turn = false;
       return true;
     }
+    // Another copy took the slot first (one of the original protocol knows
+    // no line): back into the line, with the time waited so far.
+    if (turn) {
+      line->turn = false;
+      line->full = true;
+      report("the free slot was taken first; back in the line");
+      return false;
+    }
     // A full game says so at once: searching again would find the same
-    // full game, so this copy hosts and the others find it.
+    // full game, so this copy waits in its line, or hosts and the others
+    // find it.
     const bool full = link.net().join_turned_away;
+    if (full && line != nullptr && full_game_heard(server_address, settings, *line)) {
+      report("the game is full; waiting in its line as a watcher");
+      return false;
+    }
     if (full) failures = kJoinAttempts - 1;
     char line[200];
     const bool last = failures + 1 >= kJoinAttempts;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <chrono>
+#include <thread>
 
 #include "app/frame_loop.h"
 #include "app/lan_game.h"
@@ -35,6 +37,9 @@ constexpr uint32_t ASK_ROUND_MS = 1200;
 constexpr uint32_t ASK_AGAIN_MS = 300;
 // A member that took the connection but sends no feed this long is left.
 constexpr uint32_t FIRST_FRAME_MS = 3000;
+// How long a copy that found no game to join asks whether a full one is
+// there: a full game does not answer the search.
+constexpr uint32_t FULL_ROUND_MS = 700;
 
 void say(bool headless, const char *line) {
   std::fprintf(headless ? stdout : stderr, headless ? "%s\n" : "armorlink: %s\n", line);
@@ -124,7 +129,7 @@ class WatchFeed : public FrameFeed {
 // Finds a member that serves and connects to it; says once why not while
 // it keeps looking. False when a close was requested meanwhile.
 bool find_feed(WatchClient &client, FeedReader &reader, const char *address, const Settings &settings,
-               bool headless) {
+               bool headless, const WatchLine *line, uint32_t waited_ms) {
   int said = -1;
   for (;;) {
     const uint32_t began = g_clock->elapsed_ms();
@@ -150,8 +155,9 @@ bool find_feed(WatchClient &client, FeedReader &reader, const char *address, con
           client.offers[kept++] = client.offers[i];
       client.offer_count = kept;
     }
-    const int pick = pick_watch_server(client.offers, client.offer_count);
-    if (pick >= 0 && client.connect(pick)) {
+    const int pick = line != nullptr ? pick_line_keeper(client.offers, client.offer_count)
+                                     : pick_watch_server(client.offers, client.offer_count);
+    if (pick >= 0 && client.connect(pick, line != nullptr, waited_ms)) {
       reader.reset();
       const uint32_t asked_at = g_clock->elapsed_ms();
       const uint32_t frames = reader.frames;
@@ -177,6 +183,21 @@ bool find_feed(WatchClient &client, FeedReader &reader, const char *address, con
                                : "No game to watch found; still looking");
     }
   }
+}
+
+// The place in the line, on the terminal (or the log) and in the panel's
+// free space, each time it changes.
+void tell_place(Game &game, bool headless, int place, uint32_t now) {
+  if (place <= 0) return;
+  char ordinal[8], line[96];
+  place_text(place, ordinal, sizeof ordinal);
+  std::snprintf(line, sizeof line, "The game is full: watching, you are next in line (%s)", ordinal);
+  say(headless, line);
+  game.notice_count = 0;
+  std::snprintf(game.notice[game.notice_count++], sizeof game.notice[0], "%s", "The game is full: watching,");
+  std::snprintf(game.notice[game.notice_count++], sizeof game.notice[0], "next in line (%s)", ordinal);
+  game.notice_until = now + 100 * Game::NOTICE_MS;
+  game.notice_alone_only = false;
 }
 
 // What a computer without a window tells of what it sees: the players and
@@ -217,9 +238,38 @@ struct WatchLog {
 
 }  // namespace
 
-int watch_game(const char *address, const Settings &settings, bool headless) {
+void WatchLine::let_go() {
+  delete held;
+  held = nullptr;
+}
+
+bool full_game_heard(const char *address, const Settings &settings, WatchLine &line) {
+  WatchClient client;
+  const uint32_t began = g_clock->elapsed_ms();
+  uint32_t asked = 0;
+  bool first = true;
+  int full = -1;
+  while (full < 0 && g_clock->elapsed_ms() - began < FULL_ROUND_MS && !close_requested()) {
+    const uint32_t now = g_clock->elapsed_ms();
+    if (first || now - asked >= ASK_AGAIN_MS) {
+      client.ask(uint16_t(settings.broadcast_port), address);
+      asked = now;
+      first = false;
+    }
+    client.poll_offers();
+    full = full_game_offer(client.offers, client.offer_count);
+    if (full < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (full < 0) return false;
+  wire_address_to_text(client.offers[full].offer.host, line.host);
+  line.port = client.offers[full].offer.game_port;
+  line.full = true;
+  return true;
+}
+
+int watch_game(const char *address, const Settings &settings, bool headless, WatchLine *line) {
   if (!headless) install_close_button();
-  if (headless) {
+  if (headless && line == nullptr) {
     catch_bot_signals(request_close, nullptr);
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
       std::fprintf(stderr, "armorlink: cannot start the graphics library\n");
@@ -235,7 +285,11 @@ int watch_game(const char *address, const Settings &settings, bool headless) {
   WatchClient *client = new WatchClient();
   FeedReader *reader = new FeedReader();
   int status = 0;
-  if (find_feed(*client, *reader, address, settings, headless)) {
+  const uint32_t began = g_clock->elapsed_ms();
+  const uint32_t waited_before = line != nullptr ? line->waited_ms : 0;
+  // A copy in the line looks for the line's game: its host's members.
+  const char *wanted = line != nullptr && line->host[0] != '\0' ? line->host : address;
+  if (find_feed(*client, *reader, wanted, settings, headless, line, waited_before)) {
     uint16_t last_arena = 0xFFFF;
     take_feed_view(*reader, link->net(), last_arena);
     link->take_connection("");
@@ -257,6 +311,7 @@ int watch_game(const char *address, const Settings &settings, bool headless) {
     WatchFeed feed(*client, *reader, pacer, recording);
     feed.last_arena = last_arena;
     WatchLog log;
+    int place_said = 0;
     g_key_presses.take();
     for (;;) {
       runner.run(feed, true);
@@ -264,14 +319,34 @@ int watch_game(const char *address, const Settings &settings, bool headless) {
       if (headless) log.frame(*game, runner.last);
       if (feed.screenshot) GameScreen::take_screenshot(runner.back);
       if (feed.leave || close_requested()) break;
+      if (line != nullptr && reader->place != place_said) {
+        place_said = reader->place;
+        tell_place(*game, headless, place_said, runner.last);
+      }
+      // The first in line takes a slot as soon as the feed shows one free.
+      if (line != nullptr && reader->place == 1 && !feed.lost &&
+          link->net().used_slot_count() < link->net().max_players) {
+        wire_address_to_text(client->serving.offer.host, line->host);
+        line->port = client->serving.offer.game_port;
+        line->host_slot = link->net().host_slot;
+        line->turn = true;
+        say(headless, "A slot is free: joining the game");
+        line->let_go();
+        line->held = client;
+        client = nullptr;
+        break;
+      }
       if (feed.lost) {
         say(headless, "the feed was lost; looking again");
         feed.lost = false;
-        if (!find_feed(*client, *reader, address, settings, headless)) break;
+        place_said = 0;
+        const uint32_t waited = waited_before + (g_clock->elapsed_ms() - began);
+        if (!find_feed(*client, *reader, wanted, settings, headless, line, waited)) break;
       }
     }
     delete recording;
   }
+  if (line != nullptr) line->waited_ms = waited_before + (g_clock->elapsed_ms() - began);
   delete reader;
   delete client;
   delete link;
