@@ -167,7 +167,8 @@ bool play(const CommandLine &command_line, const Settings &settings, const Repla
     return true;
   }
   if (command_line.watch) {
-    watch_game(command_line.broadcast ? nullptr : command_line.server_address, settings, false);
+    watch_game(command_line.broadcast ? nullptr : command_line.server_address, settings, false, nullptr,
+               command_line.watch_big);
     return true;
   }
   Game *game = new Game();

@@ -27,7 +27,9 @@
 #include "support/clock.h"
 #include "support/frame_pacer.h"
 #include "support/services.h"
+#include "ui/big_screen.h"
 #include "ui/game_screen.h"
+#include "ui/viewport.h"
 
 namespace {
 
@@ -103,6 +105,11 @@ class WatchFeed : public FrameFeed {
     clear_keybuf();
     screenshot = !game.headless && action_down(g_controls.keys, ACTION_SCREENSHOT, taps);
     leave = !game.headless && action_down(g_controls.keys, ACTION_LEAVE, taps);
+    // The big screen's keys: B, and 1 to 8 or 0 for whom it follows.
+    toggle_big = !game.headless && taps.has(KEY_B);
+    follow_key = -2;
+    for (int k = 0; k <= GAME_PLAYERS && !game.headless; ++k)
+      if (taps.has(KEY_0 + k)) follow_key = k - 1;
   }
   uint32_t wall() override {
     record.wall = static_cast<uint32_t>(std::time(nullptr));
@@ -124,6 +131,8 @@ class WatchFeed : public FrameFeed {
   bool lost = false;
   bool screenshot = false;
   bool leave = false;
+  bool toggle_big = false;
+  int follow_key = -2;  // -2 none; -1 the whole arena; else the slot
 };
 
 // Finds a member that serves and connects to it; says once why not while
@@ -267,7 +276,7 @@ bool full_game_heard(const char *address, const Settings &settings, WatchLine &l
   return true;
 }
 
-int watch_game(const char *address, const Settings &settings, bool headless, WatchLine *line) {
+int watch_game(const char *address, const Settings &settings, bool headless, WatchLine *line, bool big) {
   if (!headless) install_close_button();
   if (headless && line == nullptr) {
     catch_bot_signals(request_close, nullptr);
@@ -312,12 +321,34 @@ int watch_game(const char *address, const Settings &settings, bool headless, Wat
     feed.last_arena = last_arena;
     WatchLog log;
     int place_said = 0;
+    // The big screen's view is this session's: on or off, and whom it follows.
+    BigScreen *big_screen = nullptr;
+    BITMAP *big_back = nullptr;
+    int follow = BIG_WHOLE_ARENA;
     g_key_presses.take();
     for (;;) {
-      runner.run(feed, true);
-      runner.flush();
+      const bool showing_big = big && !headless;
+      runner.run(feed, !showing_big);
+      if (showing_big) {
+        if (big_screen == nullptr) {
+          big_screen = new BigScreen();
+          big_back = create_bitmap(PICTURE_W, PICTURE_H);
+        }
+        if (big_back != nullptr) {
+          big_screen->draw(*game, big_back, follow);
+          g_viewport.copy_whole(big_back, screen);
+        }
+      } else {
+        runner.flush();
+      }
       if (headless) log.frame(*game, runner.last);
-      if (feed.screenshot) GameScreen::take_screenshot(runner.back);
+      if (feed.screenshot) GameScreen::take_screenshot(showing_big && big_back != nullptr ? big_back : runner.back);
+      if (feed.toggle_big) {
+        big = !big;
+        // Back to the players' picture: all of it is due again.
+        if (!big) runner.repaint();
+      }
+      if (feed.follow_key >= -1) follow = feed.follow_key;
       if (feed.leave || close_requested()) break;
       if (line != nullptr && reader->place != place_said) {
         place_said = reader->place;
@@ -345,6 +376,8 @@ int watch_game(const char *address, const Settings &settings, bool headless, Wat
       }
     }
     delete recording;
+    delete big_screen;
+    if (big_back != nullptr) destroy_bitmap(big_back);
   }
   if (line != nullptr) line->waited_ms = waited_before + (g_clock->elapsed_ms() - began);
   delete reader;

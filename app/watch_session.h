@@ -41,5 +41,7 @@ bool full_game_heard(const char *address, const Settings &settings, WatchLine &l
 // seen. address: the game's host or a member (null: the LAN). 0 when
 // stopped, 1 when it could not start. With line: this copy waits for a
 // slot (the graphics and the signals are set up already); it returns when
-// its turn came and a slot is free (line.turn), or when stopped.
-int watch_game(const char *address, const Settings &settings, bool headless, WatchLine *line = nullptr);
+// its turn came and a slot is free (line.turn), or when stopped. big: the
+// big screen from the start (B toggles it in a window).
+int watch_game(const char *address, const Settings &settings, bool headless, WatchLine *line = nullptr,
+               bool big = false);
