@@ -43,6 +43,11 @@ constexpr uint32_t FIRST_FRAME_MS = 3000;
 // there: a full game does not answer the search.
 constexpr uint32_t FULL_ROUND_MS = 700;
 
+// Escape in a window while no feed shows: the watcher leaves all the same.
+bool leave_pressed(bool headless) {
+  return !headless && action_down(g_controls.keys, ACTION_LEAVE, g_key_presses.take());
+}
+
 void say(bool headless, const char *line) {
   std::fprintf(headless ? stdout : stderr, headless ? "%s\n" : "armorlink: %s\n", line);
   std::fflush(headless ? stdout : stderr);
@@ -145,7 +150,7 @@ bool find_feed(WatchClient &client, FeedReader &reader, const char *address, con
     uint32_t asked = 0;
     bool first = true;
     while (g_clock->elapsed_ms() - began < ASK_ROUND_MS) {
-      if (close_requested()) return false;
+      if (close_requested() || leave_pressed(headless)) return false;
       const uint32_t now = g_clock->elapsed_ms();
       if (first || now - asked >= ASK_AGAIN_MS) {
         client.ask(uint16_t(settings.broadcast_port), address);
@@ -171,7 +176,7 @@ bool find_feed(WatchClient &client, FeedReader &reader, const char *address, con
       const uint32_t asked_at = g_clock->elapsed_ms();
       const uint32_t frames = reader.frames;
       while (reader.frames == frames && g_clock->elapsed_ms() - asked_at < FIRST_FRAME_MS) {
-        if (close_requested()) return false;
+        if (close_requested() || leave_pressed(headless)) return false;
         if (client.poll(reader) < 0) break;
         rest(10);
       }
@@ -296,8 +301,9 @@ int watch_game(const char *address, const Settings &settings, bool headless, Wat
   int status = 0;
   const uint32_t began = g_clock->elapsed_ms();
   const uint32_t waited_before = line != nullptr ? line->waited_ms : 0;
-  // A copy in the line looks for the line's game: its host's members.
-  const char *wanted = line != nullptr && line->host[0] != '\0' ? line->host : address;
+  // A copy in the line follows whichever game its keeper is in: the host
+  // it first found may have left the game since.
+  const char *wanted = address;
   if (find_feed(*client, *reader, wanted, settings, headless, line, waited_before)) {
     uint16_t last_arena = 0xFFFF;
     take_feed_view(*reader, link->net(), last_arena);
