@@ -4,7 +4,7 @@
 # original protocol) fill the game. Two more computer players find it full:
 # each watches instead of hosting alone and says its place in the line.
 # A peer leaves: the first in line takes its slot as a player, the second
-# moves up. Then the test peer hosts a game of the original protocol, a
+# moves up; a test peer that finds a slot free takes it, line or not. Then the test peer hosts a game of the original protocol, a
 # computer player joins it, and a watcher follows the game through that
 # member, the only one that serves.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
@@ -45,9 +45,23 @@ e2e_log "the ninth copy plays in slot 4, $((($(date +%s%N) - left) / 1000000)) m
 e2e_poll 10 in_line 10 1st || e2e_fail "the tenth copy did not move up: $(tail -n 5 "$RIG_DIR/p10/game.out")"
 grep -q "^joined the game" "$RIG_DIR/p10/game.out" && e2e_fail "the tenth copy joined a full game"
 e2e_log "the tenth copy is first in line now, still watching"
+
+# The original protocol knows no line and is not kept out of it: with the
+# first in line held still, a test peer takes the slot that frees. The
+# first in line, let go, finds the game full again and keeps its place.
+kill -STOP "${RIG_GAME[10]}"
+rig_peer_stop 6
+rig_peer 5 join "$host" 17501 Late pos 300 470 wait 120
+rig_peer_wait_line 5 "JOINED slot=5" 15 ||
+  { kill -CONT "${RIG_GAME[10]}"; e2e_fail "the test peer did not take slot 5: $(cat "$RIG_DIR/peer5.out")"; }
+kill -CONT "${RIG_GAME[10]}"
+sees_late() { grep -Eq "^players: .*5 Late; .*8 players" "$RIG_DIR/p10/game.out"; }
+e2e_poll 15 sees_late || e2e_fail "the tenth copy does not see the peer in slot 5: $(tail -n 5 "$RIG_DIR/p10/game.out")"
+grep -q "^joined the game" "$RIG_DIR/p10/game.out" && e2e_fail "the tenth copy joined a full game"
+e2e_log "a copy of the original protocol took the free slot; the tenth copy still waits"
 for i in 1 9 10; do kill -TERM "${RIG_GAME[$i]}" 2>/dev/null; done
 for i in 1 9 10; do rig_wait_exit "$i" 10 >/dev/null; done
-for i in 2 3 4 6 7 8; do rig_peer_stop "$i"; done
+for i in 2 3 4 5 7 8; do rig_peer_stop "$i"; done
 
 # The original protocol hosts; the computer player that joins serves the watcher.
 ip netns exec "$(rig_ns 1)" timeout 60 "$RIG_PEER_BIN" answer 17500 "$host" 17501 0 40 \
