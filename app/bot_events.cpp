@@ -59,6 +59,14 @@ void BotEventLog::start(const Game &game) {
 
 void BotEventLog::frame(const Game &game) {
   const NetState &net = link_.net();
+  // The panel's count of players and of watchers, as a window would show them.
+  int players = 0;
+  for (int s = 0; s < GAME_PLAYERS; ++s) players += game.slot_in_play(s) ? 1 : 0;
+  if (game.watching > 0 && (players != players_told_ || game.watching != watching_told_)) {
+    players_told_ = players;
+    watching_told_ = game.watching;
+    line("%d players, %u watching", players, unsigned(game.watching));
+  }
   if (net.drops != drops_) {
     drops_ = net.drops;
     line("lost the game at %s; rejoining", net.lost_from);

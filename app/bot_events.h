@@ -43,4 +43,7 @@ class BotEventLog {
   MatchPhase match_phase_ = MatchPhase::Playing;
   uint32_t news_told_ = 0;  // the game's news lines written so far
   uint32_t chat_told_ = 0;  // the network's count of chat lines heard
+  // What the panel's foot last showed: the players in play and watching.
+  int players_told_ = -1;
+  uint16_t watching_told_ = 0;
 };

@@ -168,6 +168,9 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
         std::snprintf(r.server_address, sizeof r.server_address, "%s", address);
         r.broadcast = false;
       }
+    } else if (std::strcmp(arg, "--big") == 0) {
+      if (r.watch_big) return refuse(r, "--big given twice");
+      r.watch_big = true;
     } else if (std::strcmp(arg, "--headless") == 0) {
       if (r.watch_headless) return refuse(r, "--headless given twice");
       r.watch_headless = true;
@@ -186,6 +189,7 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
     return refuse(r, "--watch watches a game; it takes no -p, --bot or --replay");
   if (r.watch_headless && !r.watch) return refuse(r, "--headless goes with --watch");
   if (r.practice_teams && !r.practice) return refuse(r, "--teams goes with -p");
+  if (r.watch_big && (!r.watch || r.watch_headless)) return refuse(r, "--big goes with --watch, in a window");
   if (r.replay && (r.practice || r.headless_bot || !r.broadcast))
     return refuse(r, "--replay plays a recording; it takes no -p, --bot or -s");
   return r;
@@ -196,7 +200,7 @@ const char *command_line_usage() {
          "       armorlink -p [N] [LEVEL] [--teams]\n"
          "       armorlink --bot LEVEL [--name NAME] [-s ADDRESS]\n"
          "       armorlink --replay [FILE]\n"
-         "       armorlink --watch [ADDRESS] [--headless]\n"
+         "       armorlink --watch [ADDRESS] [--big | --headless]\n"
          "       armorlink -h | --help | --version\n"
          "\n"
          "A tank battle for up to eight players on a local network. Without options\n"
@@ -220,7 +224,11 @@ const char *command_line_usage() {
          "      --watch [ADDRESS]\n"
          "                    watch the game on the LAN (or the one at ADDRESS, its\n"
          "                    host or a member) without a slot in it; recorded in\n"
-         "                    replays/ like any game; Escape leaves\n"
+         "                    replays/ like any game; Escape leaves; F4 on the name\n"
+         "                    screen does the same\n"
+         "      --big         with --watch: the big screen, the arena over the whole\n"
+         "                    window with names, scores, clock and hits (B toggles it;\n"
+         "                    1 to 8 follow a player, 0 the whole arena again)\n"
          "      --headless    with --watch: no window, a line for what is seen\n"
          "  -h, --help        show this help and exit\n"
          "      --version     show the version and exit\n"

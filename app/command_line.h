@@ -31,6 +31,7 @@ struct CommandLine {
 
   bool watch;           // --watch [ADDRESS]: watches a game, taking no slot
   bool watch_headless;  // --headless (with --watch): no window, a log of what is seen
+  bool watch_big;       // --big (with --watch): the big screen from the start
 
   bool replay;            // --replay [FILE]: plays a recording in a window
   char replay_file[512];  // the FILE; empty: the newest in replays/
@@ -38,7 +39,7 @@ struct CommandLine {
 
 // Reads the arguments (argv[1] onwards). Options: -s ADDRESS,
 // -p/--practice [N] [LEVEL] [--teams], --bot LEVEL, --name NAME, --replay [FILE],
-// --watch [ADDRESS], --headless,
+// --watch [ADDRESS], --big, --headless,
 // -h/--help, --version; the long ones with an argument also as
 // --bot=LEVEL, --name=NAME and --replay=FILE. -h and --version end the reading where they stand.
 CommandLine parse_command_line(int argc, const char *const *argv);

@@ -23,6 +23,7 @@
 #include "platform/window_hooks.h"
 #include "support/services.h"
 #include "app/settings.h"
+#include "app/watch_session.h"
 
 namespace {
 
@@ -135,7 +136,19 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
   game->outcomes = &outcomes;
   game->computer_input = &logged;
 
-  if (join_a_game(game, link, plan.server_address, settings, plan.name, log_join_failure)) {
+  // A full game's line holds computer players too.
+  WatchLine line;
+  bool joined = false;
+  while (!close_requested()) {
+    joined = join_a_game(game, link, plan.server_address, settings, plan.name, log_join_failure, &line);
+    line.let_go();
+    if (joined || !line.full) break;
+    line.full = false;
+    watch_game(plan.server_address, settings, true, &line);
+    if (!line.turn) break;
+    link.renew();
+  }
+  if (joined) {
     const int me = game->local_slot;
     if (me >= 0 && me < GAME_PLAYERS) game->computer[me] = true;
     run_frames(*game, link, settings.fps);

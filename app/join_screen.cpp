@@ -18,6 +18,7 @@
 #include "platform/window_hooks.h"
 #include "support/services.h"
 #include "app/settings.h"
+#include "app/watch_session.h"
 #include "ui/name_entry.h"
 #include "ui/text_fit.h"
 #include "ui/search_screen.h"
@@ -64,7 +65,7 @@ void show_notice(const char *first, const char *second) {
 }  // namespace
 
 bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings,
-                 const char *name, void (*report)(const char *line)) {
+                 const char *name, void (*report)(const char *line), WatchLine *line) {
   uint32_t peers[ROOM_PEERS];
   const int peer_count = resolve_peers(settings.peers, peers);
   // The answers of the last search, those of them tried since, and every
@@ -82,9 +83,12 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
     if (tries > 0) link.renew();
     NetState &net = link.net();
     net.set_peers(peers, peer_count);
-    int pick = next_answer(heard, heard_count, tried, tried_count, failed, failed_count);
-    const bool hosting = pick < 0 && searches >= kJoinAttempts;
-    if (pick < 0 && !hosting) {
+    // The turn in a full game's line came: its host is known, and a slot
+    // free now is gone again soon.
+    const bool turn = line != nullptr && line->turn;
+    int pick = turn ? -1 : next_answer(heard, heard_count, tried, tried_count, failed, failed_count);
+    const bool hosting = !turn && pick < 0 && searches >= kJoinAttempts;
+    if (!turn && pick < 0 && !hosting) {
       const bool found = server_address == nullptr
                              ? search_for_server(game, net, settings.broadcast_port)
                              : search_for_server_at(game, net, server_address, settings.broadcast_port);
@@ -94,8 +98,21 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
       for (int i = 0; found && i < net.answer_count; ++i) heard[heard_count++] = net.answers[i];
       pick = next_answer(heard, heard_count, tried, tried_count, failed, failed_count);
       if (close_requested()) return false;
+      // A full game answers no search: this copy waits in its line rather
+      // than host a game of its own beside it.
+      if (!found && line != nullptr && full_game_heard(server_address, settings, *line)) {
+        report("the game is full; waiting in its line as a watcher");
+        return false;
+      }
     }
-    if (pick >= 0) {
+    if (turn) {
+      std::snprintf(game->server_address, sizeof game->server_address, "%s", line->host);
+      game->server_port = int16_t(line->port);
+      // What a search's answer would have set.
+      std::snprintf(net.server_address, sizeof net.server_address, "%s", line->host);
+      net.game_port = line->port;
+      net.host_slot = line->host_slot;
+    } else if (pick >= 0) {
       net.take_answer(heard[pick]);
       char dotted[16];
       wire_address_to_text(heard[pick].host, dotted);
@@ -115,7 +132,16 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
     net.start_listening(uint16_t(settings.server_port));
     if (net.join(game->server_address, uint16_t(game->server_port), name)) {
       link.take_connection(name);
+      if (line != nullptr) line->turn = false;
       return true;
+    }
+    // Another copy took the slot first (one of the original protocol knows
+    // no line): back into the line, with the time waited so far.
+    if (turn) {
+      line->turn = false;
+      line->full = true;
+      report("the free slot was taken first; back in the line");
+      return false;
     }
     if (pick < 0) continue;  // hosting cannot fail; a close ends the loop
     tried[tried_count++] = heard[pick];
@@ -124,16 +150,21 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
       known = known || (failed[i].host == heard[pick].host && failed[i].port == heard[pick].port);
     if (!known && failed_count < DOOR_ANSWERS) failed[failed_count++] = heard[pick];
     // A full game says so at once: searching again would find the same
-    // full game, so this copy hosts unless another answer is left.
+    // full game, so this copy waits in its line when its members serve
+    // one, or else hosts unless another answer is left.
     const bool full = net.join_turned_away;
+    if (full && line != nullptr && full_game_heard(server_address, settings, *line)) {
+      report("the game is full; waiting in its line as a watcher");
+      return false;
+    }
     if (full) searches = kJoinAttempts;
     const bool another = next_answer(heard, heard_count, tried, tried_count, failed, failed_count) >= 0;
     const bool last = !another && searches >= kJoinAttempts;
-    char line[200];
-    std::snprintf(line, sizeof line, "could not join the game at %.60s port %u%s; %s", game->server_address,
+    char said[200];
+    std::snprintf(said, sizeof said, "could not join the game at %.60s port %u%s; %s", game->server_address,
                   unsigned(uint16_t(game->server_port)), full ? " (it is full)" : "",
                   another ? "trying another answer" : last ? "hosting a game of its own" : "searching again");
-    report(line);
+    report(said);
     char where[120];
     std::snprintf(where, sizeof where, "Could not join %.60s", game->server_address);
     show_notice(where, another ? "Trying another game..." : last ? "Hosting a game..." : "Searching again...");

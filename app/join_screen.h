@@ -5,6 +5,7 @@
 class Game;
 class NetLink;
 struct Settings;
+struct WatchLine;
 
 // How many failed joins in a row a copy takes before it hosts a game of
 // its own instead of searching once more.
@@ -19,8 +20,13 @@ constexpr int kJoinAttempts = 3;
 // then searches again, and after kJoinAttempts searches hosts a game of
 // its own, which keeps asking the LAN when it searched the LAN: it never
 // plays without a slot. False when a close was requested before it had one.
+// With line: a game found full whose members serve watchers ends the try
+// with line->full (the caller then waits in the game's line,
+// app/watch_session.h), and a line->turn joins the host it names at once,
+// without a search; a slot taken first by another copy sets line->full
+// again.
 bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings, const char *name,
-                 void (*report)(const char *line));
+                 void (*report)(const char *line), WatchLine *line = nullptr);
 
 // A start that cannot go on, in two lines over the front screen, with
 // "Escape: leave" under them; shown until a key is pressed or the window

@@ -7,7 +7,10 @@
 
 #include "app/frame_loop.h"
 #include "app/join_screen.h"
+#include "app/net_link.h"
+#include "platform/window_hooks.h"
 #include "app/settings.h"
+#include "app/watch_session.h"
 #include "game/game.h"
 #include "net/socket_layer.h"
 #include "replay/replay_files.h"
@@ -79,7 +82,18 @@ bool play_lan_game(Game &game, NetLink &link, const char *server_address, const 
     show_refusal("Another copy of the game is running on this machine", second);
     return false;
   }
-  if (join_a_game(&game, link, server_address, settings, player_name, report_join_failure)) {
+  WatchLine line;
+  bool joined = false;
+  while (!close_requested()) {
+    joined = join_a_game(&game, link, server_address, settings, player_name, report_join_failure, &line);
+    line.let_go();
+    if (joined || !line.full) break;
+    line.full = false;
+    watch_game(server_address, settings, false, &line);
+    if (!line.turn) break;
+    link.renew();
+  }
+  if (joined) {
     const time_t started = std::time(nullptr);
     const uint32_t first = game.game_time();
     const uint32_t seed = static_cast<uint32_t>(started) ^ (first << 12);

@@ -167,7 +167,8 @@ bool play(const CommandLine &command_line, const Settings &settings, const Repla
     return true;
   }
   if (command_line.watch) {
-    watch_game(command_line.broadcast ? nullptr : command_line.server_address, settings, false);
+    watch_game(command_line.broadcast ? nullptr : command_line.server_address, settings, false, nullptr,
+               command_line.watch_big);
     return true;
   }
   Game *game = new Game();
@@ -178,9 +179,16 @@ bool play(const CommandLine &command_line, const Settings &settings, const Repla
   char player_name[20];
   std::snprintf(player_name, sizeof player_name, "%s", settings.name);
   bool practice = command_line.practice;
+  bool watch = false;
   bool started = true;
   // Escape or the close button on the name screen: the player leaves.
-  if (enter_player_name(player_name, settings.fps, &practice)) {
+  if (enter_player_name(player_name, settings.fps, &practice, &watch)) {
+    if (watch) {
+      delete link;
+      delete game;
+      watch_game(command_line.broadcast ? nullptr : command_line.server_address, settings, false);
+      return true;
+    }
     // F2 with no name typed plays as "Player", which is nobody's name.
     if (!(practice && std::strcmp(player_name, "Player") == 0))
       remember_name(player_name);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <chrono>
+#include <thread>
 
 #include "app/frame_loop.h"
 #include "app/lan_game.h"
@@ -25,7 +27,9 @@
 #include "support/clock.h"
 #include "support/frame_pacer.h"
 #include "support/services.h"
+#include "ui/big_screen.h"
 #include "ui/game_screen.h"
+#include "ui/viewport.h"
 
 namespace {
 
@@ -35,6 +39,14 @@ constexpr uint32_t ASK_ROUND_MS = 1200;
 constexpr uint32_t ASK_AGAIN_MS = 300;
 // A member that took the connection but sends no feed this long is left.
 constexpr uint32_t FIRST_FRAME_MS = 3000;
+// How long a copy that found no game to join asks whether a full one is
+// there: a full game does not answer the search.
+constexpr uint32_t FULL_ROUND_MS = 700;
+
+// Escape in a window while no feed shows: the watcher leaves all the same.
+bool leave_pressed(bool headless) {
+  return !headless && action_down(g_controls.keys, ACTION_LEAVE, g_key_presses.take());
+}
 
 void say(bool headless, const char *line) {
   std::fprintf(headless ? stdout : stderr, headless ? "%s\n" : "armorlink: %s\n", line);
@@ -98,6 +110,11 @@ class WatchFeed : public FrameFeed {
     clear_keybuf();
     screenshot = !game.headless && action_down(g_controls.keys, ACTION_SCREENSHOT, taps);
     leave = !game.headless && action_down(g_controls.keys, ACTION_LEAVE, taps);
+    // The big screen's keys: B, and 1 to 8 or 0 for whom it follows.
+    toggle_big = !game.headless && taps.has(KEY_B);
+    follow_key = -2;
+    for (int k = 0; k <= GAME_PLAYERS && !game.headless; ++k)
+      if (taps.has(KEY_0 + k)) follow_key = k - 1;
   }
   uint32_t wall() override {
     record.wall = static_cast<uint32_t>(std::time(nullptr));
@@ -119,19 +136,21 @@ class WatchFeed : public FrameFeed {
   bool lost = false;
   bool screenshot = false;
   bool leave = false;
+  bool toggle_big = false;
+  int follow_key = -2;  // -2 none; -1 the whole arena; else the slot
 };
 
 // Finds a member that serves and connects to it; says once why not while
 // it keeps looking. False when a close was requested meanwhile.
 bool find_feed(WatchClient &client, FeedReader &reader, const char *address, const Settings &settings,
-               bool headless) {
+               bool headless, const WatchLine *line, uint32_t waited_ms) {
   int said = -1;
   for (;;) {
     const uint32_t began = g_clock->elapsed_ms();
     uint32_t asked = 0;
     bool first = true;
     while (g_clock->elapsed_ms() - began < ASK_ROUND_MS) {
-      if (close_requested()) return false;
+      if (close_requested() || leave_pressed(headless)) return false;
       const uint32_t now = g_clock->elapsed_ms();
       if (first || now - asked >= ASK_AGAIN_MS) {
         client.ask(uint16_t(settings.broadcast_port), address);
@@ -150,13 +169,14 @@ bool find_feed(WatchClient &client, FeedReader &reader, const char *address, con
           client.offers[kept++] = client.offers[i];
       client.offer_count = kept;
     }
-    const int pick = pick_watch_server(client.offers, client.offer_count);
-    if (pick >= 0 && client.connect(pick)) {
+    const int pick = line != nullptr ? pick_line_keeper(client.offers, client.offer_count)
+                                     : pick_watch_server(client.offers, client.offer_count);
+    if (pick >= 0 && client.connect(pick, line != nullptr, waited_ms)) {
       reader.reset();
       const uint32_t asked_at = g_clock->elapsed_ms();
       const uint32_t frames = reader.frames;
       while (reader.frames == frames && g_clock->elapsed_ms() - asked_at < FIRST_FRAME_MS) {
-        if (close_requested()) return false;
+        if (close_requested() || leave_pressed(headless)) return false;
         if (client.poll(reader) < 0) break;
         rest(10);
       }
@@ -177,6 +197,21 @@ bool find_feed(WatchClient &client, FeedReader &reader, const char *address, con
                                : "No game to watch found; still looking");
     }
   }
+}
+
+// The place in the line, on the terminal (or the log) and in the panel's
+// free space, each time it changes.
+void tell_place(Game &game, bool headless, int place, uint32_t now) {
+  if (place <= 0) return;
+  char ordinal[8], line[96];
+  place_text(place, ordinal, sizeof ordinal);
+  std::snprintf(line, sizeof line, "The game is full: watching, you are next in line (%s)", ordinal);
+  say(headless, line);
+  game.notice_count = 0;
+  std::snprintf(game.notice[game.notice_count++], sizeof game.notice[0], "%s", "The game is full: watching,");
+  std::snprintf(game.notice[game.notice_count++], sizeof game.notice[0], "next in line (%s)", ordinal);
+  game.notice_until = now + 100 * Game::NOTICE_MS;
+  game.notice_alone_only = false;
 }
 
 // What a computer without a window tells of what it sees: the players and
@@ -217,9 +252,38 @@ struct WatchLog {
 
 }  // namespace
 
-int watch_game(const char *address, const Settings &settings, bool headless) {
+void WatchLine::let_go() {
+  delete held;
+  held = nullptr;
+}
+
+bool full_game_heard(const char *address, const Settings &settings, WatchLine &line) {
+  WatchClient client;
+  const uint32_t began = g_clock->elapsed_ms();
+  uint32_t asked = 0;
+  bool first = true;
+  int full = -1;
+  while (full < 0 && g_clock->elapsed_ms() - began < FULL_ROUND_MS && !close_requested()) {
+    const uint32_t now = g_clock->elapsed_ms();
+    if (first || now - asked >= ASK_AGAIN_MS) {
+      client.ask(uint16_t(settings.broadcast_port), address);
+      asked = now;
+      first = false;
+    }
+    client.poll_offers();
+    full = full_game_offer(client.offers, client.offer_count);
+    if (full < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (full < 0) return false;
+  wire_address_to_text(client.offers[full].offer.host, line.host);
+  line.port = client.offers[full].offer.game_port;
+  line.full = true;
+  return true;
+}
+
+int watch_game(const char *address, const Settings &settings, bool headless, WatchLine *line, bool big) {
   if (!headless) install_close_button();
-  if (headless) {
+  if (headless && line == nullptr) {
     catch_bot_signals(request_close, nullptr);
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
       std::fprintf(stderr, "armorlink: cannot start the graphics library\n");
@@ -230,11 +294,17 @@ int watch_game(const char *address, const Settings &settings, bool headless) {
   }
   Game *game = new Game();
   game->headless = headless;
+  game->watcher = true;
   NetLink *link = new NetLink(*game);
   WatchClient *client = new WatchClient();
   FeedReader *reader = new FeedReader();
   int status = 0;
-  if (find_feed(*client, *reader, address, settings, headless)) {
+  const uint32_t began = g_clock->elapsed_ms();
+  const uint32_t waited_before = line != nullptr ? line->waited_ms : 0;
+  // A copy in the line follows whichever game its keeper is in: the host
+  // it first found may have left the game since.
+  const char *wanted = address;
+  if (find_feed(*client, *reader, wanted, settings, headless, line, waited_before)) {
     uint16_t last_arena = 0xFFFF;
     take_feed_view(*reader, link->net(), last_arena);
     link->take_connection("");
@@ -256,21 +326,66 @@ int watch_game(const char *address, const Settings &settings, bool headless) {
     WatchFeed feed(*client, *reader, pacer, recording);
     feed.last_arena = last_arena;
     WatchLog log;
+    int place_said = 0;
+    // The big screen's view is this session's: on or off, and whom it follows.
+    BigScreen *big_screen = nullptr;
+    BITMAP *big_back = nullptr;
+    int follow = BIG_WHOLE_ARENA;
     g_key_presses.take();
     for (;;) {
-      runner.run(feed, true);
-      runner.flush();
+      const bool showing_big = big && !headless;
+      runner.run(feed, !showing_big);
+      if (showing_big) {
+        if (big_screen == nullptr) {
+          big_screen = new BigScreen();
+          big_back = create_bitmap(PICTURE_W, PICTURE_H);
+        }
+        if (big_back != nullptr) {
+          big_screen->draw(*game, big_back, follow);
+          g_viewport.copy_whole(big_back, screen);
+        }
+      } else {
+        runner.flush();
+      }
       if (headless) log.frame(*game, runner.last);
-      if (feed.screenshot) GameScreen::take_screenshot(runner.back);
+      if (feed.screenshot) GameScreen::take_screenshot(showing_big && big_back != nullptr ? big_back : runner.back);
+      if (feed.toggle_big) {
+        big = !big;
+        // Back to the players' picture: all of it is due again.
+        if (!big) runner.repaint();
+      }
+      if (feed.follow_key >= -1) follow = feed.follow_key;
       if (feed.leave || close_requested()) break;
+      if (line != nullptr && reader->place != place_said) {
+        place_said = reader->place;
+        tell_place(*game, headless, place_said, runner.last);
+      }
+      // The first in line takes a slot as soon as the feed shows one free.
+      if (line != nullptr && reader->place == 1 && !feed.lost &&
+          link->net().used_slot_count() < link->net().max_players) {
+        wire_address_to_text(client->serving.offer.host, line->host);
+        line->port = client->serving.offer.game_port;
+        line->host_slot = link->net().host_slot;
+        line->turn = true;
+        say(headless, "A slot is free: joining the game");
+        line->let_go();
+        line->held = client;
+        client = nullptr;
+        break;
+      }
       if (feed.lost) {
         say(headless, "the feed was lost; looking again");
         feed.lost = false;
-        if (!find_feed(*client, *reader, address, settings, headless)) break;
+        place_said = 0;
+        const uint32_t waited = waited_before + (g_clock->elapsed_ms() - began);
+        if (!find_feed(*client, *reader, wanted, settings, headless, line, waited)) break;
       }
     }
     delete recording;
+    delete big_screen;
+    if (big_back != nullptr) destroy_bitmap(big_back);
   }
+  if (line != nullptr) line->waited_ms = waited_before + (g_clock->elapsed_ms() - began);
   delete reader;
   delete client;
   delete link;

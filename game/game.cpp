@@ -149,7 +149,11 @@ void Game::start_play(uint32_t now) {
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     if (runs_slot(s)) reset_tank(s, now);
   }
-  if (!runs_slot(local_slot)) reset_tank(local_slot, now);
+  if (watcher) {
+    local = Tank{};
+  } else if (!runs_slot(local_slot)) {
+    reset_tank(local_slot, now);
+  }
   powerup_kind = POWERUP_NONE;
 }
 

@@ -200,6 +200,10 @@ class Game {
 
   // Watchers of the game (net/watch.h), set each frame from the network.
   uint16_t watching = 0;
+  // This copy watches (app/watch_session.h): it has no tank at all, not
+  // even a hidden one, so nothing of the game can happen to it; the arena
+  // shows whatever the local tank does.
+  bool watcher = false;
 
   // The match being played (game/match.h); the host's settings give its
   // limits, and every copy's record follows the host's.

@@ -42,43 +42,87 @@ int pick_watch_server(const WatchOffer *offers, int count) {
   return best;
 }
 
-FeedReader::FeedReader() : view{}, time(0), watching(0), frames(0), held_{}, held_length_(0) {}
+int pick_line_keeper(const WatchOffer *offers, int count) {
+  int best = -1;
+  for (int i = 0; i < count; ++i) {
+    const WatchOffer &o = offers[i];
+    if (o.offer.served >= WATCH_SERVE_MAX) continue;
+    if (o.from == o.offer.host) return i;
+    if (best < 0 || o.from < offers[best].from) best = i;
+  }
+  return best;
+}
+
+int full_game_offer(const WatchOffer *offers, int count) {
+  for (int i = 0; i < count; ++i)
+    if (offers[i].offer.players >= WIRE_SLOTS) return i;
+  return -1;
+}
+
+void place_text(int place, char *out, int size) {
+  const int tens = place % 100;
+  const int last = place % 10;
+  const char *suffix = (tens >= 11 && tens <= 13) ? "th" : last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+  std::snprintf(out, size_t(size), "%d%s", place, suffix);
+}
+
+FeedReader::FeedReader() : view{}, time(0), watching(0), frames(0), place(0), held_{}, held_length_(0) {}
 
 void FeedReader::reset() {
   std::memset(view, 0, sizeof view);
   time = 0;
   watching = 0;
+  place = 0;
   held_length_ = 0;
+}
+
+namespace {
+// Letters enough to tell a feed frame from a place in the line.
+constexpr int FEED_TAG_BYTES = 7;
+}  // namespace
+
+int FeedReader::needed() const {
+  if (held_length_ < FEED_TAG_BYTES) return FEED_TAG_BYTES;
+  if (wire_begins(held_, held_length_, WIRE_XWPL)) return WIRE_XWPL.length;
+  if (!wire_begins(held_, held_length_, WIRE_XFEED)) return -1;
+  if (held_length_ < WIRE_XFEED.length) return WIRE_XFEED.length;
+  uint16_t length = 0;
+  uint32_t at_time = 0;
+  uint8_t count = 0;
+  if (!wire_read_xfeed(held_, length, at_time, count)) return -1;
+  return WIRE_XFEED.length + length;
 }
 
 int FeedReader::take(const uint8_t *data, int n) {
   int completed = 0;
-  while (n > 0) {
-    // The header first, then as many bytes as it says.
-    int want = WIRE_XFEED.length;
-    uint16_t length = 0;
-    uint32_t at_time = 0;
-    uint8_t count = 0;
-    if (held_length_ >= WIRE_XFEED.length) {
-      if (!wire_begins(held_, held_length_, WIRE_XFEED) || !wire_read_xfeed(held_, length, at_time, count))
-        return -1;
-      want += length;
+  for (;;) {
+    // The tag first, then the header, then as many bytes as it says: a
+    // message is whole when it holds what it needs by its own bytes.
+    const int need = needed();
+    if (need < 0) return -1;
+    if (held_length_ == need) {
+      held_length_ = 0;
+      if (wire_begins(held_, need, WIRE_XWPL)) {
+        if (!wire_read_xwpl(held_, place)) return -1;
+        continue;
+      }
+      uint16_t length = 0;
+      uint32_t at_time = 0;
+      uint8_t count = 0;
+      wire_read_xfeed(held_, length, at_time, count);
+      if (!replay_apply_diff(view, held_ + WIRE_XFEED.length, length)) return -1;
+      time = at_time;
+      watching = count;
+      ++frames;
+      ++completed;
+      continue;
     }
-    int step = want - held_length_;
-    if (step > n) step = n;
+    if (n <= 0) break;
+    const int step = need - held_length_ < n ? need - held_length_ : n;
     std::memcpy(held_ + held_length_, data, static_cast<size_t>(step));
     held_length_ += step;
     data += step;
     n -= step;
-    if (held_length_ < WIRE_XFEED.length) break;
-    if (!wire_begins(held_, held_length_, WIRE_XFEED) || !wire_read_xfeed(held_, length, at_time, count)) return -1;
-    if (held_length_ < WIRE_XFEED.length + length) continue;
-    if (!replay_apply_diff(view, held_ + WIRE_XFEED.length, length)) return -1;
-    time = at_time;
-    watching = count;
-    ++frames;
-    ++completed;
-    held_length_ = 0;
   }
   return completed;
 }
@@ -97,7 +141,8 @@ WatchServe::WatchServe()
       last_{},
       frame_(new uint8_t[WIRE_XFEED.length + REPLAY_NET_DIFF_MAX]),
       whole_(new uint8_t[WIRE_XFEED.length + REPLAY_NET_DIFF_MAX]),
-      last_fed_(0) {}
+      last_fed_(0),
+      now_(0) {}
 
 WatchServe::~WatchServe() {
   close();
@@ -139,8 +184,60 @@ int WatchServe::served() const {
   return n;
 }
 
+int WatchServe::in_line() const {
+  int n = 0;
+  for (int i = 0; i < WATCH_SERVE_MAX; ++i) n += place_of(i) > 0 ? 1 : 0;
+  return n;
+}
+
+int WatchServe::place_of(int i) const {
+  NetServer *s = system_->server(server_);
+  if (s == nullptr || i < 0 || i >= s->count || i >= WATCH_SERVE_MAX) return 0;
+  const Watcher &w = watchers_[i];
+  if (!w.queued || s->connections[i]->state != EndpointState::Connected) return 0;
+  const uint32_t age = w.waited + (now_ - w.since);
+  int place = 1;
+  for (int k = 0; k < s->count && k < WATCH_SERVE_MAX; ++k) {
+    const Watcher &o = watchers_[k];
+    if (k == i || !o.queued || s->connections[k]->state != EndpointState::Connected) continue;
+    const uint32_t other = o.waited + (now_ - o.since);
+    // Of two that came at once, the earlier connection.
+    if (other > age || (other == age && k < i)) ++place;
+  }
+  return place;
+}
+
+void WatchServe::read_greeting(Watcher &w, const uint8_t *in, int n) {
+  int at = 0;
+  if (!w.greeted && n >= WIRE_XWATCH.length && wire_begins(in, n, WIRE_XWATCH)) {
+    w.greeted = 1;
+    at = WIRE_XWATCH.length;
+  }
+  uint32_t waited = 0;
+  if (w.greeted && !w.queued && n - at >= WIRE_XWQ.length && wire_begins(in + at, n - at, WIRE_XWQ) &&
+      wire_read_xwq(in + at, waited)) {
+    w.queued = 1;
+    w.waited = waited;
+  }
+}
+
+void WatchServe::tell_places(uint32_t now) {
+  NetServer *s = system_->server(server_);
+  for (int i = 0; i < s->count && i < WATCH_SERVE_MAX; ++i) {
+    Watcher &w = watchers_[i];
+    const int place = place_of(i);
+    if (place == 0) continue;
+    if (place == w.place_told && now - w.told_at < WATCH_PLACE_EVERY_MS) continue;
+    uint8_t out[WIRE_XWPL.length];
+    send_frame(s->connection(i), out, wire_build_xwpl(out, static_cast<uint8_t>(place > 99 ? 99 : place)));
+    w.place_told = static_cast<uint8_t>(place);
+    w.told_at = now;
+  }
+}
+
 bool WatchServe::tend(uint32_t now) {
   if (!serving()) return false;
+  now_ = now;
   NetServer *s = system_->server(server_);
   s->poll();
   for (int i = 0; i < s->count; ++i) {
@@ -150,7 +247,8 @@ bool WatchServe::tend(uint32_t now) {
       e->mark_connected();
       e->handle.set_no_delay();
       e->watch_stalls();
-      w = Watcher{0, 0, now};
+      w = Watcher{};
+      w.since = now;
     }
     if (e->state == EndpointState::Failed) {
       e->close();
@@ -159,10 +257,7 @@ bool WatchServe::tend(uint32_t now) {
     }
     if (e->state != EndpointState::Connected) continue;
     uint8_t in[NET_CHUNK];
-    while (e->receive_count > 0) {
-      const int n = e->pop_received(in, NET_CHUNK);
-      if (!w.greeted && n >= WIRE_XWATCH.length && wire_begins(in, n, WIRE_XWATCH)) w.greeted = 1;
-    }
+    while (e->receive_count > 0) read_greeting(w, in, e->pop_received(in, NET_CHUNK));
     const bool silent = !w.greeted && now - w.since >= WATCH_GREETING_MS;
     if (silent || e->state == EndpointState::Failed) {
       e->close();
@@ -173,6 +268,7 @@ bool WatchServe::tend(uint32_t now) {
       ++dropped;
     }
   }
+  tell_places(now);
   return now - last_fed_ >= WATCH_FEED_MS;
 }
 
@@ -262,15 +358,20 @@ int WatchClient::poll_offers() {
   return offer_count;
 }
 
-bool WatchClient::connect(int i) {
+bool WatchClient::connect(int i, bool queued, uint32_t waited_ms) {
   if (i < 0 || i >= offer_count) return false;
   NetEndpoint *e = system_->endpoint(stream_);
   e->close();
   wire_address_to_text(offers[i].from, serving_text);
+  serving = offers[i];
   if (!e->connect_to(serving_text, offers[i].offer.watch_port)) return false;
   e->handle.set_no_delay();
-  uint8_t hello[WIRE_XWATCH.length];
-  e->queue_send(hello, wire_build_tag(hello, WIRE_XWATCH));
+  // The greeting and the wish for a slot in one piece: the member reads
+  // them from one chunk.
+  uint8_t hello[WIRE_XWATCH.length + WIRE_XWQ.length];
+  int n = wire_build_tag(hello, WIRE_XWATCH);
+  if (queued) n += wire_build_xwq(hello + n, waited_ms);
+  e->queue_send(hello, n);
   e->flush();
   return e->state == EndpointState::Connected;
 }

@@ -22,6 +22,8 @@ constexpr uint32_t WATCH_FEED_MS = 50;
 constexpr int WATCH_BACKLOG_MAX = 8192;
 // A connection that does not say "ZRXWATCH" this soon is closed.
 constexpr uint32_t WATCH_GREETING_MS = 2000;
+// A place in the line that did not change is told again this often.
+constexpr uint32_t WATCH_PLACE_EVERY_MS = 1000;
 // A member serves on its game port plus this.
 constexpr uint16_t WATCH_PORT_OFFSET = 1;
 
@@ -37,6 +39,17 @@ struct WatchOffer {
 // the offers as they are now, so watchers that come one after another
 // spread over the members.
 int pick_watch_server(const WatchOffer *offers, int count);
+// The member a watcher waiting for a slot takes its feed from, or -1: the
+// host when it serves and has room, else the member of the lowest address
+// with room. The member serving keeps the line, so every watcher in it
+// must come to the same one; the host's address is in every offer, and
+// the lowest address is the same for everyone who heard the same offers.
+int pick_line_keeper(const WatchOffer *offers, int count);
+// A game with no room for another player, as its members' offers tell:
+// the first offer of a full game, or -1.
+int full_game_offer(const WatchOffer *offers, int count);
+// An ordinal for the line's places: "1st", "2nd", "3rd", "4th", ..., "11th".
+void place_text(int place, char *out, int size);
 
 // Reads a feed as its bytes come, in chunks cut anywhere: each whole
 // "ZRXFEED" frame changes view.
@@ -52,8 +65,11 @@ class FeedReader {
   uint32_t time;      // the member's game time of the last frame
   uint8_t watching;   // watchers of the whole game, as the last frame said
   uint32_t frames;    // frames read so far
+  uint8_t place;      // the place in the line as the member last told it; 0: none
 
  private:
+  // Bytes the message held so far needs in all, or -1 for none known.
+  int needed() const;
   uint8_t held_[WIRE_XFEED.length + WIRE_XFEED_BODY_MAX];
   int held_length_;
 };
@@ -83,6 +99,11 @@ class WatchServe {
   void feed(const uint8_t *view, uint32_t time, uint8_t watching, uint32_t now);
   // Watchers greeted and fed now.
   int served() const;
+  // Watchers waiting for a slot, and the place each has in the line: the
+  // one that has waited longest is 1st (its wait before it came here
+  // counts). place_of(i) is 0 for a connection that is not in the line.
+  int in_line() const;
+  int place_of(int i) const;
   // Watchers dropped for falling behind so far.
   uint32_t dropped = 0;
 
@@ -91,7 +112,13 @@ class WatchServe {
     uint8_t greeted;
     uint8_t fed;
     uint32_t since;
+    uint8_t queued;     // said "ZRXWQ": waits for a slot
+    uint32_t waited;    // ms it had waited before it came
+    uint8_t place_told;
+    uint32_t told_at;
   };
+  void read_greeting(Watcher &w, const uint8_t *in, int n);
+  void tell_places(uint32_t now);
   void send_frame(NetEndpoint *e, const uint8_t *frame, int length);
   NetSystem *system_;
   int server_;
@@ -101,6 +128,7 @@ class WatchServe {
   uint8_t *frame_;   // a frame's bytes, built once for every watcher
   uint8_t *whole_;   // the same from an all-zero view, for newcomers
   uint32_t last_fed_;
+  uint32_t now_;  // the time of the last tend
 };
 
 // The watcher's end: the question on the LAN, the offers, the connection
@@ -122,11 +150,13 @@ class WatchClient {
   // a game, whether or not anyone in it serves.
   bool game_heard = false;
   // Connects to the member of offer i and greets it; false when it fails.
-  bool connect(int i);
+  // queued: this watcher waits for a slot and has waited so long already.
+  bool connect(int i, bool queued = false, uint32_t waited_ms = 0);
   // Reads what came into reader: 1 frames came, 0 nothing new, -1 the
   // feed is lost (closed, or not a feed).
   int poll(FeedReader &reader);
   char serving_text[16] = "";  // the member's address, dotted
+  WatchOffer serving{};        // the offer of the member connected to
 
  private:
   NetSystem *system_;

@@ -451,3 +451,29 @@ bool wire_read_xteam(const uint8_t *in, WireTeams &t) {
   t = r;
   return true;
 }
+
+int wire_build_xwq(uint8_t *out, uint32_t waited_ms) {
+  start_message(out, WIRE_XWQ);
+  wire_put_hex(out + WIRE_XWQ_WAITED, waited_ms, 8);
+  return WIRE_XWQ.length;
+}
+
+bool wire_read_xwq(const uint8_t *in, uint32_t &waited_ms) {
+  uint32_t w;
+  if (!wire_get_hex(in + WIRE_XWQ_WAITED, 8, w)) return false;
+  waited_ms = w;
+  return true;
+}
+
+int wire_build_xwpl(uint8_t *out, uint8_t place) {
+  start_message(out, WIRE_XWPL);
+  wire_put_hex(out + WIRE_XWPL_PLACE, place, 2);
+  return WIRE_XWPL.length;
+}
+
+bool wire_read_xwpl(const uint8_t *in, uint8_t &place) {
+  uint32_t p;
+  if (!wire_get_hex(in + WIRE_XWPL_PLACE, 2, p)) return false;
+  place = static_cast<uint8_t>(p);
+  return true;
+}

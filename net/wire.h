@@ -200,6 +200,15 @@ constexpr int WIRE_XFEED_WATCHING = 19;    // 2 digits: watchers of the whole ga
 constexpr int WIRE_XFEED_BODY_MAX = 0xFFFF;
 constexpr WireMessage WIRE_XWN{"ZRXWN  ", 5, 7};
 constexpr int WIRE_XWN_SERVED = 5;         // 2 digits
+// The line for a full game. A watcher that would play says "ZRXWQ" after
+// its "ZRXWATCH", with how long it has waited already (a watcher whose
+// turn came and whose slot was taken first keeps its place); the member
+// that serves it keeps the line and tells each watcher in it its place
+// with "ZRXWPL" on the feed's stream, between frames.
+constexpr WireMessage WIRE_XWQ{"ZRXWQ", 5, 13};
+constexpr int WIRE_XWQ_WAITED = 5;         // 8 digits: ms waited so far
+constexpr WireMessage WIRE_XWPL{"ZRXWPL", 6, 8};
+constexpr int WIRE_XWPL_PLACE = 6;         // 2 digits: 1 is next
 
 // The team extension ("team" in "ZRXTALK"): the match keeper's teams, to
 // every copy that named it, when they change and every half second, just
@@ -312,6 +321,10 @@ int wire_build_xfeed(uint8_t *out, uint16_t length, uint32_t time, uint8_t watch
 bool wire_read_xfeed(const uint8_t *in, uint16_t &length, uint32_t &time, uint8_t &watching);
 int wire_build_xwn(uint8_t *out, uint8_t served);
 bool wire_read_xwn(const uint8_t *in, uint8_t &served);
+int wire_build_xwq(uint8_t *out, uint32_t waited_ms);
+bool wire_read_xwq(const uint8_t *in, uint32_t &waited_ms);
+int wire_build_xwpl(uint8_t *out, uint8_t place);
+bool wire_read_xwpl(const uint8_t *in, uint8_t &place);
 // Fixed-width hex digits.
 void wire_put_hex(uint8_t *at, uint32_t value, int digits);
 bool wire_get_hex(const uint8_t *at, int digits, uint32_t &value);

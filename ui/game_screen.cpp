@@ -85,7 +85,7 @@ void GameScreen::draw_frame(const Game &game, BITMAP *back, BITMAP *backdrop) {
 void GameScreen::draw_field_or_rankings(const Game &game, BITMAP *back) {
   if (game.match.phase == MatchPhase::Results) {
     draw_results(game, back);
-  } else if (game.local.flags & TANK_ALIVE) {
+  } else if (game.watcher || (game.local.flags & TANK_ALIVE)) {
     draw_playfield(game, back);
   } else {
     draw_rankings(game, back);
@@ -94,7 +94,7 @@ void GameScreen::draw_field_or_rankings(const Game &game, BITMAP *back) {
 
 void GameScreen::draw_feed_over_field(const Game &game, BITMAP *back) {
   if (game.match.phase == MatchPhase::Results) return;
-  if (game.local.flags & TANK_ALIVE)
+  if (game.watcher || (game.local.flags & TANK_ALIVE))
     draw_news_feed(game, back, NEWS_Y, -1);
   else
     draw_news_feed(game, back, NEWS_BOARD_Y, makecol(0, 0, 0));

@@ -42,7 +42,7 @@ void draw_front_backdrop(BITMAP *buffer) {
     alfont_textprintf_centre_aa_ex(buffer, title, PICTURE_W / 2, 70, makecol(40, 40, 255), -1, "Armorlink 0.6.1");
 }
 
-bool enter_player_name(char *name, int fps, bool *practice) {
+bool enter_player_name(char *name, int fps, bool *practice, bool *watch) {
   install_close_button();
   BITMAP *buffer = create_bitmap(PICTURE_W, PICTURE_H);
   name[PLAYER_NAME_MAX] = '\0';
@@ -71,6 +71,12 @@ bool enter_player_name(char *name, int fps, bool *practice) {
         confirmed = true;
         continue;
       }
+      // Watching needs no name: nobody sees a watcher's.
+      if (watch != nullptr && (key >> 8) == KEY_F4) {
+        *watch = true;
+        confirmed = true;
+        continue;
+      }
       switch (name_screen_key(name, key)) {
         case NAME_CONFIRMED: confirmed = true; break;
         case NAME_LEAVE: leave = true; break;
@@ -92,7 +98,8 @@ bool enter_player_name(char *name, int fps, bool *practice) {
                                      "A name is needed: type one, then press Enter");
     if (practice != nullptr) {
       alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor20"), PICTURE_W / 2 - 95, 460, grey, -1,
-                                     "F2: practice against computer tanks");
+                                     watch != nullptr ? "F2: practice against computer tanks   F4: watch"
+                                                      : "F2: practice against computer tanks");
     }
     alfont_textprintf_centre_aa_ex(buffer, g_fonts->find_font("kelmor20"), PICTURE_W / 2 - 95, 490, grey, -1,
                                    "F3: keys and controls   Escape: leave");

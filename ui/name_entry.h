@@ -20,8 +20,9 @@ enum NameKey {
 // empty. With practice given, F2 confirms too and sets *practice: a game
 // against computer tanks instead of the LAN (an empty name then becomes
 // "Player"). The screen is redrawn fps times a second (0: as fast as it
-// can).
-bool enter_player_name(char *name, int fps, bool *practice = nullptr);
+// can). With watch given, F4 confirms too and sets *watch: this copy
+// watches the game instead of playing in it (the name is left as it is).
+bool enter_player_name(char *name, int fps, bool *practice = nullptr, bool *watch = nullptr);
 
 // One readkey() value applied to the name being typed. Keys after the
 // confirming Enter still edit the name.

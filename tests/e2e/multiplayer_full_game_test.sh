@@ -3,7 +3,8 @@
 # A full game. Copy 1 hosts and seven test peers join: eight players. A
 # ninth player's search, broadcast or directed, gets no answer; a peer that
 # connects anyway is closed without a word; a ninth copy of the game hosts
-# a game of its own and plays alone. Nobody in the full game is disturbed.
+# no game of its own beside it: it watches, first in the game's line.
+# Nobody in the full game is disturbed.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -51,13 +52,15 @@ code=$?
 grep -q " RX " "$RIG_DIR/peer9.out" && e2e_fail "the ninth connection received messages"
 e2e_log "the ninth connection was closed without a message"
 
-# A ninth copy of the game finds nothing and plays alone.
+# A ninth copy of the game finds the game full and waits in its line,
+# watching: it shows the eight players and hosts nothing.
 rig_start_playing 10 Ninth
+rig_log_wait 10 "The game is full: watching, you are next in line \(1st\)" 20 ||
+  e2e_fail "copy 10 does not wait in the line: $(cat "$RIG_DIR/p10/game.out")"
+e2e_poll 10 lists 10 "$shots/line.png" 0 1 2 3 4 5 6 7 || e2e_fail "copy 10 does not show the eight players"
 reply=$(rig_peer_run 9 search "$(rig_addr 10)" 17500 3)
-echo "$reply" | grep -q "MSI host=$(rig_addr 10) port=17501 slot=0" || e2e_fail "copy 10 does not host its own game: $reply"
-e2e_poll 10 lists 10 "$shots/alone.png" 0 || e2e_fail "copy 10 does not list itself"
-[ "$(e2e_panel_row "$shots/alone.png" 1)" -lt 5 ] || e2e_fail "copy 10 lists a second player"
-e2e_log "copy 10 plays alone"
+echo "$reply" | grep -q "NO ANSWER" || e2e_fail "copy 10 answers a search as if it hosted: $reply"
+e2e_log "copy 10 watches the full game, first in its line"
 
 # The full game went on undisturbed.
 lists 1 "$shots/still.png" 0 1 2 3 4 5 6 7 || e2e_fail "the host lost a slot"

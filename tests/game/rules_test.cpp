@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "game/controls.h"
 #include "tests/game/rules_world.h"
 
 namespace {
@@ -230,6 +231,34 @@ TEST_F(Rules, NothingToPickUpWhenDeadOrAway) {
   game.pick_up_powerup(30000);  // dead
   EXPECT_EQ(0, game.local.flags);
   EXPECT_EQ(TANK_ROCKET, game.powerup_kind);
+}
+
+}  // namespace
+
+namespace {
+
+// A watcher shows the game and takes no part in it: after the start no
+// tank of its own stands anywhere, so a power-up where one would stand
+// stays there, on the host's word alone, and a hit reported finds nobody.
+TEST_F(Rules, AWatcherHasNoTankInPlay) {
+  game.watcher = true;
+  game.local_slot = GAME_PLAYERS + 1;
+  game.host_slot = 0;
+  game.roster[0].used = false;
+  remote(0, 100, 100, TANK_ALIVE);
+  game.start_play(30000);
+  EXPECT_FALSE(game.local.flags & TANK_ALIVE);
+  game.shared_powerup = SharedPowerup{TANK_INVISIBLE, uint16_t(game.local.x), uint16_t(game.local.y), 0};
+  game.hit_received = 1;
+  game.begin_frame_rules(30020);
+  game.pick_up_powerup(30020);
+  const TankInput inputs[GAME_PLAYERS] = {};
+  game.run_rules(30020, 20, inputs);
+  EXPECT_EQ(TANK_INVISIBLE, game.powerup_kind);
+  EXPECT_EQ(0, game.local.flags);
+  int in_play = 0;
+  for (int s = 0; s < GAME_PLAYERS; ++s) in_play += game.slot_in_play(s) ? 1 : 0;
+  EXPECT_EQ(1, in_play);
 }
 
 }  // namespace
