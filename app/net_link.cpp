@@ -181,7 +181,7 @@ void NetLink::read_news(uint32_t now) {
 
 void NetLink::read_players(uint32_t dt) {
   Game &g = game_;
-  fair.note_match(g.match.number, now_);
+  fair.note_match(g.match.number, g.match.phase == MatchPhase::Results, now_);
   for (int i = 0; i < net_->max_players && i < GAME_PLAYERS; ++i) {
     Tank &p = g.players[i];
     if (i == net_->local_slot) {

@@ -254,8 +254,11 @@ void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, u
     good = credit >= 0 && !blocked;
   }
   if (alive) ++checked;
+  // A claim to come back that waits for the new match to begin here is
+  // held, not refused: its copy heard of the match a moment earlier.
+  const bool waiting = !good && (results_ || (p.returning && now - p.returned_at <= FAIR_RETURN_WAIT_MS));
   if (!good && p.known) {
-    log.refuse(slot, CLAIM_NAMES[CLAIM_MOVE], now);
+    if (!waiting) log.refuse(slot, CLAIM_NAMES[CLAIM_MOVE], now);
     x = p.x;
     y = p.y;
     // The time stays that of the last accepted place, so an honest tank
@@ -272,7 +275,8 @@ void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, u
   p.credit = credit;
 }
 
-void FairPlay::note_match(uint16_t number, uint32_t now) {
+void FairPlay::note_match(uint16_t number, bool results, uint32_t now) {
+  results_ = results;
   if (match_known_ && number == match_number_) return;
   match_known_ = true;
   match_number_ = number;
@@ -295,6 +299,11 @@ bool FairPlay::came_back(Place &p, uint16_t flags, uint32_t now) {
     p.returning = false;
     return false;
   }
+  // A new match: every copy puts its tank anywhere, protected already or not.
+  if (match_known_ && now - match_began_ <= FAIR_MATCH_RESET_MS) {
+    p.returning = false;
+    return true;
+  }
   const bool returns = !was_alive || ((flags & TANK_BULLETPROOF) && !(p.flags & TANK_BULLETPROOF));
   if (returns) {
     p.returning = true;
@@ -308,10 +317,6 @@ bool FairPlay::came_back(Place &p, uint16_t flags, uint32_t now) {
   if (now - p.returned_at > FAIR_RETURN_WAIT_MS) {
     p.returning = false;
     return false;
-  }
-  if (match_known_ && now - match_began_ <= FAIR_MATCH_RESET_MS) {
-    p.returning = false;
-    return true;
   }
   return false;
 }

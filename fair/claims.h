@@ -219,8 +219,10 @@ class FairPlay {
   // Forgets every tank: another game.
   void forget();
   // The match this copy plays, each frame: a new number is a new match,
-  // at which every tank comes back where its copy put it.
-  void note_match(uint16_t number, uint32_t now);
+  // at which every tank comes back where its copy put it; results, while
+  // its results show (a copy that hears of the next match first puts its
+  // tank anywhere a moment before this one hears).
+  void note_match(uint16_t number, bool results, uint32_t now);
 
   uint32_t checked = 0;  // claims judged
   RefusalLog log;
@@ -280,6 +282,7 @@ class FairPlay {
   };
   bool came_back(Place &p, uint16_t flags, uint32_t now);
   bool match_known_ = false;
+  bool results_ = false;
   uint16_t match_number_ = 0;
   uint32_t match_began_ = 0;
   Place placed_[FAIR_SLOTS];  // the last claim beyond the shots that was logged

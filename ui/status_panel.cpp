@@ -181,7 +181,7 @@ int status_panel_texts(const Game &game, PanelText *out) {
                      (!game.notice_alone_only || listed == 1);
   if (game.notice_count > 0 && shown) {
     int y = 65 + 55 * last + 40;
-    const int bottom = game.match.endless() ? NOTICE_BOTTOM : MATCH_LINE_Y - 2;
+    const int bottom = game.watching > 0 ? WATCHING_Y - 2 : game.match.endless() ? NOTICE_BOTTOM : MATCH_LINE_Y - 2;
     for (int i = 0; i < game.notice_count && i < Game::NOTICE_LINES && y + NOTICE_LINE_H <= bottom; ++i) {
       add_text(out, &count, 617, y, "kelmor14", white, TEXT_LEFT, "%s", game.notice[i]);
       y += NOTICE_LINE_H;
@@ -207,10 +207,9 @@ int status_panel_texts(const Game &game, PanelText *out) {
     else
       add_text(out, &count, kCounts.x, MATCH_CLOCK_Y, "kelmor20", white, TEXT_LEFT, "%s", clock);
   }
-  // The watchers at the foot, right of the match clock.
+  // The watchers at the foot, on a line of their own.
   if (game.watching > 0)
-    add_text(out, &count, PANEL_AREA_RIGHT - 2, MATCH_CLOCK_Y + 4, "kelmor14", white, TEXT_RIGHT, "%u watching",
-             unsigned(game.watching));
+    add_text(out, &count, kCounts.x, WATCHING_Y, "kelmor14", white, TEXT_LEFT, "%u watching", unsigned(game.watching));
   // Last, so that the rows keep their places in the list: the own row's
   // arrow.
   const int me = game.local_slot;

@@ -31,6 +31,9 @@ enum {
   // where no heading or player line reaches; the notice stops above them.
   MATCH_LINE_Y = 503,
   MATCH_CLOCK_Y = 520,
+  // "N watching" on a line of its own just above them, below the eighth
+  // player's status line; the notice stops above it while anyone watches.
+  WATCHING_Y = 487,
 };
 
 // What the panel says about a tank's flags: the strongest effect, "Dead"

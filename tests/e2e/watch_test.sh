@@ -61,7 +61,7 @@ lists_four() {
   local s
   rig_screenshot 1 "$shots/host.png"
   for s in 0 1 2 3; do [ "$(e2e_panel_row "$shots/host.png" "$s")" -ge 30 ] || return 1; done
-  [ "$(e2e_count_near "$shots/host.png" 100x20+700+522 255 255 255 40)" -ge 20 ]
+  [ "$(e2e_count_near "$shots/host.png" 120x15+620+487 255 255 255 40)" -ge 20 ]
 }
 e2e_poll 10 lists_four || e2e_fail "the host's panel does not list four players with the watchers' count"
 e2e_log "the players count four players and $ALL watching"

@@ -302,6 +302,8 @@ TEST(FairPlayMoves, ComingBackTable) {
     uint32_t match_at;  // a new match begins here this long after the claim (NEVER: none)
     uint16_t flags;
     bool accepted;
+    uint16_t before = TANK_ALIVE;  // its flags until then
+    bool results = false;          // this copy shows the results until the match begins
   } cases[] = {
       {"a respawn after the delay", RESPAWN_DELAY_MS, NEVER, TANK_ALIVE | TANK_BULLETPROOF, true},
       {"a respawn seen a second early", RESPAWN_DELAY_MS - 1000, NEVER, TANK_ALIVE | TANK_BULLETPROOF, true},
@@ -310,32 +312,43 @@ TEST(FairPlayMoves, ComingBackTable) {
       {"the new match's reset, heard here first", 0, 0, TANK_ALIVE | TANK_BULLETPROOF, true},
       {"the reset, heard here a moment after", 0, 500, TANK_ALIVE | TANK_BULLETPROOF, true},
       {"the reset of a tank dead at the match's end", 1000, 0, TANK_ALIVE | TANK_BULLETPROOF, true},
+      {"the reset of a tank protected already", 0, 0, TANK_ALIVE | TANK_BULLETPROOF, true,
+       TANK_ALIVE | TANK_BULLETPROOF},
+      {"the reset of a tank protected already, heard here after the results", 0, 500,
+       TANK_ALIVE | TANK_BULLETPROOF, true, TANK_ALIVE | TANK_BULLETPROOF, true},
+      {"a jump of a protected tank, no match", 0, NEVER, TANK_ALIVE | TANK_BULLETPROOF, false,
+       TANK_ALIVE | TANK_BULLETPROOF},
   };
   for (const auto &c : cases) {
     FairPlay fair;
     g_lines.clear();
     fair.log.write = keep_line;
     uint32_t t = NOW;
-    fair.note_match(1, t - 10000);
+    fair.note_match(1, c.results, t - 10000);
     uint16_t x = 300, y = 250;
-    fair.accept_move(4, x, y, TANK_ALIVE, t);
+    fair.accept_move(4, x, y, c.before, t);
     for (uint32_t d = 0; d < c.dead_ms; d += 100) {
       t += 100;
       fair.accept_move(4, x, y, 0, t);
     }
     t += 20;
-    if (c.match_at == 0) fair.note_match(2, t);
+    if (c.match_at == 0) fair.note_match(2, false, t);
     // The claim, again at each update for a second (later, the distance
     // saved up would let the tank through as a move).
     bool taken = false;
     for (uint32_t after = 0; after <= 1000 && !taken; after += 100) {
-      if (c.match_at != 0 && c.match_at != NEVER && after >= c.match_at) fair.note_match(2, t + after);
+      if (c.match_at != 0 && c.match_at != NEVER && after >= c.match_at) fair.note_match(2, false, t + after);
       x = 40;
       y = 460;
       fair.accept_move(4, x, y, c.flags, t + after);
       taken = x == 40 && y == 460;
     }
     EXPECT_EQ(taken, c.accepted) << c.what;
+    // A claim that waited for the match here and was then taken was never
+    // refused.
+    if (c.accepted && c.match_at != NEVER) {
+      EXPECT_TRUE(g_lines.empty()) << c.what << ": " << g_lines.front();
+    }
   }
 }
 

@@ -77,9 +77,9 @@ TEST(FairMoves, APlaceInsideAnObstacleKeepsTheLastOne) {
     g_said.clear();
     fair.log.write = keep;
     uint16_t x = 100, y = 250;
-    fair.note_match(1, T0 - 10000);
+    fair.note_match(1, false, T0 - 10000);
     fair.accept_move(2, x, y, TANK_ALIVE, T0);
-    fair.note_match(c.flags & TANK_BULLETPROOF ? 2 : 1, T0 + 50);
+    fair.note_match(c.flags & TANK_BULLETPROOF ? 2 : 1, false, T0 + 50);
     x = 110;
     fair.accept_move(2, x, y, c.flags, T0 + 100, c.blocked);
     EXPECT_EQ(x, c.x) << c.what;

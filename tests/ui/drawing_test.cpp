@@ -215,6 +215,15 @@ TEST_F(Drawing, PanelRowsKeepTheirSlotsPlaces) {
   game->match.score_limit = game->match.time_limit = 0;
   EXPECT_EQ(10, status_panel_texts(*game, texts));
   game->match.score_limit = game->match.time_limit = 10;
+  // The watchers' count has a line of its own between the eighth player's
+  // status line and the match's lines: a 14-pixel line that ends above
+  // "Match 1", whatever the clock's row holds.
+  game->watching = 17;
+  ASSERT_EQ(13, status_panel_texts(*game, texts));
+  EXPECT_STREQ("17 watching", texts[11].text);
+  EXPECT_GE(texts[11].y, 65 + 55 * 7 + 15 + 20);
+  EXPECT_LE(texts[11].y + 14, texts[9].y);
+  game->watching = 0;
   const struct {
     int x, y;
     const char *text;
