@@ -41,7 +41,7 @@ e2e_log "four players in one game"
 # played N: copy N's latest report says it has driven and fired.
 played() {
   local report drove fired
-  report=$(grep "^report: " "$RIG_DIR/p$1/game.out" | tail -n 1)
+  report=$(grep "^report: host slot" "$RIG_DIR/p$1/game.out" | tail -n 1)
   drove=$(echo "$report" | sed -n 's/.*drove \([0-9]*\) px.*/\1/p')
   fired=$(echo "$report" | sed -n 's/.*fired \([0-9]*\) shots.*/\1/p')
   [ "${drove:-0}" -gt 0 ] && [ "${fired:-0}" -gt 0 ]
@@ -54,9 +54,9 @@ all_played() {
   grep -q "^hit given" "$RIG_DIR"/p[123]/game.out
 }
 e2e_poll 120 all_played ||
-  e2e_fail "in two minutes not every computer player drove and fired, or nobody hit: $(grep -h "^report: " "$RIG_DIR"/p[123]/game.out | tail -n 3)"
+  e2e_fail "in two minutes not every computer player drove and fired, or nobody hit: $(grep -h "^report: host slot" "$RIG_DIR"/p[123]/game.out | tail -n 3)"
 e2e_log "a hit: $(grep -h "^hit given" "$RIG_DIR"/p[123]/game.out | head -n 1)"
-for i in 1 2 3; do e2e_log "copy $i: $(grep "^report: " "$RIG_DIR/p$i/game.out" | tail -n 1)"; done
+for i in 1 2 3; do e2e_log "copy $i: $(grep "^report: host slot" "$RIG_DIR/p$i/game.out" | tail -n 1)"; done
 
 # The third one leaves; its slot is free on every other copy at once.
 slot3=$(sed -n 's/^joined the game at .* (slot \([0-9]\))$/\1/p' "$RIG_DIR/p3/game.out")

@@ -95,7 +95,7 @@ reference_host=""
 status=0
 for i in $(seq 1 "$copies"); do
   pid=${RIG_GAME[$i]}
-  report=$(grep "^report: " "$RIG_DIR/p$i/game.out" | tail -n 1)
+  report=$(grep "^report: host slot" "$RIG_DIR/p$i/game.out" | tail -n 1)
   slots=$(echo "$report" | sed -n 's/.*players in slots \([0-9 ]*\);.*/\1/p')
   host=$(echo "$report" | sed -n 's/^report: host slot \([0-9]*\);.*/\1/p')
   longest=$(awk '$2 > m { m = $2 } END { print m + 0 }' "$RIG_DIR/p$i/frames.log" 2>/dev/null)
