@@ -106,6 +106,7 @@ void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
     chat_.forget(slot);
     alive_known_[slot] = false;
     scores_[slot] = Score{};
+    near_kind_[slot] = 0;
     return;
   }
   note_alive(slot, (s.flags & TANK_ALIVE) != 0, s.t);
@@ -231,6 +232,7 @@ void FairPlay::forget() {
   for (SeenPowerup &p : powerups_) p = SeenPowerup{};
   match_known_ = false;
   for (Death &d : deaths_) d = Death{};
+  for (int16_t &k : near_kind_) k = 0;
   for (ShotEnd &e : shot_ends_) e = ShotEnd{};
   for (int v = 0; v <= FAIR_SLOTS; ++v) alive_known_[v] = false;
   for (Score &sc : scores_) sc = Score{};

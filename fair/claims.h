@@ -77,11 +77,15 @@ constexpr double FAIR_TAKE_REACH = 56;
 constexpr uint32_t FAIR_POWERUP_RECENT_MS = 2000;
 // A new effect in a tank's flags waits this long for the power-up it came
 // from to show here: the host's word may come after the taker's.
-constexpr uint32_t FAIR_EFFECT_WAIT_MS = 500;
+constexpr uint32_t FAIR_EFFECT_WAIT_MS = 1000;
+// Each tank's last moment over a power-up is kept this long, beyond the
+// second of samples: on a loaded machine the taker's word and the host's
+// can come well apart.
+constexpr uint32_t FAIR_NEAR_MEMORY_MS = 4000;
 // An effect lasts 15 s, spawn protection 3 s; a remote tank's flags may
 // carry either this much longer (the moment its copy saw it taken, the
 // updates' delay).
-constexpr uint32_t FAIR_EFFECT_SLACK_MS = 1500;
+constexpr uint32_t FAIR_EFFECT_SLACK_MS = 2500;
 constexpr uint32_t FAIR_PROTECTION_MS = 3000;
 // Chat lines shown from one sender: a steady rate a second, and a burst.
 constexpr int FAIR_CHAT_PER_SECOND = 3;
@@ -313,5 +317,7 @@ class FairPlay {
   };
   static constexpr int SEEN_POWERUPS = 4;
   SeenPowerup powerups_[SEEN_POWERUPS];
+  int16_t near_kind_[FAIR_SLOTS] = {};  // the last power-up each tank was over, and when
+  uint32_t near_at_[FAIR_SLOTS] = {};
   ChatPace chat_;
 };

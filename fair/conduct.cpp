@@ -105,6 +105,15 @@ bool FairPlay::dead_shot(int slot, uint16_t shots) const {
 
 void FairPlay::observe_powerup(int16_t kind, uint16_t x, uint16_t y, uint32_t now) {
   if (kind == POWERUP_NONE) return;
+  for (int k = 0; k < FAIR_SLOTS; ++k) {
+    const TankHistory &h = remote_[k];
+    if (h.count() == 0) continue;
+    const TankSample &t = h.at(h.count() - 1);
+    if ((t.flags & TANK_ALIVE) && within(t.x, x, FAIR_TAKE_REACH) && within(t.y, y, FAIR_TAKE_REACH)) {
+      near_kind_[k] = kind;
+      near_at_[k] = now;
+    }
+  }
   for (SeenPowerup &p : powerups_) {
     if (p.kind != POWERUP_NONE && p.kind == kind && p.x == x && p.y == y) {
       p.last = now;
@@ -173,7 +182,9 @@ uint16_t FairPlay::effective_flags(int slot, uint16_t flags, uint32_t now) {
   // Taken from a power-up of its kind that it came near: its time runs
   // from when that power-up left the field (again, when it takes another).
   uint32_t taken = 0;
-  if (near_recent_powerup(slot, int16_t(e), now, false, &taken)) {
+  const bool was_near = near_kind_[slot] == int16_t(e) && now - near_at_[slot] <= FAIR_NEAR_MEMORY_MS;
+  if (was_near) taken = near_at_[slot];
+  if (near_recent_powerup(slot, int16_t(e), now, false, &taken) || was_near) {
     c.effect_earned = true;
     c.effect_pending = false;
     if (int32_t(taken - c.effect_since) > 0) c.effect_since = taken;

@@ -226,7 +226,7 @@ TEST(FairPowerups, AnEffectNeedsAPowerupAndEndsOnTime) {
       {"taken, 15 s on", TANK_ROCKET, true, false, false, T0 + 15000, true},
       {"taken, 18 s on", TANK_ROCKET, true, false, false, T0 + 18000, false},
       {"no power-up, before its copy's word could come", TANK_INVISIBLE, false, false, false, T0 + 300, true},
-      {"no power-up near it", TANK_INVISIBLE, false, false, false, T0 + 1000, false},
+      {"no power-up near it", TANK_INVISIBLE, false, false, false, T0 + 1500, false},
       {"protection after a respawn", TANK_BULLETPROOF, false, true, false, T0 + 3000, true},
       {"protection held for 10 s", TANK_BULLETPROOF, false, true, false, T0 + 10000, false},
       {"Bulletproof taken, 10 s on", TANK_BULLETPROOF, true, false, false, T0 + 10000, true},
@@ -249,6 +249,31 @@ TEST(FairPowerups, AnEffectNeedsAPowerupAndEndsOnTime) {
       }
     }
     EXPECT_EQ(said("refused a power-up claim"), c.kept ? 0 : 1) << c.what;
+  }
+}
+
+// On a loaded machine the effect can show in a taker's flags well after
+// its tank was seen over the power-up, past the second of samples kept.
+TEST(FairPowerups, ATakerSeenOverThePowerupLatelyKeepsItsEffect) {
+  for (const uint32_t late : {2500u, FAIR_NEAR_MEMORY_MS + 1500}) {
+    FairPlay fair;
+    g_said.clear();
+    fair.log.write = keep;
+    for (uint32_t t = T0; t <= T0 + 200; t += 10) {
+      tank(fair, t, t, 100, 120, TANK_ALIVE, 0);
+      fair.observe_powerup(int16_t(TANK_ROCKET), 100, 120, t);
+      fair.effective_flags(2, TANK_ALIVE, t);
+    }
+    // Away from it, the power-up gone; the effect shows `late` after.
+    uint16_t seen = 0;
+    for (uint32_t t = T0 + 210; t <= T0 + late + FAIR_EFFECT_WAIT_MS + 200; t += 10) {
+      const uint16_t flags = uint16_t(TANK_ALIVE | (t >= T0 + late ? TANK_ROCKET : 0));
+      tank(fair, t, t, 400, 300, flags, 0);
+      seen = fair.effective_flags(2, flags, t);
+    }
+    const bool kept = late < FAIR_NEAR_MEMORY_MS;
+    EXPECT_EQ((seen & TANK_ROCKET) != 0, kept) << late;
+    EXPECT_EQ(said("refused a power-up claim"), kept ? 0 : 1) << late;
   }
 }
 
