@@ -114,15 +114,18 @@ class LoggedBrain : public ComputerInput {
 
 }  // namespace
 
-int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, ComputerInput &brain) {
-  catch_signals();
-  // Allegro without a system driver: memory bitmaps and masks, no display.
+bool start_without_display() {
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
     std::fprintf(stderr, "armorlink: cannot start the graphics library\n");
-    return 1;
+    return false;
   }
   set_color_depth(32);
-  if (!(load_obstacles() && load_tanks() && load_shots())) return 1;
+  return load_obstacles() && load_tanks() && load_shots();
+}
+
+int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, ComputerInput &brain) {
+  catch_signals();
+  if (!start_without_display()) return 1;
 
   Game *game = new Game();
   game->headless = true;

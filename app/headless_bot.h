@@ -11,6 +11,10 @@ struct HeadlessBotPlan {
   const char *server_address;  // the machine to ask, or null for a broadcast search
 };
 
+// Allegro without a system driver (memory bitmaps and masks, no display)
+// and the pictures the rules need; false, with a line, when either fails.
+bool start_without_display();
+
 // SIGUSR1 prints one "report:" line of where the game stands (the host, the
 // slots in play, this copy's figures) without stopping.
 // Plays until SIGINT or SIGTERM (then 0: the connections are closed so the

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/frame_loop.h"
+#include "app/headless_bot.h"
 #include "app/lan_game.h"
 #include "app/net_link.h"
 #include "app/net_view.h"
@@ -285,12 +286,7 @@ int watch_game(const char *address, const Settings &settings, bool headless, Wat
   if (!headless) install_close_button();
   if (headless && line == nullptr) {
     catch_bot_signals(request_close, nullptr);
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
-      std::fprintf(stderr, "armorlink: cannot start the graphics library\n");
-      return 1;
-    }
-    set_color_depth(32);
-    if (!(load_obstacles() && load_tanks() && load_shots())) return 1;
+    if (!start_without_display()) return 1;
   }
   Game *game = new Game();
   game->headless = headless;

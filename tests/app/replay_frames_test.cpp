@@ -132,30 +132,45 @@ struct Replayed {
   return ::testing::AssertionSuccess();
 }
 
+// Records a practice game of five hard computer players (the player's
+// tank driven too) for the given frames, hashing the game after every
+// hundredth. The game is left for further checks.
+struct Recorded {
+  std::unique_ptr<Game> game = std::make_unique<Game>();
+  std::vector<uint64_t> hashes;
+};
+::testing::AssertionResult record_practice(const char *path, const ReplayHeader &h, int frames,
+                                           uint64_t (*hash)(const Game &), Recorded &out) {
+  NetLink link(*out.game);
+  out.game->teams.wanted = h.teams != 0;
+  PracticeStart start{SEED, 5, BotLevel::Hard, "Tester", SETUP_MS};
+  set_up_practice(*out.game, link, start);
+  out.game->computer[0] = true;
+  ComputerPlayers brains(SEED, BotLevel::Hard);
+  for (int s = 0; s < GAME_PLAYERS; ++s) brains.set_level(s, BotLevel::Hard);
+  ReplayWriter writer;
+  if (!writer.open(path, h)) return ::testing::AssertionFailure() << "cannot write " << path;
+  BotFeed feed(brains, writer);
+  FrameRunner runner(*out.game, link, false, false);
+  runner.seeded = true;
+  runner.seed = SEED;
+  runner.begin(START_MS);
+  for (int f = 1; f <= frames; ++f) {
+    runner.run(feed, false);
+    if (f % 100 == 0) out.hashes.push_back(hash(*out.game));
+  }
+  writer.close();
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(ReplayFrames, ARecordedGamePlaysAgainTheSame) {
   const char *path = scratch_path("frames.alr");
-  std::vector<uint64_t> played;
   char played_chat[ChatHistory::WIDTH + 1] = "";
+  Recorded recorded;
+  ASSERT_TRUE(record_practice(path, header(), 6000, state_hash, recorded));
+  const std::vector<uint64_t> &played = recorded.hashes;
   {
-    auto game = std::make_unique<Game>();
-    NetLink link(*game);
-    PracticeStart start{SEED, 5, BotLevel::Hard, "Tester", SETUP_MS};
-    set_up_practice(*game, link, start);
-    game->computer[0] = true;
-    ComputerPlayers brains(SEED, BotLevel::Hard);
-    for (int s = 0; s < GAME_PLAYERS; ++s) brains.set_level(s, BotLevel::Hard);
-    ReplayWriter writer;
-    ASSERT_TRUE(writer.open(path, header()));
-    BotFeed feed(brains, writer);
-    FrameRunner runner(*game, link, false, false);
-    runner.seeded = true;
-    runner.seed = SEED;
-    runner.begin(START_MS);
-    for (int f = 1; f <= 6000; ++f) {
-      runner.run(feed, false);
-      if (f % 100 == 0) played.push_back(state_hash(*game));
-    }
-    writer.close();
+    const Game *game = recorded.game.get();
     std::snprintf(played_chat, sizeof played_chat, "%s", game->chat.lines[0]);
     int hits = 0;
     for (int s = 0; s < GAME_PLAYERS; ++s) hits += game->slot_in_play(s) ? game->tank(s).hits : 0;
@@ -308,30 +323,15 @@ uint64_t team_hash(const Game &game) {
 // as the free-for-all such a recording holds.
 TEST_F(ReplayFrames, ATeamGamePlaysAgainInItsTeamsAndAnOlderRecordingWithout) {
   const char *path = scratch_path("teams.alr");
-  std::vector<uint64_t> played;
+  Recorded recorded;
   {
-    auto game = std::make_unique<Game>();
-    NetLink link(*game);
-    game->teams.wanted = true;
-    PracticeStart start{SEED, 5, BotLevel::Hard, "Tester", SETUP_MS};
-    set_up_practice(*game, link, start);
-    game->computer[0] = true;
-    ComputerPlayers brains(SEED, BotLevel::Hard);
-    for (int s = 0; s < GAME_PLAYERS; ++s) brains.set_level(s, BotLevel::Hard);
-    ReplayWriter writer;
     ReplayHeader h = header();
     h.teams = 1;
-    ASSERT_TRUE(writer.open(path, h));
-    BotFeed feed(brains, writer);
-    FrameRunner runner(*game, link, false, false);
-    runner.seeded = true;
-    runner.seed = SEED;
-    runner.begin(START_MS);
-    for (int f = 1; f <= 3000; ++f) {
-      runner.run(feed, false);
-      if (f % 100 == 0) played.push_back(team_hash(*game));
-    }
-    writer.close();
+    ASSERT_TRUE(record_practice(path, h, 3000, team_hash, recorded));
+  }
+  const std::vector<uint64_t> &played = recorded.hashes;
+  {
+    const Game *game = recorded.game.get();
     EXPECT_TRUE(game->teams.on());
     EXPECT_GT(game->teams.score[0] + game->teams.score[1], 0) << "no team scored: the game tests too little";
   }
