@@ -138,7 +138,8 @@ rig_peer_say 3 "return-hit 1 15"
 # another's shot, or shielded), which the peer sees and holds its fire.
 shoot() {
   local n
-  for n in 1 2 3 4 5 6; do
+  # A victim may hold Bulletproof for its 15 s: the peer waits it out.
+  for n in $(seq 1 12); do
     rig_peer_say 4 "kill $2"
     rig_log_wait "$1" "^news: 4 Hon hit you$" 2 && return 0
     e2e_log "the honest shot $n at copy $1 did not kill: $(grep -E "NOT SHOT|SENT ZRHIT $2" "$RIG_DIR/peer4.out" | tail -n 1)"

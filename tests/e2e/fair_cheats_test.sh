@@ -67,11 +67,13 @@ both_log "dropped a chat line from slot 3" 3 || e2e_fail "a copy did not log the
 { rig_running 1 && rig_running 2; } || e2e_fail "a copy ended under the chat flood"
 
 # The power-up, taken from as far as the peer can be from it.
+# The peer prints the host's power-up when it changes: the last such line
+# is what lies on the field now (one may lie there already).
+on_field() { grep 'RX 0 ZRPUU ' "$out" | tail -n 1 | grep -E 'kind=(8|16|32|64|128|256) '; }
+seen() { [ -n "$(on_field)" ]; }
+e2e_poll 30 seen || e2e_fail "the host made no power-up in 30 s"
 m=$(mark)
-seen() { [ -n "$(line_after "$m" 'RX 0 ZRPUU kind=(8|16|32|64|128|256) ')" ]; }
-e2e_poll 20 seen || e2e_fail "the host made no power-up in 20 s"
-read -r kind px py <<<"$(line_after "$m" 'RX 0 ZRPUU kind=(8|16|32|64|128|256) ' |
-  sed -E 's/.*kind=([0-9]+) x=([0-9]+) y=([0-9]+).*/\1 \2 \3/')"
+read -r kind px py <<<"$(on_field | sed -E 's/.*kind=([0-9]+) x=([0-9]+) y=([0-9]+).*/\1 \2 \3/')"
 far_x=$((px < 300 ? 560 : 40)) far_y=$((py < 250 ? 460 : 40))
 e2e_log "power-up $kind at $px,$py; the peer claims it from $far_x,$far_y"
 rig_peer_say 3 "pos $far_x $far_y"
