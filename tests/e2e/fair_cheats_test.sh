@@ -19,10 +19,10 @@ rig_init "$1" "$2" 3
 rig_peer_init "$2"
 host=$(rig_addr 1)
 out=$RIG_DIR/peer3.out
-# A quick roll for the power-up on the host; a score limit the computer
-# players reach soon after the checks, mostly on the cheat's tank.
-printf 'fps=250\nscorelimit=10\n' >"$RIG_DIR/p1/armorlink.ini"
-printf 'fps=100\nscorelimit=10\n' >"$RIG_DIR/p2/armorlink.ini"
+# A quick roll for the power-up on the host; a match of one minute, no
+# score limit, so that the computer players fight on until its results.
+printf 'fps=250\nscorelimit=0\ntimelimit=1\n' >"$RIG_DIR/p1/armorlink.ini"
+printf 'fps=100\nscorelimit=0\ntimelimit=1\n' >"$RIG_DIR/p2/armorlink.ini"
 rig_start_bot 1 --bot hard
 rig_log_wait 1 "^hosting a game" 20 || e2e_fail "copy 1 does not host: $(cat "$RIG_DIR/p1/game.out")"
 rig_start_bot 2 --bot hard -s "$host"
@@ -100,12 +100,12 @@ e2e_poll 40 either || e2e_fail "no copy found the player who ignores hits: $(gre
 if found 1; then by=1; else by=2; fi
 e2e_log "the player who ignores hits: found by copy $by"
 # A claimed score with shots to match: no deaths back it, so it counts for
-# nothing and wins nothing; the computer players' hits end the match, and
-# the finder's results.csv marks the cheat.
+# nothing and wins nothing; the match ends on time, and the finder's
+# results.csv marks the cheat.
 rig_peer_say 3 "shots 40"
 rig_peer_say 3 "hits 40"
 results_marked() { grep -Eq ',Cheat,([0-9]|[1-3][0-9]),[0-9]+,ignores hits$' "$RIG_DIR/p$1/results.csv" 2>/dev/null; }
-e2e_poll 60 results_marked "$by" || e2e_fail "copy $by's results.csv does not mark the cheat: $(cat "$RIG_DIR/p$by/results.csv" 2>&1)"
+e2e_poll 75 results_marked "$by" || e2e_fail "copy $by's results.csv does not mark the cheat: $(cat "$RIG_DIR/p$by/results.csv" 2>&1)"
 for i in 1 2; do
   grep -q '^[^,]*,[0-9]*,[0-9]*,1,Cheat,' "$RIG_DIR/p$i/results.csv" 2>/dev/null && e2e_fail "copy $i gave the cheat a win"
   grep -v ',Cheat,' "$RIG_DIR/p$i/results.csv" 2>/dev/null | grep -q 'ignores hits' && e2e_fail "copy $i marks an honest player"
