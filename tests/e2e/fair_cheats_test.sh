@@ -91,6 +91,25 @@ echo "$after" | grep -q "kind=$kind x=$px y=$py" ||
 rig_peer_say 3 "flags 1"
 e2e_log "the power-up from afar: refused, it stays on the field"
 
+# Into an obstacle at a tank's speed, early in the match (a new match's
+# first seconds let a tank come back anywhere): an obstacle with room to
+# its west.
+# The tank comes back beside it first: dead for the respawn delay, so
+# that it may come back anywhere.
+read -r ox oy <<<"$(grep -m1 '^[0-9]* OBSTACLES' "$out" | tr ' ' '\n' | awk -F, 'NF == 4 && $1 % 2 == 1 && $3 >= 100 { print $3, $4; exit }')"
+[ -n "$ox" ] || e2e_fail "no obstacle with room beside it: $(grep OBSTACLES "$out")"
+rig_peer_say 3 "flags 0"
+sleep 5.2
+rig_peer_say 3 "pos $((ox - 60)) $oy"
+rig_peer_say 3 "flags 1"
+sleep 0.5
+moves() { grep -c "refused a move claim from slot 3" "$RIG_DIR/p$1/game.out"; }
+before1=$(moves 1) before2=$(moves 2)
+rig_peer_say 3 "walk $ox $oy"
+rig_peer_wait_line 3 "WALKED $ox $oy" 5 || e2e_fail "the peer did not drive into the obstacle"
+refused_again() { [ "$(moves 1)" -gt "$before1" ] && [ "$(moves 2)" -gt "$before2" ]; }
+e2e_poll 3 refused_again || e2e_fail "a copy took the move into the obstacle at $ox,$oy"
+sleep 0.5
 # The computer players shoot the peer's tank, which never dies. Each copy
 # judges by its own hits, and which computer player goes for the cheat is
 # chance: the copy that finds it first marks it.
@@ -111,20 +130,6 @@ for i in 1 2; do
   grep -v ',Cheat,' "$RIG_DIR/p$i/results.csv" 2>/dev/null | grep -q 'ignores hits' && e2e_fail "copy $i marks an honest player"
 done
 
-# Into an obstacle at a tank's speed: an obstacle with room to its west.
-# The tank comes back beside it first: dead for the respawn delay, so
-# that it may come back anywhere.
-read -r ox oy <<<"$(grep -m1 '^[0-9]* OBSTACLES' "$out" | tr ' ' '\n' | awk -F, 'NF == 4 && $1 % 2 == 1 && $3 >= 100 { print $3, $4; exit }')"
-[ -n "$ox" ] || e2e_fail "no obstacle with room beside it: $(grep OBSTACLES "$out")"
-rig_peer_say 3 "flags 0"
-sleep 5.2
-rig_peer_say 3 "pos $((ox - 60)) $oy"
-rig_peer_say 3 "flags 1"
-sleep 0.5
-rig_peer_say 3 "walk $ox $oy"
-rig_peer_wait_line 3 "WALKED $ox $oy" 5 || e2e_fail "the peer did not drive into the obstacle"
-both_log "refused a move claim from slot 3" 3 || e2e_fail "a copy took the move into the obstacle at $ox,$oy"
-sleep 0.5
 for i in 1 2; do kill -TERM "${RIG_GAME[$i]}" 2>/dev/null; done
 for i in 1 2; do rig_wait_exit "$i" 10 >/dev/null; done
 rig_peer_stop 3
