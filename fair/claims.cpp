@@ -333,7 +333,12 @@ uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t repor
     sc.known = true;
     sc.reported = sc.counted = reported_hits;
   } else if (reported_hits > sc.reported) {
-    if (sc.owed == 0) sc.owed_since = now;
+    if (sc.owed == 0) {
+      sc.owed_since = now;
+      sc.one_step = reported_hits - sc.reported == 1;
+    } else {
+      sc.one_step = false;
+    }
     sc.owed = uint16_t(sc.owed + (reported_hits - sc.reported));
     sc.reported = reported_hits;
   }
@@ -365,9 +370,16 @@ uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t repor
     ++sc.counted;
   }
   if (sc.owed > 0 && now - sc.owed_since > FAIR_HIT_DEATH_MS) {
-    // Hits that killed nobody this copy saw.
-    ++checked;
-    log.refuse(slot, CLAIM_NAMES[CLAIM_SCORE], now);
+    if (sc.owed == 1 && sc.one_step && (!sc.forgiven_any || now - sc.forgiven_at > FAIR_UNSEEN_HIT_MS)) {
+      // One hit on a death this copy could not see.
+      ++sc.counted;
+      sc.forgiven_any = true;
+      sc.forgiven_at = now;
+    } else {
+      // Hits that killed nobody this copy saw.
+      ++checked;
+      log.refuse(slot, CLAIM_NAMES[CLAIM_SCORE], now);
+    }
     sc.owed = 0;
   }
   if (sc.counted <= reported_shots) return sc.counted;

@@ -54,7 +54,12 @@ constexpr uint32_t FAIR_RETURN_WAIT_MS = 2000;
 // its copy says it died).
 constexpr uint32_t FAIR_HIT_DEATH_MS = 3000;
 constexpr int FAIR_HITS_PER_DEATH = 2;
+// A single hit that no death or shot this copy saw pays for is still
+// counted, once in that long for each shooter: a victim that died where
+// this copy could not see it (it left, or was killed before this copy
+// came). A lie of many hits at once counts for nothing.
 constexpr int FAIR_DEATHS = 32;
+constexpr uint32_t FAIR_UNSEEN_HIT_MS = 3000;
 // A hit on a tank whose copy ignores it kills nobody; it is paid for by
 // the shooter's shot ending within this reach of a tank (the reach, and
 // what a shot flies between two updates).
@@ -272,6 +277,9 @@ class FairPlay {
     uint16_t counted = 0;   // what of them this copy counts
     uint16_t owed = 0;      // reported, not yet paid by a death
     uint32_t owed_since = 0;
+    bool one_step = false;  // what is owed came as a single hit
+    uint32_t forgiven_at = 0;
+    bool forgiven_any = false;
   };
   Score scores_[FAIR_SLOTS];
   struct Place {

@@ -178,9 +178,23 @@ TEST(FairPlayScores, HitsGrowOnlyWithTheDeathsSeen) {
   // Slot 3: one more from slot 2's death, two from this copy's, none from its own.
   EXPECT_EQ(fair.counted_hits(3, 6, 50, NOW + 7100), 4);
   EXPECT_EQ(fair.counted_hits(3, 6, 50, NOW + 7100 + FAIR_HIT_DEATH_MS + 1), 4);
+  // One hit at a time with no death seen (its victim died out of sight:
+  // it left): counted, but only once in FAIR_UNSEEN_HIT_MS.
+  const size_t lines = g_lines.size();
+  EXPECT_EQ(fair.counted_hits(3, 7, 50, NOW + 12000), 4);
+  EXPECT_EQ(fair.counted_hits(3, 7, 50, NOW + 12000 + FAIR_HIT_DEATH_MS + 1), 5);
+  EXPECT_EQ(fair.counted_hits(3, 8, 50, NOW + 15100), 5);
+  EXPECT_EQ(fair.counted_hits(3, 8, 50, NOW + 15100 + FAIR_HIT_DEATH_MS + 1), 6);
+  EXPECT_EQ(g_lines.size(), lines);
+  // Two such hits before the first is paid: no longer one hit out of
+  // sight, and refused.
+  EXPECT_EQ(fair.counted_hits(3, 9, 50, NOW + 19000), 6);
+  EXPECT_EQ(fair.counted_hits(3, 10, 50, NOW + 19100), 6);
+  EXPECT_EQ(fair.counted_hits(3, 10, 50, NOW + 19000 + FAIR_HIT_DEATH_MS + 1), 6);
+  EXPECT_EQ(g_lines.size(), lines + 1);
   // A copy that counts afresh (a new match) starts over.
-  EXPECT_EQ(fair.counted_hits(1, 0, 0, NOW + 20000), 0);
-  EXPECT_EQ(fair.counted_hits(1, 1, 1, NOW + 20100), 0);
+  EXPECT_EQ(fair.counted_hits(1, 0, 0, NOW + 30000), 0);
+  EXPECT_EQ(fair.counted_hits(1, 1, 1, NOW + 30100), 0);
 }
 
 // A tank whose copy ignores the hit does not die: the shooter's hit is
@@ -215,9 +229,11 @@ TEST(FairPlayScores, AShotThatEndsBesideATankPaysOneHit) {
     s.t = NOW + 200;
     s.shot_kind = SHOT_NONE;
     fair.observe_remote(1, true, s);
-    EXPECT_EQ(fair.counted_hits(1, 1, 1, NOW + 210), beside ? 1 : 0) << beside;
-    EXPECT_EQ(fair.counted_hits(1, 1, 1, NOW + 210 + FAIR_HIT_DEATH_MS + 1), beside ? 1 : 0) << beside;
-    EXPECT_EQ(g_lines.size(), beside ? 0u : 1u) << beside;
+    // Two hits claimed on that one shot: the shot ending beside a tank
+    // pays one.
+    EXPECT_EQ(fair.counted_hits(1, 2, 2, NOW + 210), beside ? 1 : 0) << beside;
+    EXPECT_EQ(fair.counted_hits(1, 2, 2, NOW + 210 + FAIR_HIT_DEATH_MS + 1), beside ? 1 : 0) << beside;
+    EXPECT_EQ(g_lines.size(), 1u) << beside;
   }
 }
 
