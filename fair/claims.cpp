@@ -104,13 +104,9 @@ void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
     conduct_[slot] = Conduct{};
     ignoring_[slot] = false;
     chat_.forget(slot);
-    alive_known_[slot] = false;
-    scores_[slot] = Score{};
     near_kind_[slot] = 0;
     return;
   }
-  note_alive(slot, (s.flags & TANK_ALIVE) != 0, s.t);
-  if (remote_[slot].count() > 0) note_shot_end(slot, remote_[slot].at(remote_[slot].count() - 1), s);
   // A copy that starts counting afresh (a new match, a newcomer in the
   // slot) numbers its shots from 0 again.
   const TankHistory &h = remote_[slot];
@@ -119,37 +115,8 @@ void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
   watch_conduct(slot, s);
 }
 
-void FairPlay::observe_local(const TankSample &s) {
-  local_.add(s);
-  note_alive(FAIR_SLOTS, (s.flags & TANK_ALIVE) != 0, s.t);
-}
+void FairPlay::observe_local(const TankSample &s) { local_.add(s); }
 
-void FairPlay::note_shot_end(int slot, const TankSample &before, const TankSample &now) {
-  if (before.shot_kind == SHOT_NONE || (now.shot_kind != SHOT_NONE && now.shots == before.shots)) return;
-  auto near = [&before](const TankSample &t) {
-    const double dx = double(t.x) - before.shot_x, dy = double(t.y) - before.shot_y;
-    return (t.flags & TANK_ALIVE) && dx * dx + dy * dy <= FAIR_SHOT_END_REACH * FAIR_SHOT_END_REACH;
-  };
-  bool beside = local_.count() > 0 && near(local_.at(local_.count() - 1));
-  for (int k = 0; k < FAIR_SLOTS && !beside; ++k)
-    if (k != slot && remote_[k].count() > 0) beside = near(remote_[k].at(remote_[k].count() - 1));
-  if (!beside) return;
-  ShotEnd &e = shot_ends_[next_shot_end_];
-  e = ShotEnd{before.t, uint8_t(slot), false};
-  next_shot_end_ = (next_shot_end_ + 1) % FAIR_DEATHS;
-}
-
-void FairPlay::note_alive(int victim, bool alive, uint32_t t) {
-  if (alive_known_[victim] && alive_[victim] && !alive) {
-    Death &d = deaths_[next_death_];
-    d = Death{};
-    d.t = t;
-    d.victim = uint8_t(victim);
-    next_death_ = (next_death_ + 1) % FAIR_DEATHS;
-  }
-  alive_known_[victim] = true;
-  alive_[victim] = alive;
-}
 
 bool FairPlay::protected_throughout(uint32_t now) const {
   if (local_.count() == 0) return false;
@@ -231,11 +198,7 @@ void FairPlay::forget() {
   }
   for (SeenPowerup &p : powerups_) p = SeenPowerup{};
   match_known_ = false;
-  for (Death &d : deaths_) d = Death{};
   for (int16_t &k : near_kind_) k = 0;
-  for (ShotEnd &e : shot_ends_) e = ShotEnd{};
-  for (int v = 0; v <= FAIR_SLOTS; ++v) alive_known_[v] = false;
-  for (Score &sc : scores_) sc = Score{};
 }
 
 void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, uint32_t now, bool blocked) {
@@ -324,66 +287,8 @@ bool FairPlay::came_back(Place &p, uint16_t flags, uint32_t now) {
 }
 
 uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t reported_shots, uint32_t now) {
-  if (slot < 0 || slot >= FAIR_SLOTS) return reported_hits <= reported_shots ? reported_hits : reported_shots;
-  // What it brought when first seen (a game joined in progress) stands;
-  // a copy that counts afresh (a new match, a newcomer) starts over.
-  Score &sc = scores_[slot];
-  if (!sc.known || reported_hits < sc.reported) {
-    sc = Score{};
-    sc.known = true;
-    sc.reported = sc.counted = reported_hits;
-  } else if (reported_hits > sc.reported) {
-    if (sc.owed == 0) {
-      sc.owed_since = now;
-      sc.one_step = reported_hits - sc.reported == 1;
-    } else {
-      sc.one_step = false;
-    }
-    sc.owed = uint16_t(sc.owed + (reported_hits - sc.reported));
-    sc.reported = reported_hits;
-  }
-  while (sc.owed > 0) {
-    Death *paying = nullptr;
-    for (Death &d : deaths_) {
-      if (d.t == 0 || d.victim == slot || d.paid[slot] >= FAIR_HITS_PER_DEATH) continue;
-      if (int32_t(d.t - sc.owed_since) < -int32_t(FAIR_HIT_DEATH_MS)) continue;
-      if (int32_t(d.t - now) > 0) continue;
-      paying = &d;
-      break;
-    }
-    if (paying != nullptr) {
-      ++paying->paid[slot];
-    } else {
-      // No death: a shot of its that ended beside a tank (whose copy may
-      // ignore hits).
-      ShotEnd *end = nullptr;
-      for (ShotEnd &e : shot_ends_) {
-        if (e.t == 0 || e.paid || e.shooter != slot) continue;
-        if (int32_t(e.t - sc.owed_since) < -int32_t(FAIR_HIT_DEATH_MS) || int32_t(e.t - now) > 0) continue;
-        end = &e;
-        break;
-      }
-      if (end == nullptr) break;
-      end->paid = true;
-    }
-    --sc.owed;
-    ++sc.counted;
-  }
-  if (sc.owed > 0 && now - sc.owed_since > FAIR_HIT_DEATH_MS) {
-    if (sc.owed == 1 && sc.one_step && (!sc.forgiven_any || now - sc.forgiven_at > FAIR_UNSEEN_HIT_MS)) {
-      // One hit on a death this copy could not see.
-      ++sc.counted;
-      sc.forgiven_any = true;
-      sc.forgiven_at = now;
-    } else {
-      // Hits that killed nobody this copy saw.
-      ++checked;
-      log.refuse(slot, CLAIM_NAMES[CLAIM_SCORE], now);
-    }
-    sc.owed = 0;
-  }
-  if (sc.counted <= reported_shots) return sc.counted;
-  if (over_claimed_[slot] != reported_hits) {
+  if (reported_hits <= reported_shots) return reported_hits;
+  if (slot >= 0 && slot < FAIR_SLOTS && over_claimed_[slot] != reported_hits) {
     over_claimed_[slot] = reported_hits;
     ++checked;
     log.refuse(slot, CLAIM_NAMES[CLAIM_SCORE], now);

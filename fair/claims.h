@@ -47,23 +47,6 @@ constexpr uint32_t FAIR_PROTECTION_GRACE_MS = 300;
 constexpr uint32_t FAIR_RESPAWN_SLACK_MS = 1500;
 constexpr uint32_t FAIR_MATCH_RESET_MS = 3000;
 constexpr uint32_t FAIR_RETURN_WAIT_MS = 2000;
-// Every hit kills (the shooter's copy counts none on a shielded tank), so
-// a reported score grows only with the deaths this copy saw: each death
-// within this long of the claim, either side, pays up to two hits of each
-// shooter (two shots of one shooter, or two shooters, on one tank before
-// its copy says it died).
-constexpr uint32_t FAIR_HIT_DEATH_MS = 3000;
-constexpr int FAIR_HITS_PER_DEATH = 2;
-// A single hit that no death or shot this copy saw pays for is still
-// counted, once in that long for each shooter: a victim that died where
-// this copy could not see it (it left, or was killed before this copy
-// came). A lie of many hits at once counts for nothing.
-constexpr int FAIR_DEATHS = 32;
-constexpr uint32_t FAIR_UNSEEN_HIT_MS = 3000;
-// A hit on a tank whose copy ignores it kills nobody; it is paid for by
-// the shooter's shot ending within this reach of a tank (the reach, and
-// what a shot flies between two updates).
-constexpr double FAIR_SHOT_END_REACH = 80;
 // A tank reported dead, or hit by this copy, may still have fired in the
 // time its copy took to learn of it and to say so: an update interval and
 // the network's delay both ways. A shot that appears later is a dead
@@ -250,38 +233,6 @@ class FairPlay {
   uint16_t used_shot_[FAIR_SLOTS] = {};  // the shot number that last hit here
   bool used_any_[FAIR_SLOTS] = {};
   uint16_t over_claimed_[FAIR_SLOTS] = {};
-  // The deaths seen lately (victim FAIR_SLOTS: this copy's own tank), and
-  // each remote score as counted here.
-  struct Death {
-    uint32_t t = 0;
-    uint8_t victim = 0;
-    uint8_t paid[FAIR_SLOTS] = {};
-  };
-  Death deaths_[FAIR_DEATHS];
-  int next_death_ = 0;
-  // Shots that ended beside a tank, each paying one hit of its shooter.
-  struct ShotEnd {
-    uint32_t t = 0;
-    uint8_t shooter = 0;
-    bool paid = false;
-  };
-  ShotEnd shot_ends_[FAIR_DEATHS];
-  int next_shot_end_ = 0;
-  void note_shot_end(int slot, const TankSample &before, const TankSample &now);
-  void note_alive(int victim, bool alive, uint32_t t);
-  bool alive_known_[FAIR_SLOTS + 1] = {};
-  bool alive_[FAIR_SLOTS + 1] = {};
-  struct Score {
-    bool known = false;
-    uint16_t reported = 0;  // the hits last reported
-    uint16_t counted = 0;   // what of them this copy counts
-    uint16_t owed = 0;      // reported, not yet paid by a death
-    uint32_t owed_since = 0;
-    bool one_step = false;  // what is owed came as a single hit
-    uint32_t forgiven_at = 0;
-    bool forgiven_any = false;
-  };
-  Score scores_[FAIR_SLOTS];
   struct Place {
     bool known = false;
     uint16_t x = 0, y = 0, flags = 0;

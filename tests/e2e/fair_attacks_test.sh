@@ -192,13 +192,7 @@ for i in 1 2; do
     e2e_fail "copy $i never summed held-back refusals"
   grep -q "refused a move claim from slot 3" "$out" || e2e_fail "copy $i logged no refused move"
   grep -q "refused a score claim from slot 3" "$out" || e2e_fail "copy $i logged no refused score"
-  # A hit on the cheat, which never dies, is seen by a third copy only as
-  # a shot that ended beside its tank; one that ended between two of the
-  # shooter's updates leaves nothing to see, and that score claim waits
-  # in vain. Every other honest claim must pass.
-  if grep "refused a .* claim from slot [124]" "$out" | grep -v "refused a score claim"; then
-    e2e_fail "copy $i refused honest play"
-  fi
+  if grep "refused a .* claim from slot [124]" "$out"; then e2e_fail "copy $i refused honest play"; fi
 done
 if LC_ALL=C grep -l "$(printf '[\033\007\r]')" "$RIG_DIR"/p*/game.out "$RIG_DIR"/p*/results.csv; then
   e2e_fail "a control byte reached a log or results.csv"

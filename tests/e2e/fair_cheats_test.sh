@@ -8,8 +8,7 @@
 # of the hits the computer players give it. Each copy refuses each lie in
 # its log; the tank is taken to be where it last stood outside the
 # obstacle, the power-up stays on the field, a few chat lines a second
-# show, and the match's lines in results.csv mark the cheat; a score it
-# claims with shots to match counts only as far as deaths back it.
+# show, and the match's lines in results.csv mark the cheat.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -118,12 +117,8 @@ either() { found 1 || found 2; }
 e2e_poll 40 either || e2e_fail "no copy found the player who ignores hits: $(grep -c '^hit given to' "$RIG_DIR/p1/game.out") + $(grep -c '^hit given to' "$RIG_DIR/p2/game.out") hits given"
 if found 1; then by=1; else by=2; fi
 e2e_log "the player who ignores hits: found by copy $by"
-# A claimed score with shots to match: no deaths back it, so it counts for
-# nothing and wins nothing; the match ends on time, and the finder's
-# results.csv marks the cheat.
-rig_peer_say 3 "shots 40"
-rig_peer_say 3 "hits 40"
-results_marked() { grep -Eq ',Cheat,([0-9]|[1-3][0-9]),[0-9]+,ignores hits$' "$RIG_DIR/p$1/results.csv" 2>/dev/null; }
+# The match ends on time, and the finder's results.csv marks the cheat.
+results_marked() { grep -Eq ',Cheat,[0-9]+,[0-9]+,ignores hits$' "$RIG_DIR/p$1/results.csv" 2>/dev/null; }
 e2e_poll 75 results_marked "$by" || e2e_fail "copy $by's results.csv does not mark the cheat: $(cat "$RIG_DIR/p$by/results.csv" 2>&1)"
 for i in 1 2; do
   grep -q '^[^,]*,[0-9]*,[0-9]*,1,Cheat,' "$RIG_DIR/p$i/results.csv" 2>/dev/null && e2e_fail "copy $i gave the cheat a win"

@@ -127,114 +127,11 @@ TEST(FairPlayScores, HitsNeverCountBeyondShots) {
   FairPlay fair;
   g_lines.clear();
   fair.log.write = keep_line;
-  EXPECT_EQ(fair.counted_hits(1, 3, 5, NOW), 3);  // what it brought when first seen
+  EXPECT_EQ(fair.counted_hits(1, 3, 5, NOW), 3);
+  EXPECT_EQ(fair.counted_hits(1, 5, 5, NOW), 5);
   EXPECT_EQ(fair.counted_hits(1, 50, 0, NOW), 0);
   EXPECT_EQ(fair.counted_hits(1, 50, 0, NOW + 10), 0);
   EXPECT_EQ(g_lines.size(), 1u) << "the same claim again is not logged again";
-}
-
-// A reported score grows only with the deaths seen here: every hit kills.
-TEST(FairPlayScores, HitsGrowOnlyWithTheDeathsSeen) {
-  FairPlay fair;
-  g_lines.clear();
-  fair.log.write = keep_line;
-  // dies(slot, t): that remote tank alive, then dead from t on.
-  auto dies = [&fair](int slot, uint32_t t) {
-    TankSample s;
-    s.x = 300;
-    s.y = 250;
-    s.t = t - 50;
-    s.flags = TANK_ALIVE;
-    fair.observe_remote(slot, true, s);
-    s.t = t;
-    s.flags = 0;
-    fair.observe_remote(slot, true, s);
-  };
-  EXPECT_EQ(fair.counted_hits(1, 3, 50, NOW), 3);
-  EXPECT_EQ(fair.counted_hits(3, 0, 50, NOW), 0);
-  // Two more hits, nobody died: they wait for a death, then count for nothing.
-  EXPECT_EQ(fair.counted_hits(1, 5, 50, NOW + 100), 3);
-  EXPECT_EQ(fair.counted_hits(1, 5, 50, NOW + 100 + FAIR_HIT_DEATH_MS + 1), 3);
-  EXPECT_EQ(g_lines.size(), 1u);
-  // A hit, and slot 2 dies a moment later: it counts.
-  EXPECT_EQ(fair.counted_hits(1, 6, 50, NOW + 5000), 3);
-  dies(2, NOW + 5100);
-  EXPECT_EQ(fair.counted_hits(1, 6, 50, NOW + 5150), 4);
-  // The same death pays slot 3 too (two shooters on one tank), and a
-  // second hit of slot 1 (two shots before its copy said it died); no more.
-  EXPECT_EQ(fair.counted_hits(3, 1, 50, NOW + 5200), 1);
-  EXPECT_EQ(fair.counted_hits(1, 8, 50, NOW + 5200), 5);
-  // A death before the claim pays too, within the window; this copy's own
-  // tank counts; a shooter's own death does not pay for its hits.
-  TankSample me;
-  me.t = NOW + 6000;
-  me.flags = TANK_ALIVE;
-  fair.observe_local(me);
-  me.t = NOW + 6010;
-  me.flags = 0;
-  fair.observe_local(me);
-  EXPECT_EQ(fair.counted_hits(1, 9, 50, NOW + 6500), 7);  // the one still owed, and one more
-  dies(3, NOW + 7000);
-  // Slot 3: one more from slot 2's death, two from this copy's, none from its own.
-  EXPECT_EQ(fair.counted_hits(3, 6, 50, NOW + 7100), 4);
-  EXPECT_EQ(fair.counted_hits(3, 6, 50, NOW + 7100 + FAIR_HIT_DEATH_MS + 1), 4);
-  // One hit at a time with no death seen (its victim died out of sight:
-  // it left): counted, but only once in FAIR_UNSEEN_HIT_MS.
-  const size_t lines = g_lines.size();
-  EXPECT_EQ(fair.counted_hits(3, 7, 50, NOW + 12000), 4);
-  EXPECT_EQ(fair.counted_hits(3, 7, 50, NOW + 12000 + FAIR_HIT_DEATH_MS + 1), 5);
-  EXPECT_EQ(fair.counted_hits(3, 8, 50, NOW + 15100), 5);
-  EXPECT_EQ(fair.counted_hits(3, 8, 50, NOW + 15100 + FAIR_HIT_DEATH_MS + 1), 6);
-  EXPECT_EQ(g_lines.size(), lines);
-  // Two such hits before the first is paid: no longer one hit out of
-  // sight, and refused.
-  EXPECT_EQ(fair.counted_hits(3, 9, 50, NOW + 19000), 6);
-  EXPECT_EQ(fair.counted_hits(3, 10, 50, NOW + 19100), 6);
-  EXPECT_EQ(fair.counted_hits(3, 10, 50, NOW + 19000 + FAIR_HIT_DEATH_MS + 1), 6);
-  EXPECT_EQ(g_lines.size(), lines + 1);
-  // A copy that counts afresh (a new match) starts over.
-  EXPECT_EQ(fair.counted_hits(1, 0, 0, NOW + 30000), 0);
-  EXPECT_EQ(fair.counted_hits(1, 1, 1, NOW + 30100), 0);
-}
-
-// A tank whose copy ignores the hit does not die: the shooter's hit is
-// paid for by its shot ending beside that tank, once; a shot that ends
-// far from every tank pays nothing.
-TEST(FairPlayScores, AShotThatEndsBesideATankPaysOneHit) {
-  for (const bool beside : {true, false}) {
-    FairPlay fair;
-    g_lines.clear();
-    fair.log.write = keep_line;
-    TankSample target;  // slot 4, alive, never dies
-    target.t = NOW;
-    target.x = 400;
-    target.y = 250;
-    target.flags = TANK_ALIVE;
-    fair.observe_remote(4, true, target);
-    TankSample s;  // slot 1's shot flies east, then is gone
-    s.x = 100;
-    s.y = 250;
-    s.flags = TANK_ALIVE;
-    s.shots = 1;
-    s.shot_kind = SHOT_BULLET;
-    s.shot_dir = DIR_EAST;
-    s.shot_y = 250;
-    s.t = NOW;
-    s.shot_x = 200;
-    fair.observe_remote(1, true, s);
-    s.t = NOW + 100;
-    s.shot_x = beside ? 380 : 300;
-    fair.observe_remote(1, true, s);
-    EXPECT_EQ(fair.counted_hits(1, 0, 1, NOW + 150), 0);
-    s.t = NOW + 200;
-    s.shot_kind = SHOT_NONE;
-    fair.observe_remote(1, true, s);
-    // Two hits claimed on that one shot: the shot ending beside a tank
-    // pays one.
-    EXPECT_EQ(fair.counted_hits(1, 2, 2, NOW + 210), beside ? 1 : 0) << beside;
-    EXPECT_EQ(fair.counted_hits(1, 2, 2, NOW + 210 + FAIR_HIT_DEATH_MS + 1), beside ? 1 : 0) << beside;
-    EXPECT_EQ(g_lines.size(), 1u) << beside;
-  }
 }
 
 // A flood of refusals writes a line a second for each sender, and the
