@@ -192,7 +192,11 @@ for i in 1 2; do
     e2e_fail "copy $i never summed held-back refusals"
   grep -q "refused a move claim from slot 3" "$out" || e2e_fail "copy $i logged no refused move"
   grep -q "refused a score claim from slot 3" "$out" || e2e_fail "copy $i logged no refused score"
-  if grep "refused a .* claim from slot [124]" "$out"; then e2e_fail "copy $i refused honest play"; fi
+  # Hon's tank stands where the script put it, which the random arena may
+  # cover with an obstacle: its place may be refused, its play must not.
+  if grep "refused a .* claim from slot [124]" "$out" | grep -v "refused a move claim from slot 4"; then
+    e2e_fail "copy $i refused honest play"
+  fi
 done
 if LC_ALL=C grep -l "$(printf '[\033\007\r]')" "$RIG_DIR"/p*/game.out "$RIG_DIR"/p*/results.csv; then
   e2e_fail "a control byte reached a log or results.csv"
