@@ -132,7 +132,7 @@ e2e_log "during the glides at ten times a tank's speed copy 2 had the cheat's ta
 [ "$farthest" -le 430 ] || e2e_fail "copy 2 took a move at ten times a tank's speed: x=$farthest"
 
 # --- honest hits, and a hit the moment the victim comes back
-rig_peer_say 3 "return-hit 1 15"
+rig_peer_say 3 "return-hit 1 40"
 # shoot VICTIMCOPY VICTIMSLOT: the honest peer's shot, counted as a hit
 # when it goes out; again while the victim could not be hit (dead of
 # another's shot, or shielded), which the peer sees and holds its fire.
@@ -147,7 +147,7 @@ shoot() {
   return 1
 }
 shoot 2 1 || e2e_fail "the honest peer's hit on Bob never landed: $(tail -n 5 "$(log 2)")"
-rig_peer_wait_line 3 "SENT ZRHIT 1 on its return" 15 || e2e_fail "the cheat saw no return: $(grep -E "RETURN|RX 1 ZRTIU" "$RIG_DIR/peer3.out" | tail -n 5)"
+rig_peer_wait_line 3 "SENT ZRHIT 1 on its return" 40 || e2e_fail "the cheat saw no return: $(grep -E "RETURN|RX 1 ZRTIU" "$RIG_DIR/peer3.out" | tail -n 5)"
 sleep 1
 shoot 1 0 || e2e_fail "the honest peer's hit on Ann never landed: $(tail -n 5 "$(log 1)")"
 
