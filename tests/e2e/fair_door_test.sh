@@ -20,14 +20,6 @@ rig_peer_init "$2"
 host=$(rig_addr 1)
 member=$(rig_addr 2)
 cheat=$(rig_addr 4)
-hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
-address_hex() {
-  local a b c d
-  IFS=. read -r a b c d <<<"$1"
-  printf '%02x%02x%02x%02x' "$d" "$c" "$b" "$a"
-}
-# mn SLOT ADDRESS: a "ZRMN".
-mn() { printf '%s%02x00%s%s' "$(hex ZRMN)" "$1" "$(hex I)" "$(address_hex "$2")"; }
 log() { cat "$RIG_DIR/p$1/game.out"; }
 # meets A B SLOT_OF_B: copy A lists slot SLOT_OF_B (it joined, or was here).
 meets() { rig_log_wait "$1" "^player in slot $2 (joined|is here)$" "$3"; }

@@ -102,3 +102,15 @@ fl_figure() {
 
 # fl_quit_all COPIES...: every copy leaves with Escape and ends with code 0.
 fl_quit_all() { rig_quit_all "$@"; }
+
+# Raw wire bytes for the scripted peer's "send" and "connect".
+# hex TEXT: its bytes as hex digits.
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+# address_hex A.B.C.D: the four bytes as the wire carries them (d c b a).
+address_hex() {
+  local a b c d
+  IFS=. read -r a b c d <<<"$1"
+  printf '%02x%02x%02x%02x' "$d" "$c" "$b" "$a"
+}
+# mn SLOT ADDRESS: a "ZRMN".
+mn() { printf '%s%02x00%s%s' "$(hex ZRMN)" "$1" "$(hex I)" "$(address_hex "$2")"; }

@@ -17,15 +17,6 @@ fl_init "$1" "$2" 4
 rig_peer_init "$2"
 host=$(rig_addr 1)
 member=$(rig_addr 2)
-hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
-# address_hex A.B.C.D: the four bytes as the wire carries them (d c b a).
-address_hex() {
-  local a b c d
-  IFS=. read -r a b c d <<<"$1"
-  printf '%02x%02x%02x%02x' "$d" "$c" "$b" "$a"
-}
-# mn SLOT ADDRESS: a "ZRMN".
-mn() { printf '%s%02x00%s%s' "$(hex ZRMN)" "$1" "$(hex I)" "$(address_hex "$2")"; }
 
 # answers N COPY: true when a search from copy N's namespace to COPY is answered.
 answers() { rig_peer_run "$1" search "$(rig_addr "$2")" 17500 3 | grep -q "MSI host=$host"; }
