@@ -415,3 +415,20 @@ rig_peer_script() {
   RIG_PEER_FD[i]=$fd
 }
 rig_peer_say() { echo "$2" >&"${RIG_PEER_FD[$1]}"; }
+
+# rig_peer_glide N FROM_X FROM_Y X Y: peer N drives from where it stands
+# to X Y in a straight line, a little faster than a tank but within what a
+# tank at Super Speed covers, so that the copies take every step (a jump
+# is held at its last place). Returns once it arrived, false after its
+# time and 5 s.
+rig_peer_glide() {
+  local dx=$(($4 - $2)) dy=$(($5 - $3)) ms before
+  ms=$(((${dx#-} + ${dy#-}) * 1000 / 140 + 200))
+  before=$(grep -c "GLIDED to" "$RIG_DIR/peer$1.out" 2>/dev/null)
+  rig_peer_say "$1" "glide $4 $5 $((ms / 1000)).$(printf %03d $((ms % 1000)))"
+  for _ in $(seq 1 $((ms / 100 + 50))); do
+    [ "$(grep -c "GLIDED to" "$RIG_DIR/peer$1.out" 2>/dev/null)" -gt "${before:-0}" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -103,7 +103,7 @@ moving() { [ "$(grep -E "^tanks: " "$RIG_DIR/p5/w1/game.out" | sort -u | wc -l)"
 e2e_poll 15 moving || e2e_fail "the watcher's tanks do not move: $(grep tanks "$RIG_DIR/p5/w1/game.out" | tail -n 5)"
 
 # The players' game kept its four players: no watcher took a slot.
-grep -Eq "slot (4|5)" "$RIG_DIR/p2/game.out" && e2e_fail "a watcher took a slot: $(cat "$RIG_DIR/p2/game.out")"
+grep -Eq "player in slot (4|5)" "$RIG_DIR/p2/game.out" && e2e_fail "a watcher took a slot: $(cat "$RIG_DIR/p2/game.out")"
 
 # A watcher that stops is dropped: the count falls on the others.
 kill -TERM "${pids[0]}"

@@ -146,15 +146,15 @@ wine_lan_hit() {
       1) px=$gx; py=$((gy - 55)) ;; 2) px=$((gx - 55)); py=$gy ;;
       3) px=$((gx + 55)); py=$gy ;; 4) px=$gx; py=$((gy + 55)) ;;
     esac
-    rig_peer_say 3 "pos $px $py"
-    sleep 1
+    rig_peer_glide 3 590 490 "$px" "$py" || e2e_log "the peer did not reach $px,$py"
+    sleep 0.5
     rig_screenshot 1 "$WINE_LAN_SHOTS/unhit1.png"
     rig_screenshot 2 "$WINE_LAN_SHOTS/unhit2.png"
     rig_hold "$gun" Control_L 0.2
     if rig_peer_wait_line 3 "RX $slot ZRHIT" 3; then hit=1; break; fi
     e2e_log "no hit firing $key from $gx,$gy at $px,$py; trying another side"
-    rig_peer_say 3 "pos 590 490"
-    sleep 1
+    rig_peer_glide 3 "$px" "$py" 590 490 || e2e_log "the peer did not get back"
+    sleep 0.5
   done
   [ "$hit" = 1 ] || e2e_fail "$name's shots never hit the peer's tank"
   e2e_log "$name at $gx,$gy hit the peer's tank at $px,$py"
