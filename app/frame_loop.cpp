@@ -10,6 +10,7 @@
 #include "app/frame_loop.h"
 #include "app/net_link.h"
 #include "app/net_view.h"
+#include "app/standings_file.h"
 #include "replay/replay_format.h"
 #include "replay/replay_writer.h"
 #include "assets/sprite_registry.h"
@@ -108,6 +109,10 @@ void MatchRecord::frame(const Game &game) {
 void MatchRecord::append_results(const Match &m, const bool *marked) {
   FILE *f = std::fopen("results.csv", "a");
   if (f == nullptr) return;
+  // A new file begins with the header; one kept from before the header
+  // was written gets none in the middle of its lines.
+  std::fseek(f, 0, SEEK_END);
+  if (std::ftell(f) == 0) std::fprintf(f, "%s\n", RESULTS_CSV_HEADER);
   char when[32] = "";
   const time_t ended = static_cast<time_t>(m.ended_at);
   struct tm local_time;
@@ -237,6 +242,7 @@ void FrameRunner::begin(uint32_t start) {
   game.match.begin(1);
   game.match_heard = false;
   last = start;
+  if (keeps_results) game.standings = rebuild_standings();
   sound.reset(game, last);
   // A game moved into starts with an empty feed, as its recording does.
   game.news = News{};
@@ -274,7 +280,12 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
   feed.inputs(game, now, inputs);
   game.run_rules(now, dt, inputs);
   game.run_match(now, dt, feed.wall());
-  if (keeps_results) match_record.frame(game);
+  if (keeps_results) {
+    const uint16_t recorded = match_record.recorded;
+    match_record.frame(game);
+    if (match_record.recorded != recorded) game.standings = rebuild_standings();
+  }
+  game.standings_shown = feed.standings_held(game);
 
   for (int key = feed.chat_key(); key >= 0; key = feed.chat_key()) {
     if (game.edit_chat_line(key)) link.send_chat_line(game.chat_sent);
@@ -399,6 +410,15 @@ class LiveFeed : public FrameFeed {
   }
 
   int32_t saved_screenshot() override { return saved; }
+
+  bool standings_held(const Game &game) override {
+    if (game.headless || game.chat_open || key[KEY_TAB] == 0) return false;
+    // Tab bound to an action (key_stop=Tab) does that instead.
+    for (int a = 0; a < ACTION_COUNT; ++a)
+      for (int k = 0; k < KEYS_PER_ACTION; ++k)
+        if (g_controls.keys.keys[a][k] == KEY_TAB) return false;
+    return true;
+  }
 
   int chat_key() override { return headless ? -1 : take_chat_key(keyboard, record, typing); }
 

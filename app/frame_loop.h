@@ -46,6 +46,9 @@ class FrameFeed {
   // feed line tells of it), or -1: in play from the file just written, in a
   // replay from the recording, so that the replay's feed says the same.
   virtual int32_t saved_screenshot() { return -1; }
+  // Whether Tab is held for the evening's standings (in play; a recording
+  // does not keep it).
+  virtual bool standings_held(const Game &) { return false; }
   // The frame is over.
   virtual void frame_done() {}
 };

@@ -15,6 +15,7 @@
 #include "app/net_link.h"
 #include "app/practice.h"
 #include "app/replay_viewer.h"
+#include "app/standings_file.h"
 #include "app/watch_session.h"
 #include "assets/archive.h"
 #include "assets/catalogue.h"
@@ -299,6 +300,10 @@ int run(int argc, char **argv) {
   }
   if (command_line.version) {
     puts(program_version_line());
+    return 0;
+  }
+  if (command_line.standings) {
+    print_standings(rebuild_standings(), stdout);
     return 0;
   }
   // Looked up once, here: the searches take the dotted address.
