@@ -21,6 +21,7 @@
 #include "net/watch.h"
 #include "platform/window_hooks.h"
 #include "platform/window_title.h"
+#include "support/event_log.h"
 #include "support/frame_pacer.h"
 #include "support/services.h"
 #include "support/timer.h"
@@ -291,6 +292,7 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
     if (game.edit_chat_line(key)) link.send_chat_line(game.chat_sent);
   }
   news.listen(game, now, game.news);
+  if (keeps_results) log_news();
   const int32_t saved = feed.saved_screenshot();
   if (saved >= 0) game.news.add(now, "saved screen%05d.bmp", static_cast<int>(saved));
 
@@ -308,6 +310,20 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
     if (keeps_results) match_record.save_picture(back, game);
   }
   feed.frame_done();
+}
+
+void FrameRunner::log_news() {
+  // The feed's lines are the events a player sees: joins and leaves, hits,
+  // power-ups, hosts, matches and teams. Lines beyond the ring's reach
+  // (many in one frame) are lost here as on the screen; a fresh feed (a
+  // move to another game) counts from its start.
+  const News &n = game.news;
+  if (n.written < news_logged) news_logged = 0;
+  if (n.written - news_logged > News::LINES) news_logged = n.written - News::LINES;
+  for (; news_logged < n.written; ++news_logged) {
+    const NewsLine *l = n.newest(n.written - 1 - news_logged);
+    if (l != nullptr) log_event("%s", l->text);
+  }
 }
 
 void FrameRunner::show_title() {

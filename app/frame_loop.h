@@ -126,6 +126,8 @@ class FrameRunner {
   // The window's title names the player and its slot once it has one, and
   // again when either changes.
   void show_title();
+  // The feed's new lines into events.log (support/event_log.h).
+  void log_news();
   int titled_slot = -1;
   char titled_name[16] = "";
   // Copies what was drawn to the screen.
@@ -147,7 +149,8 @@ class FrameRunner {
   SoundCues sound;
   NewsWatch news;
   MatchRecord match_record;
-  bool keeps_results;
+  bool keeps_results;  // also: the feed's lines go to events.log
+  uint32_t news_logged = 0;  // the game's news lines put in events.log so far
   uint32_t last = 0;
   uint32_t dt = 0;
 };

@@ -16,6 +16,7 @@
 #include "net/wire.h"
 #include "platform/alfont.h"
 #include "platform/window_hooks.h"
+#include "support/event_log.h"
 #include "support/services.h"
 #include "app/settings.h"
 #include "ui/name_entry.h"
@@ -115,6 +116,11 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
     net.start_listening(uint16_t(settings.server_port));
     if (net.join(game->server_address, uint16_t(game->server_port), name)) {
       link.take_connection(name);
+      if (pick < 0)
+        log_event("hosting a game on port %u as %s", unsigned(settings.server_port), name);
+      else
+        log_event("joined the game at %s port %u as %s (slot %u)", game->server_address,
+                  unsigned(uint16_t(game->server_port)), name, unsigned(net.local_slot + 1));
       return true;
     }
     if (pick < 0) continue;  // hosting cannot fail; a close ends the loop
@@ -134,6 +140,7 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
                   unsigned(uint16_t(game->server_port)), full ? " (it is full)" : "",
                   another ? "trying another answer" : last ? "hosting a game of its own" : "searching again");
     report(line);
+    log_event("%s", line);
     char where[120];
     std::snprintf(where, sizeof where, "Could not join %.60s", game->server_address);
     show_notice(where, another ? "Trying another game..." : last ? "Hosting a game..." : "Searching again...");
