@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The game password's arithmetic, through libgcrypt (no hash of our own):
+// a key derived from the password and a salt (PBKDF2 with HMAC-SHA-256),
+// and the answer to a challenge (HMAC-SHA-256 of the challenge under that
+// key), so that a copy proves it knows the password without sending it.
+// The host keeps only the salt and the key: the settings file never needs
+// the password itself there.
+#include <cstddef>
+#include <cstdint>
+
+enum {
+  PASSWORD_SALT_BYTES = 16,
+  PASSWORD_CHALLENGE_BYTES = 16,
+  PASSWORD_KEY_BYTES = 32,
+  PASSWORD_ANSWER_BYTES = 32,
+  PASSWORD_ITERATIONS = 10000,
+  PASSWORD_MAX = 63,  // characters of a password as typed
+};
+
+// The key a password gives with a salt. false when libgcrypt fails.
+bool password_derive(const char *password, const uint8_t *salt, size_t salt_bytes, unsigned iterations,
+                     uint8_t *key, size_t key_bytes);
+// HMAC-SHA-256 of data under key; out holds PASSWORD_ANSWER_BYTES.
+bool password_hmac(const uint8_t *key, size_t key_bytes, const uint8_t *data, size_t data_bytes, uint8_t *out);
+// Whether two answers are the same, in a time that does not tell where
+// they first differ.
+bool password_answers_match(const uint8_t *a, const uint8_t *b);
+// Unpredictable bytes (libgcrypt's strong random): salts and challenges.
+void password_random(uint8_t *out, size_t bytes);
+
+// A password as the host keeps it.
+struct PasswordKey {
+  bool set = false;
+  uint8_t salt[PASSWORD_SALT_BYTES] = {};
+  uint8_t key[PASSWORD_KEY_BYTES] = {};
+  // From the password with a fresh random salt; false (and not set) for
+  // an empty password or when libgcrypt fails.
+  bool make(const char *password);
+  // The answer a copy that knows the password gives to challenge.
+  bool answer(const uint8_t *challenge, uint8_t *out) const;
+};
+
+// The settings file's form of a kept key: "key:" and the salt and the key
+// in lower-case hex. Texts that do not begin "key:" are passwords as
+// typed.
+enum { PASSWORD_SETTING_MAX = 4 + 2 * PASSWORD_SALT_BYTES + 1 + 2 * PASSWORD_KEY_BYTES };
+bool password_setting_is_key(const char *text);
+bool password_key_from_setting(const char *text, PasswordKey &out);
+void password_key_to_setting(const PasswordKey &key, char *out, size_t size);
