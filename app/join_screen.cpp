@@ -13,6 +13,7 @@
 #include "assets/sprite_registry.h"
 #include "game/game.h"
 #include "net/net_state.h"
+#include "net/password.h"
 #include "net/wire.h"
 #include "platform/alfont.h"
 #include "platform/window_hooks.h"
@@ -68,6 +69,7 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
                  const char *name, void (*report)(const char *line)) {
   uint32_t peers[ROOM_PEERS];
   const int peer_count = resolve_peers(settings.peers, peers);
+  const PasswordKey password = password_key_of_setting(settings.password);
   // The answers of the last search, those of them tried since, and every
   // game that could not be joined: an answer naming a dead address costs
   // one try, the others come next, and at the next search games that
@@ -83,6 +85,7 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
     if (tries > 0) link.renew();
     NetState &net = link.net();
     net.set_peers(peers, peer_count);
+    net.password = password;
     int pick = next_answer(heard, heard_count, tried, tried_count, failed, failed_count);
     const bool hosting = pick < 0 && searches >= kJoinAttempts;
     if (pick < 0 && !hosting) {
@@ -124,6 +127,23 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
       return true;
     }
     if (pick < 0) continue;  // hosting cannot fail; a close ends the loop
+    // A private game that refused this copy's password (or found it has
+    // none) would refuse it again: this is the end of the join, said in
+    // the window and on standard error. The password itself is never shown.
+    if (net.join_needs_password || net.join_wrong_password) {
+      char line[200];
+      std::snprintf(line, sizeof line, "the game at %.60s port %u is private and %s", game->server_address,
+                    unsigned(uint16_t(game->server_port)),
+                    net.join_needs_password ? "this copy has no password (password= in armorlink.ini)"
+                                            : "refused this copy's password");
+      report(line);
+      log_event("%s", line);
+      char where[120];
+      std::snprintf(where, sizeof where, "The game at %.60s is private", game->server_address);
+      show_refusal(where, net.join_needs_password ? "It needs a password: password= in armorlink.ini"
+                                                  : "It refused the password");
+      return false;
+    }
     tried[tried_count++] = heard[pick];
     bool known = false;
     for (int i = 0; i < failed_count; ++i)

@@ -38,6 +38,11 @@ bool read_hex(const char *text, uint8_t *out, size_t bytes) {
 
 }  // namespace
 
+// "armorlink 0.6.1 " in ASCII: the game's own, so that a table made for
+// another program's passwords is of no use here.
+const uint8_t PASSWORD_SALT[PASSWORD_SALT_BYTES] = {'a', 'r', 'm', 'o', 'r', 'l', 'i', 'n',
+                                                    'k', ' ', '0', '.', '6', '.', '1', ' '};
+
 bool password_derive(const char *password, const uint8_t *salt, size_t salt_bytes, unsigned iterations,
                      uint8_t *key, size_t key_bytes) {
   if (!ready()) return false;
@@ -69,8 +74,7 @@ void password_random(uint8_t *out, size_t bytes) {
 bool PasswordKey::make(const char *password) {
   set = false;
   if (password == nullptr || password[0] == '\0') return false;
-  password_random(salt, sizeof salt);
-  set = password_derive(password, salt, sizeof salt, PASSWORD_ITERATIONS, key, sizeof key);
+  set = password_derive(password, PASSWORD_SALT, sizeof PASSWORD_SALT, PASSWORD_ITERATIONS, key, sizeof key);
   return set;
 }
 
@@ -83,23 +87,20 @@ bool password_setting_is_key(const char *text) { return std::strncmp(text, "key:
 bool password_key_from_setting(const char *text, PasswordKey &out) {
   out = PasswordKey{};
   if (!password_setting_is_key(text) || std::strlen(text) != PASSWORD_SETTING_MAX) return false;
-  const char *salt = text + 4;
-  const char *key = salt + 2 * PASSWORD_SALT_BYTES;
-  if (*key != ':') return false;
-  ++key;
-  if (!read_hex(salt, out.salt, sizeof out.salt) || !read_hex(key, out.key, sizeof out.key)) {
-    out = PasswordKey{};
-    return false;
-  }
+  if (!read_hex(text + 4, out.key, sizeof out.key)) return false;
   out.set = true;
   return true;
+}
+
+PasswordKey password_key_of_setting(const char *text) {
+  PasswordKey k;
+  if (!password_key_from_setting(text, k)) k.make(text);
+  return k;
 }
 
 void password_key_to_setting(const PasswordKey &k, char *out, size_t size) {
   char text[PASSWORD_SETTING_MAX + 1] = "key:";
   size_t n = 4;
-  for (uint8_t b : k.salt) n += std::snprintf(text + n, sizeof text - n, "%02x", b);
-  text[n++] = ':';
-  for (uint8_t b : k.key) n += std::snprintf(text + n, sizeof text - n, "%02x", b);
+  for (uint8_t b : k.key) n += static_cast<size_t>(std::snprintf(text + n, sizeof text - n, "%02x", b));
   std::snprintf(out, size, "%s", text);
 }

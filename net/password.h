@@ -4,8 +4,10 @@
 // a key derived from the password and a salt (PBKDF2 with HMAC-SHA-256),
 // and the answer to a challenge (HMAC-SHA-256 of the challenge under that
 // key), so that a copy proves it knows the password without sending it.
-// The host keeps only the salt and the key: the settings file never needs
-// the password itself there.
+// Every copy derives the key with the same salt, so that the settings
+// file of the host and of every joiner can keep the key in place of the
+// password as typed: whoever reads the file learns nothing of a password
+// that may be used elsewhere too (though the key itself lets them in).
 #include <cstddef>
 #include <cstdint>
 
@@ -29,22 +31,26 @@ bool password_answers_match(const uint8_t *a, const uint8_t *b);
 // Unpredictable bytes (libgcrypt's strong random): salts and challenges.
 void password_random(uint8_t *out, size_t bytes);
 
-// A password as the host keeps it.
+// The salt every copy derives the key with.
+extern const uint8_t PASSWORD_SALT[PASSWORD_SALT_BYTES];
+
+// A game password as a copy keeps it.
 struct PasswordKey {
   bool set = false;
-  uint8_t salt[PASSWORD_SALT_BYTES] = {};
   uint8_t key[PASSWORD_KEY_BYTES] = {};
-  // From the password with a fresh random salt; false (and not set) for
-  // an empty password or when libgcrypt fails.
+  // From the password as typed; false (and not set) for an empty password
+  // or when libgcrypt fails.
   bool make(const char *password);
   // The answer a copy that knows the password gives to challenge.
   bool answer(const uint8_t *challenge, uint8_t *out) const;
 };
 
-// The settings file's form of a kept key: "key:" and the salt and the key
-// in lower-case hex. Texts that do not begin "key:" are passwords as
-// typed.
-enum { PASSWORD_SETTING_MAX = 4 + 2 * PASSWORD_SALT_BYTES + 1 + 2 * PASSWORD_KEY_BYTES };
+// The settings file's form of a kept key: "key:" and the key in
+// lower-case hex. Texts that do not begin "key:" are passwords as typed.
+enum { PASSWORD_SETTING_MAX = 4 + 2 * PASSWORD_KEY_BYTES };
 bool password_setting_is_key(const char *text);
 bool password_key_from_setting(const char *text, PasswordKey &out);
+// Either form of the setting: the key it holds, or the one its password
+// gives; not set for an empty text.
+PasswordKey password_key_of_setting(const char *text);
 void password_key_to_setting(const PasswordKey &key, char *out, size_t size);

@@ -52,29 +52,29 @@ TEST(Password, Pbkdf2Sha256AgainstRfc7914) {
             "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
 }
 
-// What a joiner who typed the password answers to the host's challenge is
-// what the host's kept key answers; a wrong password answers otherwise.
+// A copy that typed the password and one that kept its key answer the
+// host's challenge alike; a wrong password answers otherwise.
 TEST(Password, TheKeptKeyAndTheTypedPasswordGiveTheSameAnswer) {
   PasswordKey host;
   ASSERT_TRUE(host.make("tank party"));
+  char kept[PASSWORD_SETTING_MAX + 1];
+  password_key_to_setting(host, kept, sizeof kept);
   uint8_t challenge[PASSWORD_CHALLENGE_BYTES];
   password_random(challenge, sizeof challenge);
   uint8_t expected[PASSWORD_ANSWER_BYTES];
   ASSERT_TRUE(host.answer(challenge, expected));
   const struct {
-    const char *typed;
+    const char *setting;
     bool matches;
-  } cases[] = {{"tank party", true}, {"tank party ", false}, {"Tank party", false}, {"x", false}};
+  } cases[] = {{"tank party", true}, {kept, true}, {"tank party ", false}, {"Tank party", false}, {"x", false}};
   for (const auto &c : cases) {
-    PasswordKey joiner;
-    joiner.set = password_derive(c.typed, host.salt, sizeof host.salt, PASSWORD_ITERATIONS, joiner.key,
-                                 sizeof joiner.key);
-    std::memcpy(joiner.salt, host.salt, sizeof host.salt);
+    const PasswordKey joiner = password_key_of_setting(c.setting);
     uint8_t answer[PASSWORD_ANSWER_BYTES];
     ASSERT_TRUE(joiner.answer(challenge, answer));
-    EXPECT_EQ(password_answers_match(answer, expected), c.matches) << c.typed;
+    EXPECT_EQ(password_answers_match(answer, expected), c.matches) << c.setting;
   }
   EXPECT_FALSE(PasswordKey{}.make(""));
+  EXPECT_FALSE(password_key_of_setting("").set);
 }
 
 TEST(Password, TheSettingsFormThereAndBack) {
@@ -86,15 +86,12 @@ TEST(Password, TheSettingsFormThereAndBack) {
   EXPECT_EQ(std::string(text).find("secret"), std::string::npos);
   PasswordKey back;
   ASSERT_TRUE(password_key_from_setting(text, back));
-  EXPECT_EQ(hex(back.salt, sizeof back.salt), hex(k.salt, sizeof k.salt));
   EXPECT_EQ(hex(back.key, sizeof back.key), hex(k.key, sizeof k.key));
-  std::string broken = text;
-  const struct {
-    std::string text;
-  } refused[] = {{"secret"}, {"key:"}, {broken.substr(0, broken.size() - 1)}, {broken + "0"},
-                 {std::string(broken).replace(10, 1, "G")}, {std::string(broken).replace(36, 1, "-")}};
-  for (const auto &r : refused) {
-    EXPECT_FALSE(password_key_from_setting(r.text.c_str(), back)) << r.text;
+  const std::string good = text;
+  const std::string refused[] = {"secret", "key:", good.substr(0, good.size() - 1), good + "0",
+                                 std::string(good).replace(10, 1, "G")};
+  for (const std::string &r : refused) {
+    EXPECT_FALSE(password_key_from_setting(r.c_str(), back)) << r;
     EXPECT_FALSE(back.set);
   }
   EXPECT_TRUE(password_setting_is_key(text));
