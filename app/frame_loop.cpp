@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "app/frame_loop.h"
+#include "app/chat_commands.h"
 #include "app/net_link.h"
 #include "app/net_view.h"
 #include "app/standings_file.h"
@@ -289,7 +290,7 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
   game.standings_shown = feed.standings_held(game);
 
   for (int key = feed.chat_key(); key >= 0; key = feed.chat_key()) {
-    if (game.edit_chat_line(key)) link.send_chat_line(game.chat_sent);
+    if (game.edit_chat_line(key) && !run_chat_command(game, game.chat_sent, now)) link.send_chat_line(game.chat_sent);
   }
   news.listen(game, now, game.news);
   if (keeps_results) log_news();

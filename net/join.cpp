@@ -50,8 +50,10 @@ bool NetState::join_through_host(uint16_t port, const char *name) {
   host->queue_send(scratch, wire_build_tag(scratch, WIRE_CR));
   host->queue_send(scratch, wire_build_pn(scratch, name));
   send_announcement(host);
-  // The host of a private game challenges only a newcomer that said it
-  // can answer, before the host's own announcement could be answered.
+  // The host of a private game says nothing before it has challenged the
+  // newcomer, and challenges only one whose "ZRXTALK" named "pass": so a
+  // joiner names its extensions at once rather than in answer to the
+  // host's announcement. A host of the original protocol skips it.
   uint8_t talk[WIRE_XTALK.length];
   host->queue_send(talk, wire_build_xtalk(talk, WIRE_TALKS));
   host->flush();
