@@ -108,8 +108,8 @@ $(lines_of "$i" "$k")"
   done
 done
 for i in 2 3 4 5 6 7; do
-  [ "$(cut -d, -f2 "$(csv "$i")" | uniq | tr '\n' ' ')" = "1 2 3 " ] ||
-    e2e_fail "copy $i's matches are not 1, 2, 3 once each: $(cut -d, -f2 "$(csv "$i")" | uniq | tr '\n' ' ')"
+  [ "$(tail -n +2 "$(csv "$i")" | cut -d, -f2 | uniq | tr '\n' ' ')" = "1 2 3 " ] ||
+    e2e_fail "copy $i's matches are not 1, 2, 3 once each: $(tail -n +2 "$(csv "$i")" | cut -d, -f2 | uniq | tr '\n' ' ')"
 done
 grep -q ",Oldtimer," "$(csv 2)" || e2e_fail "the peer is missing from the results: $(cat "$(csv 2)")"
 e2e_log "match 3 on copy 2:"
