@@ -96,6 +96,11 @@ CommandLine parse_command_line(int argc, const char *const *argv) {
       r.help = true;
       return r;
     }
+    // Like --version, the standings are printed and nothing else is done.
+    if (std::strcmp(arg, "--standings") == 0) {
+      r.standings = true;
+      return r;
+    }
     if (std::strcmp(arg, "--version") == 0) {
       r.version = true;
       return r;
@@ -201,6 +206,7 @@ const char *command_line_usage() {
          "       armorlink --bot LEVEL [--name NAME] [-s ADDRESS]\n"
          "       armorlink --replay [FILE]\n"
          "       armorlink --watch [ADDRESS] [--big | --headless]\n"
+         "       armorlink --standings\n"
          "       armorlink -h | --help | --version\n"
          "\n"
          "A tank battle for up to eight players on a local network. Without options\n"
@@ -230,12 +236,15 @@ const char *command_line_usage() {
          "                    window with names, scores, clock and hits (B toggles it;\n"
          "                    1 to 8 follow a player, 0 the whole arena again)\n"
          "      --headless    with --watch: no window, a line for what is seen\n"
+         "      --standings   print the evening's standings (every match in results.csv\n"
+         "                    here: matches, wins, mean place, hits, shots) and exit\n"
          "  -h, --help        show this help and exit\n"
          "      --version     show the version and exit\n"
          "\n"
          "Files, in the working folder: armorlink.ini, the settings, made or\n"
          "completed at every start; data.dat, the pictures, fonts and sounds;\n"
-         "screen00000.bmp and on, the screenshots; replays/, a recording of each\n"
+         "screen00000.bmp and on, the screenshots; results.csv, a line per player\n"
+         "and match, and standings.csv, the totals counted from it; replays/, a recording of each\n"
          "game (the newest 20; the setting replays, 0 for none). The installed command\n"
          "/usr/games/armorlink runs the game in $XDG_DATA_HOME/armorlink\n"
          "(~/.local/share/armorlink by default).\n"

@@ -17,6 +17,7 @@ struct CommandLine {
   char error[160];
   bool help;     // -h or --help: the usage on standard output
   bool version;  // --version
+  bool standings;  // --standings: results.csv's totals on standard output
 
   bool broadcast;            // false when an address was given with -s
   char server_address[200];  // what followed -s, as typed
@@ -40,7 +41,7 @@ struct CommandLine {
 // Reads the arguments (argv[1] onwards). Options: -s ADDRESS,
 // -p/--practice [N] [LEVEL] [--teams], --bot LEVEL, --name NAME, --replay [FILE],
 // --watch [ADDRESS], --big, --headless,
-// -h/--help, --version; the long ones with an argument also as
+// -h/--help, --version, --standings; the long ones with an argument also as
 // --bot=LEVEL, --name=NAME and --replay=FILE. -h and --version end the reading where they stand.
 CommandLine parse_command_line(int argc, const char *const *argv);
 

@@ -8,8 +8,10 @@
 #include <ctime>
 
 #include "app/frame_loop.h"
+#include "app/chat_commands.h"
 #include "app/net_link.h"
 #include "app/net_view.h"
+#include "app/standings_file.h"
 #include "replay/replay_format.h"
 #include "replay/replay_writer.h"
 #include "assets/sprite_registry.h"
@@ -20,6 +22,7 @@
 #include "net/watch.h"
 #include "platform/window_hooks.h"
 #include "platform/window_title.h"
+#include "support/event_log.h"
 #include "support/frame_pacer.h"
 #include "support/services.h"
 #include "support/timer.h"
@@ -108,6 +111,10 @@ void MatchRecord::frame(const Game &game) {
 void MatchRecord::append_results(const Match &m, const bool *marked) {
   FILE *f = std::fopen("results.csv", "a");
   if (f == nullptr) return;
+  // A new file begins with the header; one kept from before the header
+  // was written gets none in the middle of its lines.
+  std::fseek(f, 0, SEEK_END);
+  if (std::ftell(f) == 0) std::fprintf(f, "%s\n", RESULTS_CSV_HEADER);
   char when[32] = "";
   const time_t ended = static_cast<time_t>(m.ended_at);
   struct tm local_time;
@@ -237,6 +244,7 @@ void FrameRunner::begin(uint32_t start) {
   game.match.begin(1);
   game.match_heard = false;
   last = start;
+  if (keeps_results) game.standings = rebuild_standings();
   sound.reset(game, last);
   // A game moved into starts with an empty feed, as its recording does.
   game.news = News{};
@@ -274,12 +282,18 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
   feed.inputs(game, now, inputs);
   game.run_rules(now, dt, inputs);
   game.run_match(now, dt, feed.wall());
-  if (keeps_results) match_record.frame(game);
+  if (keeps_results) {
+    const uint16_t recorded = match_record.recorded;
+    match_record.frame(game);
+    if (match_record.recorded != recorded) game.standings = rebuild_standings();
+  }
+  game.standings_shown = feed.standings_held(game);
 
   for (int key = feed.chat_key(); key >= 0; key = feed.chat_key()) {
-    if (game.edit_chat_line(key)) link.send_chat_line(game.chat_sent);
+    if (game.edit_chat_line(key) && !run_chat_command(game, game.chat_sent, now)) link.send_chat_line(game.chat_sent);
   }
   news.listen(game, now, game.news);
+  if (keeps_results) log_news();
   const int32_t saved = feed.saved_screenshot();
   if (saved >= 0) game.news.add(now, "saved screen%05d.bmp", static_cast<int>(saved));
 
@@ -297,6 +311,20 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
     if (keeps_results) match_record.save_picture(back, game);
   }
   feed.frame_done();
+}
+
+void FrameRunner::log_news() {
+  // The feed's lines are the events a player sees: joins and leaves, hits,
+  // power-ups, hosts, matches and teams. Lines beyond the ring's reach
+  // (many in one frame) are lost here as on the screen; a fresh feed (a
+  // move to another game) counts from its start.
+  const News &n = game.news;
+  if (n.written < news_logged) news_logged = 0;
+  if (n.written - news_logged > News::LINES) news_logged = n.written - News::LINES;
+  for (; news_logged < n.written; ++news_logged) {
+    const NewsLine *l = n.newest(n.written - 1 - news_logged);
+    if (l != nullptr) log_event("%s", l->text);
+  }
 }
 
 void FrameRunner::show_title() {
@@ -399,6 +427,15 @@ class LiveFeed : public FrameFeed {
   }
 
   int32_t saved_screenshot() override { return saved; }
+
+  bool standings_held(const Game &game) override {
+    if (game.headless || game.chat_open || key[KEY_TAB] == 0) return false;
+    // Tab bound to an action (key_stop=Tab) does that instead.
+    for (int a = 0; a < ACTION_COUNT; ++a)
+      for (int k = 0; k < KEYS_PER_ACTION; ++k)
+        if (g_controls.keys.keys[a][k] == KEY_TAB) return false;
+    return true;
+  }
 
   int chat_key() override { return headless ? -1 : take_chat_key(keyboard, record, typing); }
 

@@ -46,6 +46,9 @@ class FrameFeed {
   // feed line tells of it), or -1: in play from the file just written, in a
   // replay from the recording, so that the replay's feed says the same.
   virtual int32_t saved_screenshot() { return -1; }
+  // Whether Tab is held for the evening's standings (in play; a recording
+  // does not keep it).
+  virtual bool standings_held(const Game &) { return false; }
   // The frame is over.
   virtual void frame_done() {}
 };
@@ -123,6 +126,8 @@ class FrameRunner {
   // The window's title names the player and its slot once it has one, and
   // again when either changes.
   void show_title();
+  // The feed's new lines into events.log (support/event_log.h).
+  void log_news();
   int titled_slot = -1;
   char titled_name[16] = "";
   // Copies what was drawn to the screen.
@@ -144,7 +149,8 @@ class FrameRunner {
   SoundCues sound;
   NewsWatch news;
   MatchRecord match_record;
-  bool keeps_results;
+  bool keeps_results;  // also: the feed's lines go to events.log
+  uint32_t news_logged = 0;  // the game's news lines put in events.log so far
   uint32_t last = 0;
   uint32_t dt = 0;
 };

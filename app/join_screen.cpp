@@ -13,9 +13,11 @@
 #include "assets/sprite_registry.h"
 #include "game/game.h"
 #include "net/net_state.h"
+#include "net/password.h"
 #include "net/wire.h"
 #include "platform/alfont.h"
 #include "platform/window_hooks.h"
+#include "support/event_log.h"
 #include "support/services.h"
 #include "app/settings.h"
 #include "app/watch_session.h"
@@ -68,6 +70,7 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
                  const char *name, void (*report)(const char *line), WatchLine *line) {
   uint32_t peers[ROOM_PEERS];
   const int peer_count = resolve_peers(settings.peers, peers);
+  const PasswordKey password = password_key_of_setting(settings.password);
   // The answers of the last search, those of them tried since, and every
   // game that could not be joined: an answer naming a dead address costs
   // one try, the others come next, and at the next search games that
@@ -83,6 +86,7 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
     if (tries > 0) link.renew();
     NetState &net = link.net();
     net.set_peers(peers, peer_count);
+    net.password = password;
     // The turn in a full game's line came: its host is known, and a slot
     // free now is gone again soon.
     const bool turn = line != nullptr && line->turn;
@@ -133,6 +137,11 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
     if (net.join(game->server_address, uint16_t(game->server_port), name)) {
       link.take_connection(name);
       if (line != nullptr) line->turn = false;
+      if (pick < 0 && !turn)
+        log_event("hosting a game on port %u as %s", unsigned(settings.server_port), name);
+      else
+        log_event("joined the game at %s port %u as %s (slot %u)", game->server_address,
+                  unsigned(uint16_t(game->server_port)), name, unsigned(net.local_slot + 1));
       return true;
     }
     // Another copy took the slot first (one of the original protocol knows
@@ -144,6 +153,23 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
       return false;
     }
     if (pick < 0) continue;  // hosting cannot fail; a close ends the loop
+    // A private game that refused this copy's password (or found it has
+    // none) would refuse it again: this is the end of the join, said in
+    // the window and on standard error. The password itself is never shown.
+    if (net.join_needs_password || net.join_wrong_password) {
+      char said[200];
+      std::snprintf(said, sizeof said, "the game at %.60s port %u is private and %s", game->server_address,
+                    unsigned(uint16_t(game->server_port)),
+                    net.join_needs_password ? "this copy has no password (password= in armorlink.ini)"
+                                            : "refused this copy's password");
+      report(said);
+      log_event("%s", said);
+      char where[120];
+      std::snprintf(where, sizeof where, "The game at %.60s is private", game->server_address);
+      show_refusal(where, net.join_needs_password ? "It needs a password: password= in armorlink.ini"
+                                                  : "It refused the password");
+      return false;
+    }
     tried[tried_count++] = heard[pick];
     bool known = false;
     for (int i = 0; i < failed_count; ++i)
@@ -165,6 +191,7 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
                   unsigned(uint16_t(game->server_port)), full ? " (it is full)" : "",
                   another ? "trying another answer" : last ? "hosting a game of its own" : "searching again");
     report(said);
+    log_event("%s", said);
     char where[120];
     std::snprintf(where, sizeof where, "Could not join %.60s", game->server_address);
     show_notice(where, another ? "Trying another game..." : last ? "Hosting a game..." : "Searching again...");

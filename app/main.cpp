@@ -15,6 +15,7 @@
 #include "app/net_link.h"
 #include "app/practice.h"
 #include "app/replay_viewer.h"
+#include "app/standings_file.h"
 #include "app/watch_session.h"
 #include "assets/archive.h"
 #include "assets/catalogue.h"
@@ -33,6 +34,7 @@
 #include "replay/replay_files.h"
 #include "replay/replay_reader.h"
 #include "support/clock.h"
+#include "support/event_log.h"
 #include "app/command_line.h"
 #include "support/frame_pacer.h"
 #include "support/ini_file.h"
@@ -309,6 +311,10 @@ int run(int argc, char **argv) {
     puts(program_version_line());
     return 0;
   }
+  if (command_line.standings) {
+    print_standings(rebuild_standings(), stdout);
+    return 0;
+  }
   // Looked up once, here: the searches take the dotted address.
   if (!command_line.broadcast) {
     AddressLookup lookup = resolve_server_address(command_line.server_address);
@@ -350,6 +356,14 @@ int run(int argc, char **argv) {
   g_controls = settings.controls;
   g_slot_marks = settings.marks;
 
+  // Every copy that plays keeps the evening's events beside results.csv;
+  // a replay only shows what was.
+  EventLog events;
+  if (recording == nullptr && events.open("events.log")) {
+    g_event_log = &events;
+    log_event("%s starts", program_version_line());
+  }
+
   int status;
   if (command_line.headless_bot) {
     status = run_headless_bot(command_line, settings);
@@ -363,6 +377,8 @@ int run(int argc, char **argv) {
     status = run_game(command_line, settings, recording);
   }
   delete recording;
+  log_event("%s ends", program_version_line());
+  g_event_log = nullptr;
 
   delete g_settings;
   g_settings = nullptr;

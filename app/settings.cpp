@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "game/match.h"
+#include "net/password.h"
 #include "support/ini_file.h"
 
 namespace {
@@ -170,6 +171,24 @@ ControlSettings read_controls(IniFile &ini) {
   return c;
 }
 
+// A password as typed is kept only until this start has read it: the file
+// gets its key instead, which is all the game needs (net/password.h).
+void password_key(IniFile &ini, char *out, size_t size) {
+  out[0] = '\0';
+  if (!ini.has_key("password")) return;
+  const char *text = ini.get_string("password");
+  PasswordKey k;
+  if (password_key_from_setting(text, k)) {
+    std::snprintf(out, size, "%s", text);
+    return;
+  }
+  // Anything else is a password as typed, even one that begins "key:".
+  k = password_key_of_setting(text);
+  if (!k.set) return;
+  password_key_to_setting(k, out, size);
+  ini.set_string("password", out);
+}
+
 }  // namespace
 
 Settings read_settings(IniFile &ini) {
@@ -201,6 +220,7 @@ Settings read_settings(IniFile &ini) {
   s.time_limit = optional_number(ini, "timelimit", MATCH_DEFAULT_TIME_LIMIT, 0, 999);
   s.teams = optional_number(ini, "teams", 0, 0, 2);
   if (ini.has_key("peers")) std::snprintf(s.peers, sizeof s.peers, "%s", ini.get_string("peers"));
+  password_key(ini, s.password, sizeof s.password);
   s.controls = read_controls(ini);
   s.marks = optional_number(ini, "marks", 1, 0, 1) != 0;
   s.replays = optional_number(ini, "replays", kDefaultReplays, 0, kMaxReplays);

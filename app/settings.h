@@ -20,6 +20,10 @@ struct Settings {
   // directly besides its broadcast; empty when the key is missing (it is
   // not added to the file).
   char peers[256];
+  // "password": the game password (net/password.h) as the file keeps it,
+  // the key form ("key:" and 64 hex digits) once read: a password typed
+  // into the file is put back as its key. Empty (and not added): none.
+  char password[80];
   // The match a copy hosts: hits that win (0: none) and minutes (0: none).
   int score_limit;
   int time_limit;

@@ -5,6 +5,7 @@
 
 #include "game/arena.h"
 #include "game/game.h"
+#include "support/event_log.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void RefusalLog::refuse(int slot, const char *what, uint32_t now) {
 }
 
 void RefusalLog::say(const char *line) const {
+  log_event("fair play: %s", line);
   if (write != nullptr)
     write(line);
   else

@@ -114,6 +114,23 @@ int main(int argc, char **argv) {
   append(alone, op, wire_build_op(op, obstacles));
   ok &= write(dir + "/join/host_alone", alone);
 
+  // A private game's door: on the host, a joiner's greeting and a proof
+  // (which cannot be right); on a joiner, a challenge before the answers.
+  Bytes to_private{0x01};
+  add(to_private, [](uint8_t *m) { return wire_build_tag(m, WIRE_CR); });
+  add(to_private, [](uint8_t *m) { return wire_build_pn(m, "joiner"); });
+  add(to_private, [](uint8_t *m) { return wire_build_xv(m); });
+  add(to_private, [](uint8_t *m) { return wire_build_xtalk(m, WIRE_TALKS); });
+  const uint8_t guess[WIRE_PASS_ANSWER_BYTES] = {1, 2, 3};
+  add(to_private, [&](uint8_t *m) { return wire_build_xproof(m, guess); });
+  ok &= write(dir + "/pass/host", to_private);
+  Bytes challenged{0x00};
+  const uint8_t challenge[WIRE_PASS_CHALLENGE_BYTES] = {9, 8, 7};
+  add(challenged, [&](uint8_t *m) { return wire_build_xpass(m, challenge); });
+  add(challenged, [&](uint8_t *m) { return wire_build_can(m, 1, none); });
+  append(challenged, op, wire_build_op(op, obstacles));
+  ok &= write(dir + "/pass/joiner", challenged);
+
   if (!ok) fprintf(stderr, "could not write the seeds under %s\n", dir.c_str());
   return ok ? 0 : 1;
 }

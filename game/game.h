@@ -7,6 +7,7 @@
 
 #include "game/match.h"
 #include "game/news.h"
+#include "game/standings.h"
 #include "game/teams.h"
 
 class RuleOutcomes;
@@ -268,6 +269,11 @@ class Game {
   void tend_teams();
   void follow_teams(const Teams &keeper);
   bool teammates(int a, int b) const { return teams.teammates(a, b); }
+  // The evening's standings over every match in results.csv (counted
+  // again by the frame loop after each match this copy writes), and
+  // whether the player holds Tab for them this frame.
+  Standings standings;
+  bool standings_shown = false;
   // The organiser's tools, on the keeper (game/teams.h): false when this
   // copy does not keep the match or teams are not on.
   bool shuffle_teams(uint32_t seed);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "net/wire.h"
+#include "support/event_log.h"
 
 bool door_takes_address(uint32_t address, const uint32_t *held, int count) {
   if (address == 0 || (address >> 24) == 127) return true;
@@ -81,6 +82,7 @@ void DoorLog::refuse(const char *what, uint32_t address, uint32_t now) {
   held_ = 0;
   written_ = true;
   last_at_ = now;
+  log_event("admission: %s", line);
   if (write != nullptr)
     write(line);
   else

@@ -121,6 +121,12 @@ void NetState::read_connection(int c, uint32_t now) {
   // what it sent stays queued, and the wait has its own bound.
   if (w.held && settle_introduction(c)) return;
   if (e->state != EndpointState::Connected) return;
+  // A newcomer at a private game's door is the door's until it proves the
+  // password (host.cpp).
+  if (w.proving) {
+    take_proof(c);
+    return;
+  }
   int extra_reads = 0;
   while (e->receive_count > 0 && !w.held) {
     int n = e->pop_received(scratch, NET_CHUNK);

@@ -67,25 +67,11 @@ void NetState::admit_connection(int c) {
       e->close();  // as a full game does: the closed connection says it
       return;
     }
-    int s = slot_for_newcomer(from);
-    if (s < 0) {
-      e->close();
+    if (password.set && c < WIRE_SLOTS) {
+      begin_proof(c);
       return;
     }
-    reset_slot(s);
-    uint32_t addresses[WIRE_SLOTS];
-    for (int k = 0; k < WIRE_SLOTS; ++k) {
-      NetEndpoint *peer = is_remote_slot(k) ? game_server()->connection(slots[k].connection) : nullptr;
-      addresses[k] = peer ? peer->peer_address() : 0;
-    }
-    e->queue_send(scratch, wire_build_can(scratch, static_cast<uint16_t>(s), addresses));
-    e->flush();
-    // The slot is taken now, so that the next newcomer gets another; the
-    // rest of the answers waits for a later frame (finish_welcome).
-    slots[s].state = SlotState::Remote;
-    slots[s].connection = c;
-    watch[c].welcoming = 1;
-    watch[c].welcome_at = watch_clock();
+    welcome_newcomer(c);
     return;
   }
 
@@ -93,7 +79,7 @@ void NetState::admit_connection(int c) {
   // pieces. Waiting for it would stall the frame (and a flood of silent
   // connections would stall every frame), so only what is already here is
   // read now; the pump hands over the rest as it arrives.
-  watch[c] = ConnectionWatch{1, 1, watch_clock(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  watch[c] = ConnectionWatch{1, 1, watch_clock(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}};
   uint8_t chunk[NET_CHUNK];
   for (int i = 0; i < INTRODUCTION_READS && watch[c].introducing && e->state == EndpointState::Connected &&
                   e->is_readable();
@@ -101,6 +87,120 @@ void NetState::admit_connection(int c) {
     if (e->receive() <= 0) break;
     take_introduction(c, chunk, e->pop_received(chunk, NET_CHUNK));
   }
+}
+
+void NetState::welcome_newcomer(int c) {
+  NetEndpoint *e = game_server()->connection(c);
+  if (!e) return;
+  const uint32_t from = e->peer_address();
+  int s = slot_for_newcomer(from);
+  if (s < 0) {
+    e->close();
+    return;
+  }
+  reset_slot(s);
+  uint32_t addresses[WIRE_SLOTS];
+  for (int k = 0; k < WIRE_SLOTS; ++k) {
+    NetEndpoint *peer = is_remote_slot(k) ? game_server()->connection(slots[k].connection) : nullptr;
+    addresses[k] = peer ? peer->peer_address() : 0;
+  }
+  e->queue_send(scratch, wire_build_can(scratch, static_cast<uint16_t>(s), addresses));
+  e->flush();
+  // The slot is taken now, so that the next newcomer gets another; the
+  // rest of the answers waits for a later frame (finish_welcome).
+  slots[s].state = SlotState::Remote;
+  slots[s].connection = c;
+  watch[c].welcoming = 1;
+  watch[c].welcome_at = watch_clock();
+}
+
+void NetState::begin_proof(int c) {
+  ConnectionWatch &w = watch[c];
+  w.proving = 1;
+  w.challenged = 0;
+  w.proving_since = watch_clock();
+  password_random(w.challenge, sizeof w.challenge);
+  proof_length[c] = 0;
+}
+
+void NetState::refuse_proof(int c, const char *what) {
+  NetEndpoint *e = game_server()->connection(c);
+  watch[c].proving = 0;
+  proof_length[c] = 0;
+  if (!e) return;
+  door_log.refuse(what, e->peer_address(), watch_clock());
+  e->close();  // as a full game closes a ninth player
+}
+
+// What a joiner sends first, in this order: "ZRCR", "ZRPN", "ZRXVER",
+// "ZRXTALK"; then, once challenged, "ZRXPROOF". A copy of the original
+// protocol stops after its name and is closed when the wait is over.
+void NetState::take_proof(int c) {
+  NetEndpoint *e = game_server()->connection(c);
+  ConnectionWatch &w = watch[c];
+  if (!e || e->state != EndpointState::Connected) {
+    w.proving = 0;
+    return;
+  }
+  int &have = proof_length[c];
+  uint8_t *b = proof_bytes[c];
+  for (int reads = 0; e->receive_count > 0 && reads <= NET_QUEUE; ++reads) {
+    const int n = e->pop_received(scratch, NET_CHUNK);
+    if (n > PROOF_BYTES - have) {
+      refuse_proof(c, "a newcomer that said too much before its password");
+      return;
+    }
+    std::memcpy(b + have, scratch, static_cast<size_t>(n));
+    have += n;
+    if (e->is_readable()) e->receive();
+  }
+  constexpr int PN_AT = WIRE_CR.length;
+  constexpr int XV_AT = PN_AT + WIRE_PN.length;
+  constexpr int TALK_AT = XV_AT + WIRE_XV.length;
+  constexpr int PROOF_AT = TALK_AT + WIRE_XTALK.length;
+  constexpr int END = PROOF_AT + WIRE_XPROOF.length;
+  static_assert(END <= PROOF_BYTES, "the proof does not fit");
+  const struct {
+    int at;
+    const WireMessage &m;
+  } expected[] = {{0, WIRE_CR}, {PN_AT, WIRE_PN}, {XV_AT, WIRE_XV}, {TALK_AT, WIRE_XTALK}};
+  for (const auto &x : expected) {
+    if (have >= x.at + x.m.tag_length && !wire_begins(b + x.at, have - x.at, x.m)) {
+      refuse_proof(c, "a newcomer that cannot answer the game's password");
+      return;
+    }
+  }
+  if (have >= PROOF_AT && !w.challenged) {
+    if ((wire_read_xtalk(b + TALK_AT) & TALK_PASS) == 0) {
+      refuse_proof(c, "a newcomer that cannot answer the game's password");
+      return;
+    }
+    uint8_t out[WIRE_XPASS.length];
+    e->queue_send(out, wire_build_xpass(out, w.challenge));
+    e->flush();
+    w.challenged = 1;
+  }
+  if (have >= END) {
+    uint8_t answer[WIRE_PASS_ANSWER_BYTES];
+    uint8_t expect[PASSWORD_ANSWER_BYTES];
+    if (!wire_begins(b + PROOF_AT, have - PROOF_AT, WIRE_XPROOF) || !wire_read_xproof(b + PROOF_AT, answer) ||
+        !password.answer(w.challenge, expect) || !password_answers_match(answer, expect)) {
+      refuse_proof(c, "a wrong password");
+      return;
+    }
+    w.proving = 0;
+    welcome_newcomer(c);
+    // What came before the proof is the joiner's usual greeting, read as
+    // ever; the proof itself is the door's alone.
+    uint8_t kept[PROOF_BYTES];
+    const int kept_length = have - WIRE_XPROOF.length;
+    std::memcpy(kept, b, PROOF_AT);
+    std::memcpy(kept + PROOF_AT, b + END, static_cast<size_t>(have - END));
+    have = 0;
+    if (e->state == EndpointState::Connected) parse_chunk(c, kept, kept_length);
+    return;
+  }
+  if (watch_clock() - w.proving_since >= proof_wait_ms) refuse_proof(c, "a newcomer that did not answer the game's password");
 }
 
 void NetState::finish_welcome(int c) {
@@ -131,7 +231,10 @@ bool NetState::can_send_to(int c) const {
   NetServer *server = net->server(game_server_index);
   const NetEndpoint *e = server ? server->connection(c) : nullptr;
   if (!e || e->state != EndpointState::Connected) return false;
-  return c >= max_players || (!watch[c].introducing && !watch[c].held && !watch[c].welcoming);
+  // Nothing goes to a newcomer still at a private game's door: its first
+  // message must be the challenge.
+  return c >= max_players ||
+         (!watch[c].introducing && !watch[c].held && !watch[c].welcoming && !watch[c].proving);
 }
 
 void NetState::take_introduction(int c, const uint8_t *data, int n) {

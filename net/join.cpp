@@ -26,6 +26,8 @@ int read_stream(NetEndpoint *e, uint8_t *buffer, int have, int need, int wait_ms
 
 bool NetState::join(const char *server_address_text, uint16_t port, const char *name) {
   join_turned_away = false;
+  join_needs_password = false;
+  join_wrong_password = false;
   if (std::strcmp(server_address_text, "0.0.0.0") == 0) {
     host_new_game(port);
     return true;
@@ -48,14 +50,42 @@ bool NetState::join_through_host(uint16_t port, const char *name) {
   host->queue_send(scratch, wire_build_tag(scratch, WIRE_CR));
   host->queue_send(scratch, wire_build_pn(scratch, name));
   send_announcement(host);
+  // The host of a private game says nothing before it has challenged the
+  // newcomer, and challenges only one whose "ZRXTALK" named "pass": so a
+  // joiner names its extensions at once rather than in answer to the
+  // host's announcement. A host of the original protocol skips it.
+  uint8_t talk[WIRE_XTALK.length];
+  host->queue_send(talk, wire_build_xtalk(talk, WIRE_TALKS));
   host->flush();
 
   // The host's answers are read as a stream: "ZRCAN" and "ZROP" may come in
   // one piece or several, and whatever follows them is the host's first
-  // ordinary traffic.
+  // ordinary traffic. A private game's "ZRXPASS" comes first, alone.
   constexpr int ANSWERS = WIRE_CAN.length + WIRE_OP.length;
   uint8_t answers[ANSWERS + NET_CHUNK];
-  int have = read_stream(host, answers, 0, WIRE_CAN.length, NET_ANSWER_WAIT_MS);
+  int have = read_stream(host, answers, 0, WIRE_XPASS.tag_length, NET_ANSWER_WAIT_MS);
+  if (have >= WIRE_XPASS.tag_length && wire_begins(answers, have, WIRE_XPASS)) {
+    have = read_stream(host, answers, have, WIRE_XPASS.length, NET_ANSWER_WAIT_MS);
+    uint8_t challenge[WIRE_PASS_CHALLENGE_BYTES];
+    if (have < WIRE_XPASS.length || !wire_read_xpass(answers, challenge)) return false;
+    if (!password.set) {
+      join_needs_password = true;
+      return false;
+    }
+    uint8_t answer[WIRE_PASS_ANSWER_BYTES];
+    if (!password.answer(challenge, answer)) return false;
+    host->queue_send(scratch, wire_build_xproof(scratch, answer));
+    host->flush();
+    have -= WIRE_XPASS.length;
+    std::memmove(answers, answers + WIRE_XPASS.length, static_cast<size_t>(have));
+    have = read_stream(host, answers, have, WIRE_CAN.length, NET_ANSWER_WAIT_MS);
+    // The host closes a wrong answer's connection.
+    if (have < WIRE_CAN.length) {
+      join_wrong_password = true;
+      return false;
+    }
+  }
+  have = read_stream(host, answers, have, WIRE_CAN.length, NET_ANSWER_WAIT_MS);
   if (have < WIRE_CAN.length || !wire_begins(answers, have, WIRE_CAN)) return false;
   int assigned = wire_get_u16(answers + WIRE_CAN_SLOT);
   // A slot outside the table, or the host's own, would leave this copy

@@ -361,7 +361,7 @@ void NetState::push_chat_line(const char *text, uint16_t sender) {
 void NetState::clear_pending(int c) {
   if (c < 0 || c >= max_players) return;
   pending_length[c] = 0;
-  watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}};
   if (c < WIRE_SLOTS) merge_flags[c] = 0;
   if (c < WIRE_SLOTS) watch_heard[c] = 0;
 }
@@ -371,7 +371,8 @@ namespace {
 // The messages the per-frame parser knows, for recognising an unfinished one.
 const WireMessage *const PARSED[] = {&WIRE_TPU, &WIRE_TIU,     &WIRE_PPU, &WIRE_PN, &WIRE_PIU,   &WIRE_HIT,
                                      &WIRE_PUU, &WIRE_PUTAKEN, &WIRE_PM,  &WIRE_XV, &WIRE_XMATCH, &WIRE_XARENA,
-                                     &WIRE_XMOVE, &WIRE_XTALK, &WIRE_XWN,   &WIRE_NCN,  &WIRE_XTEAM};
+                                     &WIRE_XMOVE, &WIRE_XTALK, &WIRE_XWN,   &WIRE_NCN,  &WIRE_XTEAM,
+                                     &WIRE_XPASS, &WIRE_XPROOF};
 
 bool begins_unfinished(const uint8_t *data, int n) {
   for (const WireMessage *m : PARSED) {
@@ -493,6 +494,12 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
     } else if (left >= WIRE_XTALK.length && wire_begins(p, left, WIRE_XTALK)) {
       if (keeps_tail) watch[c].talks = wire_read_xtalk(p);
       at += WIRE_XTALK.length;
+    } else if (left >= WIRE_XPASS.length && wire_begins(p, left, WIRE_XPASS)) {
+      // The password's messages belong to the door (host.cpp, join.cpp):
+      // one that comes in play is passed over whole.
+      at += WIRE_XPASS.length;
+    } else if (left >= WIRE_XPROOF.length && wire_begins(p, left, WIRE_XPROOF)) {
+      at += WIRE_XPROOF.length;
     } else if (left >= WIRE_XWN.length && wire_begins(p, left, WIRE_XWN)) {
       uint8_t served = 0;
       if (slot && c < WIRE_SLOTS && wire_read_xwn(p, served)) watch_heard[c] = served;

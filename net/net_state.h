@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "net/door.h"
+#include "net/password.h"
 #include "net/room.h"
 #include "net/socket_layer.h"
 #include "net/wire.h"
@@ -138,12 +139,22 @@ class NetState {
   DoorNotice door_notices[WIRE_SLOTS];
   // Newcomers turned away at the door, one rate-limited line each.
   DoorLog door_log;
+  // The game password's key (net/password.h): hosting, a newcomer gets a
+  // slot only once it proved it knows it ("ZRXPASS", "ZRXPROOF"); joining,
+  // the answer to such a host. Not set: a game anyone may join.
+  PasswordKey password;
+  // How long the host waits for a newcomer's proof.
+  uint32_t proof_wait_ms = 3000;
 
   // Join (join.cpp).
   bool join(const char *server_address_text, uint16_t port, const char *name);
   // The last join failed because the host answered with no place for us (its
   // game is full), not because it could not be reached.
   bool join_turned_away = false;
+  // The last join failed at the password: the host asked for one and this
+  // copy has none, or the host closed the connection after the answer.
+  bool join_needs_password = false;
+  bool join_wrong_password = false;
   // The join after the connect: the host's connection (entry host_slot) is
   // Connected already.
   bool join_through_host(uint16_t port, const char *name);
@@ -275,8 +286,10 @@ class NetState {
   int merge_keeper() const;
   // A game that holds a copy of the original protocol or one that stays.
   bool game_anchored() const;
-  // A copy started with an address (-s) that never lost its game stays.
-  bool staying() const { return !asks_when_alone; }
+  // A copy started with an address (-s) that never lost its game stays,
+  // and so does every copy of a private game: a game it moved into would
+  // not know the password, nor would one moving in.
+  bool staying() const { return !asks_when_alone || password.set; }
   // The answering copy's word that the game moves ("ZRXMOVE"), from slot s.
   void take_move_order(int s, const uint8_t *data);
   // Closes every connection and frees every slot: no game at all.
@@ -430,7 +443,24 @@ class NetState {
     uint8_t held;          // its "ZRMN" waits for the host's word on held_slot
     uint16_t held_slot;
     uint32_t held_since;
+    // On the host of a private game: the newcomer has not proved the
+    // password yet (since proving_since); it was sent the challenge.
+    uint8_t proving;
+    uint8_t challenged;
+    uint32_t proving_since;
+    uint8_t challenge[WIRE_PASS_CHALLENGE_BYTES];
   };
+  // A private game's door: the newcomer's first bytes are collected in
+  // proof_bytes until its proof is there (or refused).
+  void begin_proof(int c);
+  void take_proof(int c);
+  void refuse_proof(int c, const char *what);
+  // The host's part of admission once a newcomer may come in: its slot,
+  // "ZRCAN".
+  void welcome_newcomer(int c);
+  enum { PROOF_BYTES = 256 };
+  uint8_t proof_bytes[WIRE_SLOTS][PROOF_BYTES];
+  int proof_length[WIRE_SLOTS];
   // Collects a newcomer's "ZRMN" on a member and binds its slot; what
   // follows goes to the parser.
   void take_introduction(int c, const uint8_t *data, int n);

@@ -191,7 +191,8 @@ void NetState::note_room_datagram(const uint8_t *data, int n, uint32_t source) {
                       (settled_until != 0 && !reached(now, settled_until));
     const uint8_t flags = static_cast<uint8_t>((game_anchored() ? WIRE_XGAME_ANCHORED : 0) |
                                                (busy ? WIRE_XGAME_BUSY : 0) |
-                                               (results_showing ? WIRE_XGAME_RESULTS : 0));
+                                               (results_showing ? WIRE_XGAME_RESULTS : 0) |
+                                               (password.set ? WIRE_XGAME_PRIVATE : 0));
     const WireRoom room{host, game_port, static_cast<uint8_t>(used_slot_count()), flags,
                         static_cast<uint8_t>(host_slot)};
     uint8_t reply[WIRE_XGAME.length];
@@ -205,6 +206,8 @@ void NetState::note_room_datagram(const uint8_t *data, int n, uint32_t source) {
   if (room_replies_until == 0 || n < WIRE_XGAME.length || !wire_begins(data, n, WIRE_XGAME)) return;
   WireRoom room{};
   if (!wire_read_xgame(data, room) || room.port != game_port || room.host_slot >= max_players) return;
+  // A private game takes nobody in by a move.
+  if (room.flags & WIRE_XGAME_PRIVATE) return;
   for (int i = 0; i < heard_room_count; ++i)
     if (heard_rooms[i].host == room.host && heard_rooms[i].port == room.port) return;
   if (heard_room_count >= ROOM_GAMES) return;

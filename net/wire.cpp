@@ -424,6 +424,43 @@ bool wire_read_xwn(const uint8_t *in, uint8_t &served) {
   return true;
 }
 
+namespace {
+
+void put_hex_bytes(uint8_t *at, const uint8_t *bytes, int n) {
+  for (int i = 0; i < n; ++i) wire_put_hex(at + 2 * i, bytes[i], 2);
+}
+
+bool get_hex_bytes(const uint8_t *at, uint8_t *bytes, int n) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t b;
+    if (!wire_get_hex(at + 2 * i, 2, b)) return false;
+    bytes[i] = static_cast<uint8_t>(b);
+  }
+  return true;
+}
+
+}  // namespace
+
+int wire_build_xpass(uint8_t *out, const uint8_t challenge[WIRE_PASS_CHALLENGE_BYTES]) {
+  start_message(out, WIRE_XPASS);
+  put_hex_bytes(out + WIRE_XPASS_CHALLENGE, challenge, WIRE_PASS_CHALLENGE_BYTES);
+  return WIRE_XPASS.length;
+}
+
+bool wire_read_xpass(const uint8_t *in, uint8_t challenge[WIRE_PASS_CHALLENGE_BYTES]) {
+  return get_hex_bytes(in + WIRE_XPASS_CHALLENGE, challenge, WIRE_PASS_CHALLENGE_BYTES);
+}
+
+int wire_build_xproof(uint8_t *out, const uint8_t answer[WIRE_PASS_ANSWER_BYTES]) {
+  start_message(out, WIRE_XPROOF);
+  put_hex_bytes(out + WIRE_XPROOF_ANSWER, answer, WIRE_PASS_ANSWER_BYTES);
+  return WIRE_XPROOF.length;
+}
+
+bool wire_read_xproof(const uint8_t *in, uint8_t answer[WIRE_PASS_ANSWER_BYTES]) {
+  return get_hex_bytes(in + WIRE_XPROOF_ANSWER, answer, WIRE_PASS_ANSWER_BYTES);
+}
+
 int wire_build_xteam(uint8_t *out, const WireTeams &t) {
   start_message(out, WIRE_XTEAM);
   wire_put_hex(out + WIRE_XTEAM_MODE, t.mode, 1);

@@ -120,11 +120,11 @@ constexpr int WIRE_XTALK_EXTENSIONS = 7;
 constexpr int WIRE_XTALK_EXTENSIONS_WIDTH = 64;
 // The further extensions this copy knows, a bit each in what a connection
 // talks; WIRE_TALK_NAMES[i] is the name of bit i.
-enum WireTalk : uint32_t { TALK_WATCH = 1u << 0, TALK_TEAM = 1u << 1, TALK_SEAT = 1u << 2 };
-constexpr const char *WIRE_TALK_NAMES[] = {"watch", "team", "seat"};
-constexpr int WIRE_TALK_KINDS = 3;
+enum WireTalk : uint32_t { TALK_WATCH = 1u << 0, TALK_TEAM = 1u << 1, TALK_SEAT = 1u << 2, TALK_PASS = 1u << 3 };
+constexpr const char *WIRE_TALK_NAMES[] = {"watch", "team", "seat", "pass"};
+constexpr int WIRE_TALK_KINDS = 4;
 // What this copy says it speaks in its own "ZRXTALK".
-constexpr uint32_t WIRE_TALKS = TALK_WATCH | TALK_TEAM;
+constexpr uint32_t WIRE_TALKS = TALK_WATCH | TALK_TEAM | TALK_PASS;
 // The host's match: sent when it changes and every half second.
 constexpr WireMessage WIRE_XMATCH{"ZRXMATCH", 8, 109};
 constexpr int WIRE_XMATCH_NUMBER = 8;        // 4 digits
@@ -222,6 +222,23 @@ constexpr int WIRE_XTEAM_FLAGS = 8;     // 1 digit
 constexpr int WIRE_XTEAM_SLOTS = 9;     // 1 digit per slot
 constexpr int WIRE_XTEAM_SCORES = 17;   // team t's at 17 + 4t, 4 digits
 constexpr uint8_t WIRE_XTEAM_LOCKED = 1;
+
+// The password extension ("pass" in "ZRXTALK"). A joiner that speaks it
+// sends its "ZRXTALK" to the host right after its "ZRXVER", without
+// waiting for the host's. The host of a private game answers a newcomer
+// whose "ZRXTALK" named "pass" with "ZRXPASS", a random challenge, and
+// gives it a slot ("ZRCAN") only after its "ZRXPROOF": the HMAC-SHA-256
+// of the challenge under the key the password gives (net/password.h).
+// A newcomer that does not answer, or answers wrong, is closed as a full
+// game closes a ninth player.
+constexpr WireMessage WIRE_XPASS{"ZRXPASS", 7, 39};
+constexpr int WIRE_XPASS_CHALLENGE = 7;  // 16 bytes, 2 digits each
+constexpr WireMessage WIRE_XPROOF{"ZRXPROOF", 8, 72};
+constexpr int WIRE_XPROOF_ANSWER = 8;    // 32 bytes, 2 digits each
+constexpr int WIRE_PASS_CHALLENGE_BYTES = 16;
+constexpr int WIRE_PASS_ANSWER_BYTES = 32;
+// In "ZRXGAME": the game is private (it neither moves nor takes games in).
+constexpr uint8_t WIRE_XGAME_PRIVATE = 8;
 
 // The teams as "ZRXTEAM" carries them.
 struct WireTeams {
@@ -325,6 +342,11 @@ int wire_build_xwq(uint8_t *out, uint32_t waited_ms);
 bool wire_read_xwq(const uint8_t *in, uint32_t &waited_ms);
 int wire_build_xwpl(uint8_t *out, uint8_t place);
 bool wire_read_xwpl(const uint8_t *in, uint8_t &place);
+// The password extension's messages (bytes as hex digit pairs).
+int wire_build_xpass(uint8_t *out, const uint8_t challenge[WIRE_PASS_CHALLENGE_BYTES]);
+bool wire_read_xpass(const uint8_t *in, uint8_t challenge[WIRE_PASS_CHALLENGE_BYTES]);
+int wire_build_xproof(uint8_t *out, const uint8_t answer[WIRE_PASS_ANSWER_BYTES]);
+bool wire_read_xproof(const uint8_t *in, uint8_t answer[WIRE_PASS_ANSWER_BYTES]);
 // Fixed-width hex digits.
 void wire_put_hex(uint8_t *at, uint32_t value, int digits);
 bool wire_get_hex(const uint8_t *at, int digits, uint32_t &value);

@@ -83,7 +83,9 @@ void GameScreen::draw_frame(const Game &game, BITMAP *back, BITMAP *backdrop) {
 }
 
 void GameScreen::draw_field_or_rankings(const Game &game, BITMAP *back) {
-  if (game.match.phase == MatchPhase::Results) {
+  if (game.standings_shown) {
+    draw_standings(game, back);
+  } else if (game.match.phase == MatchPhase::Results) {
     draw_results(game, back);
   } else if (game.watcher || (game.local.flags & TANK_ALIVE)) {
     draw_playfield(game, back);
@@ -93,7 +95,7 @@ void GameScreen::draw_field_or_rankings(const Game &game, BITMAP *back) {
 }
 
 void GameScreen::draw_feed_over_field(const Game &game, BITMAP *back) {
-  if (game.match.phase == MatchPhase::Results) return;
+  if (game.match.phase == MatchPhase::Results || game.standings_shown) return;
   if (game.watcher || (game.local.flags & TANK_ALIVE))
     draw_news_feed(game, back, NEWS_Y, -1);
   else

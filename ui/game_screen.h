@@ -37,6 +37,9 @@ class GameScreen {
   void draw_news_feed(const Game &game, BITMAP *back, int top, int ground);
   // The final table over the arena while a match's results show.
   void draw_results(const Game &game, BITMAP *back);
+  // The evening's standings over the arena while Tab is held
+  // (ui/standings_board.h), over the results too.
+  void draw_standings(const Game &game, BITMAP *back);
   // One frame's whole picture: backdrop, chat lines and chat line, the
   // playfield or the rankings, the status panel. Does not flush. The
   // backdrop is put back only where the frames before drew (see

@@ -164,10 +164,29 @@ TEST(CommandLine, Replay) {
   }
 }
 
+// --standings, like --version, ends the reading where it stands.
+TEST(CommandLine, StandingsEndTheReading) {
+  const struct {
+    std::vector<const char *> args;
+    bool standings;
+  } cases[] = {
+      {{"--standings"}, true},
+      {{"-s", "10.0.0.1", "--standings", "-x"}, true},
+      {{"--version", "--standings"}, false},
+      {{"-p"}, false},
+  };
+  for (const auto &c : cases) {
+    CommandLine cl = parse(c.args);
+    ASSERT_TRUE(cl.ok) << cl.error;
+    EXPECT_EQ(cl.standings, c.standings) << joined(c.args);
+  }
+  EXPECT_FALSE(parse({"--standings=x"}).ok);
+}
+
 TEST(CommandLine, UsageNamesEveryOptionTheSettingsAndTheExitStatuses) {
   const std::string usage = command_line_usage();
   for (const char *text : {"-s ADDRESS", "-p, --practice [N] [LEVEL]", "--bot LEVEL", "--name NAME", "-h, --help",
-                           "--version", "--replay [FILE]", "replays/", "armorlink.ini", "working folder", "bots", "botlevel", "Exit status",
+                           "--version", "--standings", "results.csv", "standings.csv", "--replay [FILE]", "replays/", "armorlink.ini", "working folder", "bots", "botlevel", "Exit status",
                            "  0  ", "  1  ", "  2  "})
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   EXPECT_STREQ(program_version_line(), "armorlink 0.6.1");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/frame_loop.h"
+#include "app/standings_file.h"
 #include "tests/game/rules_world.h"
 
 namespace {
@@ -67,7 +68,10 @@ TEST_F(MatchRecordWorld, WritesTheMatchItPlayedIn) {
   record.frame(game);
   const std::string csv = results();
   EXPECT_NE(csv.find(",1,60,1,Keeper,3,5\n"), std::string::npos) << csv;
-  EXPECT_EQ(csv.find("\n", csv.find("\n") + 1), std::string::npos) << "one line, written once: " << csv;
+  // The header, and one line, written once.
+  const size_t first = csv.find("\n") + 1;
+  EXPECT_EQ(csv.substr(0, first), std::string(RESULTS_CSV_HEADER) + "\n");
+  EXPECT_EQ(csv.find("\n", csv.find("\n", first) + 1), std::string::npos) << "one line, written once: " << csv;
 }
 
 TEST_F(MatchRecordWorld, AJoinerDuringTheResultsWritesNothing) {
@@ -100,6 +104,45 @@ TEST_F(MatchRecordWorld, ATeamMatchAddsTheTeamAndBothScoresAtTheEnd) {
     MatchRecord::append_results(m);
     const std::string csv = results();
     EXPECT_NE(csv.find(c.line), std::string::npos) << csv;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A new results.csv starts with its header; one written before the header
+// existed keeps its lines as they were and gets none in their middle; and
+// standings.csv, counted again from all of it, agrees.
+TEST_F(MatchRecordWorld, TheHeaderOnlyOpensANewFileAndTheStandingsFollow) {
+  const std::string header = std::string(RESULTS_CSV_HEADER) + "\n";
+  const std::string old_line = "2026-12-31 23:00:00,4,60,1,Keeper,2,2\n";
+  struct Case {
+    const char *before;  // null: no file
+    std::string after_first_line;
+    const char *keeper;  // Keeper's standings line after two matches more
+  } cases[] = {
+      {nullptr, header, "Keeper,2,2,2,6,10"},
+      {old_line.c_str(), old_line, "Keeper,3,3,3,8,12"},
+  };
+  const Match m = keeper_says(MatchPhase::Results);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.before ? "an old file" : "no file");
+    std::remove("results.csv");
+    if (c.before != nullptr) std::ofstream("results.csv") << c.before;
+    MatchRecord::append_results(m);
+    MatchRecord::append_results(m);
+    const std::string csv = results();
+    EXPECT_EQ(csv.substr(0, c.after_first_line.size()), c.after_first_line) << csv;
+    EXPECT_EQ(csv.find(RESULTS_CSV_HEADER, 1), std::string::npos) << "a second header: " << csv;
+    const Standings s = rebuild_standings();
+    ASSERT_NE(s.find("Keeper"), nullptr);
+    std::ifstream f("standings.csv");
+    std::string first, line;
+    std::getline(f, first);
+    std::getline(f, line);
+    EXPECT_EQ(first, STANDINGS_CSV_HEADER);
+    EXPECT_EQ(line, c.keeper);
   }
 }
 

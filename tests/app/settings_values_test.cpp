@@ -14,6 +14,7 @@
 
 #include "app/command_line.h"
 #include "app/settings.h"
+#include "net/password.h"
 #include "tests/app/settings_start.h"
 #include "support/ini_file.h"
 
@@ -117,6 +118,43 @@ TEST_F(SettingsValues, NameTable) {
       EXPECT_NE(after.find(c.after), std::string::npos) << after;
     else
       EXPECT_EQ(after.find("name"), std::string::npos) << after;
+  }
+}
+
+// "password": a password as typed is read and put back as its key, the
+// key is kept as it is, and nothing is added when the key is missing.
+TEST_F(SettingsValues, PasswordTable) {
+  PasswordKey k;
+  ASSERT_TRUE(k.make("tank party"));
+  char key[PASSWORD_SETTING_MAX + 1];
+  password_key_to_setting(k, key, sizeof key);
+  PasswordKey odd;
+  ASSERT_TRUE(odd.make("key:abc"));
+  char odd_key[PASSWORD_SETTING_MAX + 1];
+  password_key_to_setting(odd, odd_key, sizeof odd_key);
+  const std::string kept = std::string("password=") + key + "\n";
+  struct Case {
+    std::string file;
+    const char *password;  // the setting the game uses
+  } cases[] = {
+      {"password=tank party\n", key},
+      {kept, key},
+      {"password=key:abc\n", odd_key},  // a password that looks like a key
+      {"password=\n", ""},
+      {"", ""},
+  };
+  for (const Case &c : cases) {
+    std::string after, said;
+    const Settings s = start("mode=windowed\n" + c.file, &after, &said);
+    EXPECT_STREQ(s.password, c.password) << c.file;
+    EXPECT_EQ(said, "") << c.file;
+    if (c.password[0] != '\0') {
+      EXPECT_NE(after.find(std::string("password=") + c.password + "\n"), std::string::npos) << after;
+    }
+    EXPECT_EQ(after.find("tank party"), std::string::npos) << after;
+    if (c.file.empty()) {
+      EXPECT_EQ(after.find("password"), std::string::npos) << after;
+    }
   }
 }
 

@@ -38,7 +38,8 @@ e2e_log "seven computer players and the peer in one game"
 
 csv() { echo "$RIG_DIR/p$1/results.csv"; }
 # matches_in N: how many matches copy N has written.
-matches_in() { [ -f "$(csv "$1")" ] && cut -d, -f2 "$(csv "$1")" | sort -u | wc -l || echo 0; }
+# (results.csv opens with its header, which is no match.)
+matches_in() { [ -f "$(csv "$1")" ] && tail -n +2 "$(csv "$1")" | cut -d, -f2 | sort -u | wc -l || echo 0; }
 
 # wait_results K COPIES...: waits (at most 150 s) until each copy has
 # written match K, noting when each did; prints the gap in milliseconds.
@@ -107,8 +108,8 @@ $(lines_of "$i" "$k")"
   done
 done
 for i in 2 3 4 5 6 7; do
-  [ "$(cut -d, -f2 "$(csv "$i")" | uniq | tr '\n' ' ')" = "1 2 3 " ] ||
-    e2e_fail "copy $i's matches are not 1, 2, 3 once each: $(cut -d, -f2 "$(csv "$i")" | uniq | tr '\n' ' ')"
+  [ "$(tail -n +2 "$(csv "$i")" | cut -d, -f2 | uniq | tr '\n' ' ')" = "1 2 3 " ] ||
+    e2e_fail "copy $i's matches are not 1, 2, 3 once each: $(tail -n +2 "$(csv "$i")" | cut -d, -f2 | uniq | tr '\n' ' ')"
 done
 grep -q ",Oldtimer," "$(csv 2)" || e2e_fail "the peer is missing from the results: $(cat "$(csv 2)")"
 e2e_log "match 3 on copy 2:"

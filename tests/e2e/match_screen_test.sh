@@ -78,7 +78,8 @@ echo "match screen gap ms: $gap" >>"${ARMORLINK_FIGURES:-/dev/null}"
   e2e_fail "match0001.bmp does not show the results: $(e2e_pixel "$RIG_DIR/p2/match0001.bmp" 300 300)"
 for i in 1 2 3 4; do
   [ -s "$RIG_DIR/p$i/results.csv" ] || e2e_fail "copy $i wrote no results.csv"
-  [ "$(wc -l <"$RIG_DIR/p$i/results.csv")" -eq 4 ] || e2e_fail "copy $i's results: $(cat "$RIG_DIR/p$i/results.csv")"
+  # The header and a line for each of the four players.
+  [ "$(wc -l <"$RIG_DIR/p$i/results.csv")" -eq 5 ] || e2e_fail "copy $i's results: $(cat "$RIG_DIR/p$i/results.csv")"
   cmp -s "$RIG_DIR/p1/results.csv" "$RIG_DIR/p$i/results.csv" ||
     e2e_fail "copy $i's results differ from the host's: $(cat "$RIG_DIR/p1/results.csv" "$RIG_DIR/p$i/results.csv")"
 done

@@ -15,6 +15,7 @@
 #include "tests/test_support.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
+#include "ui/standings_board.h"
 #include "ui/status_panel.h"
 #include "ui/text_layer.h"
 
@@ -349,6 +350,59 @@ TEST_F(Drawing, TheRespawnBoardNamesTheHitterAndCountsDown) {
     EXPECT_STREQ(c.who, rows[count - 3].text) << c.now;
     EXPECT_STREQ(c.count, rows[count - 2].text) << c.now;
   }
+}
+
+// The standings board while Tab is held: the heading, nothing to show
+// before the first match, then as many rows as fit and how many more
+// there are, the own name in its own colour; over the live field too.
+TEST_F(Drawing, StandingsBoardListsTheEveningsBest) {
+  PanelText rows[STANDINGS_TEXTS_MAX];
+  ASSERT_EQ(2, standings_texts(*game, rows));
+  EXPECT_STREQ("STANDINGS", rows[0].text);
+  EXPECT_STREQ("No match played yet", rows[1].text);
+
+  std::snprintf(game->local.name, sizeof game->local.name, "%s", "P10");
+  char line[64];
+  for (int i = 0; i < STANDINGS_ROWS + 2; ++i) {
+    // P0 wins twice, everyone else once: P0 heads the table.
+    std::snprintf(line, sizeof line, ",1,60,1,P%d,%d,10", i, i);
+    game->standings.add_result_line(line);
+  }
+  game->standings.add_result_line(",2,60,1,P0,4,10");
+  game->standings.sort();
+  const int count = standings_texts(*game, rows);
+  ASSERT_EQ(1 + 5 + STANDINGS_ROWS * 6 + 1, count);
+  // Row 0 is P0's: place, name, matches, wins, hits, accuracy.
+  const PanelText *p0 = &rows[6];
+  EXPECT_STREQ("1.", p0[0].text);
+  EXPECT_STREQ("P0", p0[1].text);
+  EXPECT_STREQ("2", p0[2].text);
+  EXPECT_STREQ("2", p0[3].text);
+  EXPECT_STREQ("4", p0[4].text);
+  EXPECT_STREQ("20 %", p0[5].text);
+  EXPECT_STREQ("P14", rows[6 + 6 + 1].text);  // then the most hits
+  EXPECT_STREQ("and 2 more (--standings)", rows[count - 1].text);
+  int own = -1;
+  for (int i = 0; i < count; ++i)
+    if (std::strcmp(rows[i].text, "P10") == 0) own = i;
+  ASSERT_GE(own, 0);
+  EXPECT_NE(rows[own].colour, p0[1].colour);
+
+  // Alive on the field, the board covers the arena in black (an empty
+  // font registry: no text is drawn, the board is).
+  FontRegistry *saved = g_fonts;
+  FontRegistry fonts;
+  g_fonts = &fonts;
+  game->local.flags = TANK_ALIVE;
+  clear_to_color(back, makecol(0, 200, 0));
+  game->standings_shown = true;
+  screen->draw_field_or_rankings(*game, back);
+  EXPECT_EQ(makecol(0, 0, 0), getpixel(back, 590, 490));
+  game->standings_shown = false;
+  clear_to_color(back, makecol(0, 200, 0));
+  screen->draw_field_or_rankings(*game, back);
+  EXPECT_NE(makecol(0, 0, 0), getpixel(back, 590, 490));
+  g_fonts = saved;
 }
 
 }  // namespace

@@ -36,3 +36,13 @@ add_library(PkgConfig::FREETYPE INTERFACE IMPORTED)
 set_target_properties(PkgConfig::FREETYPE PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${prefix}/include/freetype2
   INTERFACE_LINK_LIBRARIES ${FREETYPE_LIBRARY})
+
+# libgcrypt and libgpg-error (the game password, net/password.h) come
+# ready-built from Debian's MinGW-w64 packages, linked in statically.
+unset(GCRYPT_LIBRARY CACHE)
+unset(GPG_ERROR_LIBRARY CACHE)
+find_library(GCRYPT_LIBRARY NAMES libgcrypt.a gcrypt REQUIRED)
+find_library(GPG_ERROR_LIBRARY NAMES libgpg-error.a gpg-error REQUIRED)
+add_library(PkgConfig::GCRYPT INTERFACE IMPORTED)
+set_target_properties(PkgConfig::GCRYPT PROPERTIES
+  INTERFACE_LINK_LIBRARIES "${GCRYPT_LIBRARY};${GPG_ERROR_LIBRARY};ws2_32")
