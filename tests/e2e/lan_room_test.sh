@@ -40,6 +40,21 @@ all_in_games() {
     [ "${n:-0}" -ge "$1" ] || return 1
   done
 }
+# formed_room SIZE: all copies in games of SIZE; with more than eight
+# copies, eight in the game and every other one in its line.
+formed_room() {
+  [ "$copies" -le 8 ] && { all_in_games "$1"; return; }
+  local i n playing=0 waiting=0
+  for i in $(seq 1 "$copies"); do
+    n=$(in_play "$i")
+    if [ "${n:-0}" -ge 8 ]; then
+      playing=$((playing + 1))
+    elif grep -q "next in line" "$RIG_DIR/p$i/game.out" 2>/dev/null; then
+      waiting=$((waiting + 1))
+    fi
+  done
+  [ "$playing" -eq 8 ] && [ "$waiting" -eq $((copies - 8)) ]
+}
 stop_all() {
   local i
   for i in $(seq 1 "$copies"); do rig_running "$i" && kill -TERM "${RIG_GAME[$i]}"; done
@@ -57,12 +72,13 @@ for try in $(seq 1 "$tries"); do
     rig_start_bot "$i" --bot easy
     sleep "$gap"
   done
-  # Sixteen copies make two games of eight; fewer, one game of them all.
+  # Fewer than nine make one game of them all; more, one game of eight,
+  # and the others wait in its line.
   size=$copies
   [ "$copies" -gt 8 ] && size=8
-  if e2e_poll "$wait_s" all_in_games "$size"; then
+  if e2e_poll "$wait_s" formed_room "$size"; then
     formed=$((formed + 1))
-    e2e_log "try $try: every game full or one game of all formed (order $(echo "$order" | tr '\n' ' '))"
+    e2e_log "try $try: the game formed (order $(echo "$order" | tr '\n' ' '))"
   else
     e2e_log "try $try: not formed within $wait_s s of the last start: $(games | tr '\n' ';')"
     for i in $(seq 1 "$copies"); do e2e_log "copy $i: $(grep -v '^report\|^hit\|^lost' "$RIG_DIR/p$i/game.out" | tr '\n' '|')"; done
@@ -71,7 +87,11 @@ for try in $(seq 1 "$tries"); do
   grep -h "^left its own game" "$RIG_DIR"/p*/game.out 2>/dev/null | sed 's/^/  moved: /' | head -n 3
   stop_all
 done
-echo "ROOM: $formed of $tries tries of $copies copies started within one second formed $(((copies + 7) / 8)) game(s) of $size within $wait_s s"
+if [ "$copies" -gt 8 ]; then
+  echo "ROOM: $formed of $tries tries of $copies copies started within one second formed one game of 8 and a line of $((copies - 8)) within $wait_s s"
+else
+  echo "ROOM: $formed of $tries tries of $copies copies started within one second formed one game of $size within $wait_s s"
+fi
 [ -n "${ROOM_TRIES:-}" ] && exit 0
 
 # The test peer hosts on copy 1 (and answers searches there, as any member
