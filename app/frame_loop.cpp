@@ -412,6 +412,8 @@ class LiveFeed : public FrameFeed {
   // The watchers' feed: what this frame read, at most every WATCH_FEED_MS;
   // sends never wait (net/watch.h).
   void serve_watchers(NetState &net, uint32_t now, bool captured) {
+    // A private game's watchers prove its password as its players did.
+    serve->password = net.password;
     if (serve->tend(now)) {
       if (!captured) capture_net_view(net, view);
       const int total = net.watching_total();

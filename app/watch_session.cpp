@@ -12,6 +12,7 @@
 
 #include "app/frame_loop.h"
 #include "app/headless_bot.h"
+#include "app/join_screen.h"
 #include "app/lan_game.h"
 #include "app/net_link.h"
 #include "app/net_view.h"
@@ -21,11 +22,13 @@
 #include "game/controls.h"
 #include "game/game.h"
 #include "net/net_state.h"
+#include "net/password.h"
 #include "net/watch.h"
 #include "platform/session_end.h"
 #include "platform/window_hooks.h"
 #include "replay/replay_writer.h"
 #include "support/clock.h"
+#include "support/event_log.h"
 #include "support/frame_pacer.h"
 #include "support/services.h"
 #include "ui/big_screen.h"
@@ -141,17 +144,59 @@ class WatchFeed : public FrameFeed {
   int follow_key = -2;  // -2 none; -1 the whole arena; else the slot
 };
 
+// Private games that turned this watcher away, by their host's address,
+// each said once as it comes. None is asked again while the program runs:
+// its password does not change meanwhile, and a game that refused it once
+// would refuse it at every try.
+struct RefusedGames {
+  static constexpr int MAX = 16;
+  uint32_t host[MAX] = {};
+  int count = 0;
+  uint32_t last_host = 0;
+  WatchRefusal last = WatchRefusal::None;
+  bool has(uint32_t h) const {
+    for (int i = 0; i < count; ++i)
+      if (host[i] == h) return true;
+    return false;
+  }
+  // The line on the terminal (or the log) and in the event log; never
+  // the password itself.
+  void add(uint32_t h, WatchRefusal why, bool headless) {
+    if (has(h)) return;
+    if (count < MAX) host[count++] = h;
+    last_host = h;
+    last = why;
+    char dotted[16], line[160];
+    wire_address_to_text(h, dotted);
+    std::snprintf(line, sizeof line, "the game at %s %s", dotted,
+                  why == WatchRefusal::NeedsPassword
+                      ? "is private: watching needs its password (password= in armorlink.ini)"
+                      : "refused the password");
+    say(headless, line);
+    log_event("%s", line);
+  }
+  // Whether the offers name a game that did not refuse.
+  bool other_than_refused(const WatchOffer *offers, int n) const {
+    for (int i = 0; i < n; ++i)
+      if (!has(offers[i].offer.host)) return true;
+    return false;
+  }
+};
+
+enum class FeedFound : uint8_t { Found, Closed, Refused };
+
 // Finds a member that serves and connects to it; says once why not while
-// it keeps looking. False when a close was requested meanwhile.
-bool find_feed(WatchClient &client, FeedReader &reader, const char *address, const Settings &settings,
-               bool headless, const WatchLine *line, uint32_t waited_ms) {
+// it keeps looking. Closed when a close was requested meanwhile; Refused
+// when every game it hears turned it away at the password.
+FeedFound find_feed(WatchClient &client, FeedReader &reader, const char *address, const Settings &settings,
+                    bool headless, const WatchLine *line, uint32_t waited_ms, RefusedGames &refused) {
   int said = -1;
   for (;;) {
     const uint32_t began = g_clock->elapsed_ms();
     uint32_t asked = 0;
     bool first = true;
     while (g_clock->elapsed_ms() - began < ASK_ROUND_MS) {
-      if (close_requested() || leave_pressed(headless)) return false;
+      if (close_requested() || leave_pressed(headless)) return FeedFound::Closed;
       const uint32_t now = g_clock->elapsed_ms();
       if (first || now - asked >= ASK_AGAIN_MS) {
         client.ask(uint16_t(settings.broadcast_port), address);
@@ -170,6 +215,17 @@ bool find_feed(WatchClient &client, FeedReader &reader, const char *address, con
           client.offers[kept++] = client.offers[i];
       client.offer_count = kept;
     }
+    // A game whose answer says it is private asks for a password this
+    // watcher does not have: it is told so without a try.
+    for (int i = 0; i < client.offer_count; ++i)
+      if (!client.password.set && (client.offers[i].offer.flags & WIRE_XWHO_PRIVATE) != 0)
+        refused.add(client.offers[i].offer.host, WatchRefusal::NeedsPassword, headless);
+    if (client.offer_count > 0 && !refused.other_than_refused(client.offers, client.offer_count))
+      return FeedFound::Refused;
+    int open_games = 0;
+    for (int i = 0; i < client.offer_count; ++i)
+      if (!refused.has(client.offers[i].offer.host)) client.offers[open_games++] = client.offers[i];
+    client.offer_count = open_games;
     const int pick = line != nullptr ? pick_line_keeper(client.offers, client.offer_count)
                                      : pick_watch_server(client.offers, client.offer_count);
     if (pick >= 0 && client.connect(pick, line != nullptr, waited_ms)) {
@@ -177,7 +233,7 @@ bool find_feed(WatchClient &client, FeedReader &reader, const char *address, con
       const uint32_t asked_at = g_clock->elapsed_ms();
       const uint32_t frames = reader.frames;
       while (reader.frames == frames && g_clock->elapsed_ms() - asked_at < FIRST_FRAME_MS) {
-        if (close_requested() || leave_pressed(headless)) return false;
+        if (close_requested() || leave_pressed(headless)) return FeedFound::Closed;
         if (client.poll(reader) < 0) break;
         rest(10);
       }
@@ -187,7 +243,12 @@ bool find_feed(WatchClient &client, FeedReader &reader, const char *address, con
         wire_address_to_text(client.offers[pick].offer.host, host);
         std::snprintf(line, sizeof line, "watching the game at %s through %s", host, client.serving_text);
         say(headless, line);
-        return true;
+        return FeedFound::Found;
+      }
+      if (client.refusal != WatchRefusal::None) {
+        refused.add(client.offers[pick].offer.host, client.refusal, headless);
+        if (!refused.other_than_refused(client.offers, client.offer_count)) return FeedFound::Refused;
+        continue;
       }
     }
     const int why = client.offer_count > 0 ? 2 : client.game_heard ? 1 : 0;
@@ -300,7 +361,10 @@ int watch_game(const char *address, const Settings &settings, bool headless, Wat
   // A copy in the line follows whichever game its keeper is in: the host
   // it first found may have left the game since.
   const char *wanted = address;
-  if (find_feed(*client, *reader, wanted, settings, headless, line, waited_before)) {
+  client->password = password_key_of_setting(settings.password);
+  RefusedGames refused;
+  FeedFound found = find_feed(*client, *reader, wanted, settings, headless, line, waited_before, refused);
+  if (found == FeedFound::Found) {
     uint16_t last_arena = 0xFFFF;
     take_feed_view(*reader, link->net(), last_arena);
     link->take_connection("");
@@ -374,12 +438,24 @@ int watch_game(const char *address, const Settings &settings, bool headless, Wat
         feed.lost = false;
         place_said = 0;
         const uint32_t waited = waited_before + (g_clock->elapsed_ms() - began);
-        if (!find_feed(*client, *reader, wanted, settings, headless, line, waited)) break;
+        found = find_feed(*client, *reader, wanted, settings, headless, line, waited, refused);
+        if (found != FeedFound::Found) break;
       }
     }
     delete recording;
     delete big_screen;
     if (big_back != nullptr) destroy_bitmap(big_back);
+  }
+  if (found == FeedFound::Refused) {
+    // The end of watching, as a refused join is the end of joining.
+    status = 1;
+    char dotted[16], where[48];
+    wire_address_to_text(refused.last_host, dotted);
+    std::snprintf(where, sizeof where, "The game at %s is private", dotted);
+    if (!headless)
+      show_refusal(where, refused.last == WatchRefusal::NeedsPassword
+                              ? "Watching needs its password: password= in armorlink.ini"
+                              : "It refused the password");
   }
   if (line != nullptr) line->waited_ms = waited_before + (g_clock->elapsed_ms() - began);
   delete reader;

@@ -30,7 +30,7 @@ struct Served {
     if (port == 0) return;
     for (int i = 0; i < n; ++i) {
       WatchClient *c = new WatchClient();
-      c->offers[0] = WatchOffer{0x7F000001, WireWatchOffer{0x7F000001, 17501, port, 8, 0}};
+      c->offers[0] = WatchOffer{0x7F000001, WireWatchOffer{0x7F000001, 17501, port, 8, 0, 0}};
       c->offer_count = 1;
       if (!c->connect(0)) {
         delete c;

@@ -66,24 +66,43 @@ void place_text(int place, char *out, int size) {
   std::snprintf(out, size_t(size), "%d%s", place, suffix);
 }
 
-FeedReader::FeedReader() : view{}, time(0), watching(0), frames(0), place(0), held_{}, held_length_(0) {}
+FeedReader::FeedReader()
+    : view{},
+      time(0),
+      watching(0),
+      frames(0),
+      place(0),
+      challenged(false),
+      challenge_due(false),
+      challenge{},
+      held_{},
+      held_length_(0),
+      frames_at_reset_(0) {}
 
 void FeedReader::reset() {
   std::memset(view, 0, sizeof view);
   time = 0;
   watching = 0;
   place = 0;
+  challenged = false;
+  challenge_due = false;
   held_length_ = 0;
+  frames_at_reset_ = frames;
 }
 
 namespace {
-// Letters enough to tell a feed frame from a place in the line.
+// Letters enough to tell a feed frame from a place in the line and from
+// a private game's challenge.
 constexpr int FEED_TAG_BYTES = 7;
+static_assert(FEED_TAG_BYTES >= WIRE_XFEED.tag_length && FEED_TAG_BYTES >= WIRE_XWPL.tag_length &&
+                  FEED_TAG_BYTES >= WIRE_XPASS.tag_length,
+              "a tag needs more letters");
 }  // namespace
 
 int FeedReader::needed() const {
   if (held_length_ < FEED_TAG_BYTES) return FEED_TAG_BYTES;
   if (wire_begins(held_, held_length_, WIRE_XWPL)) return WIRE_XWPL.length;
+  if (wire_begins(held_, held_length_, WIRE_XPASS)) return WIRE_XPASS.length;
   if (!wire_begins(held_, held_length_, WIRE_XFEED)) return -1;
   if (held_length_ < WIRE_XFEED.length) return WIRE_XFEED.length;
   uint16_t length = 0;
@@ -104,6 +123,14 @@ int FeedReader::take(const uint8_t *data, int n) {
       held_length_ = 0;
       if (wire_begins(held_, need, WIRE_XWPL)) {
         if (!wire_read_xwpl(held_, place)) return -1;
+        continue;
+      }
+      // A challenge comes once, before the feed's first frame: a member
+      // that asks again mid-feed is no member of this build.
+      if (wire_begins(held_, need, WIRE_XPASS)) {
+        if (challenged || frames != frames_at_reset_ || !wire_read_xpass(held_, challenge)) return -1;
+        challenged = true;
+        challenge_due = true;
         continue;
       }
       uint16_t length = 0;
@@ -194,12 +221,12 @@ int WatchServe::place_of(int i) const {
   NetServer *s = system_->server(server_);
   if (s == nullptr || i < 0 || i >= s->count || i >= WATCH_SERVE_MAX) return 0;
   const Watcher &w = watchers_[i];
-  if (!w.queued || s->connections[i]->state != EndpointState::Connected) return 0;
+  if (!w.queued || !w.greeted || s->connections[i]->state != EndpointState::Connected) return 0;
   const uint32_t age = w.waited + (now_ - w.since);
   int place = 1;
   for (int k = 0; k < s->count && k < WATCH_SERVE_MAX; ++k) {
     const Watcher &o = watchers_[k];
-    if (k == i || !o.queued || s->connections[k]->state != EndpointState::Connected) continue;
+    if (k == i || !o.queued || !o.greeted || s->connections[k]->state != EndpointState::Connected) continue;
     const uint32_t other = o.waited + (now_ - o.since);
     // Of two that came at once, the earlier connection.
     if (other > age || (other == age && k < i)) ++place;
@@ -207,18 +234,44 @@ int WatchServe::place_of(int i) const {
   return place;
 }
 
-void WatchServe::read_greeting(Watcher &w, const uint8_t *in, int n) {
+bool WatchServe::read_greeting(Watcher &w, NetEndpoint *e, const uint8_t *in, int n) {
   int at = 0;
-  if (!w.greeted && n >= WIRE_XWATCH.length && wire_begins(in, n, WIRE_XWATCH)) {
-    w.greeted = 1;
+  if (!w.hello && n >= WIRE_XWATCH.length && wire_begins(in, n, WIRE_XWATCH)) {
+    w.hello = 1;
     at = WIRE_XWATCH.length;
+    if (!password.set) {
+      w.greeted = 1;
+    } else {
+      // The joiner's challenge, on this stream: the watcher answers it
+      // from its own password= as a joiner answers the host.
+      password_random(w.challenge, sizeof w.challenge);
+      uint8_t out[WIRE_XPASS.length];
+      send_frame(e, out, wire_build_xpass(out, w.challenge));
+      w.challenged = 1;
+      w.challenged_at = now_;
+    }
+  } else if (w.challenged && !w.greeted) {
+    // The proof may come in pieces; nothing else is read before it.
+    const int want = WIRE_XPROOF.length - w.proof_length;
+    at = n < want ? n : want;
+    std::memcpy(w.proof + w.proof_length, in, static_cast<size_t>(at));
+    w.proof_length = static_cast<uint8_t>(w.proof_length + at);
+    if (w.proof_length < WIRE_XPROOF.length) return true;
+    uint8_t answer[WIRE_PASS_ANSWER_BYTES], expect[PASSWORD_ANSWER_BYTES];
+    if (!wire_begins(w.proof, WIRE_XPROOF.length, WIRE_XPROOF) || !wire_read_xproof(w.proof, answer) ||
+        !password.answer(w.challenge, expect) || !password_answers_match(answer, expect)) {
+      door.refuse("a watcher with a wrong password", e->peer_address(), now_);
+      return false;
+    }
+    w.greeted = 1;
   }
   uint32_t waited = 0;
-  if (w.greeted && !w.queued && n - at >= WIRE_XWQ.length && wire_begins(in + at, n - at, WIRE_XWQ) &&
+  if (w.hello && !w.queued && n - at >= WIRE_XWQ.length && wire_begins(in + at, n - at, WIRE_XWQ) &&
       wire_read_xwq(in + at, waited)) {
     w.queued = 1;
     w.waited = waited;
   }
+  return true;
 }
 
 void WatchServe::tell_places(uint32_t now) {
@@ -257,9 +310,12 @@ bool WatchServe::tend(uint32_t now) {
     }
     if (e->state != EndpointState::Connected) continue;
     uint8_t in[NET_CHUNK];
-    while (e->receive_count > 0) read_greeting(w, in, e->pop_received(in, NET_CHUNK));
-    const bool silent = !w.greeted && now - w.since >= WATCH_GREETING_MS;
-    if (silent || e->state == EndpointState::Failed) {
+    bool refused = false;
+    while (e->receive_count > 0 && !refused) refused = !read_greeting(w, e, in, e->pop_received(in, NET_CHUNK));
+    const bool silent = !w.greeted && now - (w.challenged ? w.challenged_at : w.since) >= WATCH_GREETING_MS;
+    if (silent && w.challenged && e->state == EndpointState::Connected)
+      door.refuse("a watcher that did not answer the game's password", e->peer_address(), now);
+    if (refused || silent || e->state == EndpointState::Failed) {
       e->close();
       w = Watcher{};
     } else if (e->backlog_length() > WATCH_BACKLOG_MAX) {
@@ -345,7 +401,8 @@ int WatchClient::poll_offers() {
     const uint32_t from = ntohl(source.sin_addr.s_addr);
     if (n >= WIRE_MSI.length && wire_begins(scratch_, n, WIRE_MSI)) game_heard = true;
     WireWatchOffer offer{};
-    if (n < WIRE_XWHO.length || !wire_begins(scratch_, n, WIRE_XWHO) || !wire_read_xwho(scratch_, offer)) continue;
+    if (n < WIRE_XWHO_UNFLAGGED_LENGTH || !wire_begins(scratch_, n, WIRE_XWHO) || !wire_read_xwho(scratch_, n, offer))
+      continue;
     game_heard = true;
     bool known = false;
     for (int k = 0; k < offer_count; ++k) {
@@ -373,6 +430,9 @@ bool WatchClient::connect(int i, bool queued, uint32_t waited_ms) {
   if (queued) n += wire_build_xwq(hello + n, waited_ms);
   e->queue_send(hello, n);
   e->flush();
+  refusal = WatchRefusal::None;
+  answered_ = false;
+  fed_ = false;
   return e->state == EndpointState::Connected;
 }
 
@@ -390,10 +450,26 @@ int WatchClient::poll(FeedReader &reader) {
         return -1;
       }
       if (frames > 0) got = 1;
+      if (reader.challenge_due) {
+        reader.challenge_due = false;
+        uint8_t answer[WIRE_PASS_ANSWER_BYTES];
+        if (!password.answer(reader.challenge, answer)) {
+          refusal = WatchRefusal::NeedsPassword;
+          e->close();
+          return -1;
+        }
+        uint8_t proof[WIRE_XPROOF.length];
+        e->queue_send(proof, wire_build_xproof(proof, answer));
+        e->flush();
+        answered_ = true;
+      }
     }
   }
-  // A closed feed still hands over what came before its end.
+  if (got) fed_ = true;
+  // A closed feed still hands over what came before its end. The member
+  // closes a wrong answer's connection without a word, as a host does.
   if (e->state != EndpointState::Connected) {
+    if (answered_ && !fed_) refusal = WatchRefusal::WrongPassword;
     e->close();
     return -1;
   }

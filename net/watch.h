@@ -7,6 +7,8 @@
 // recording keeps it, changes against the frame before.
 #include <cstdint>
 
+#include "net/door.h"
+#include "net/password.h"
 #include "net/socket_layer.h"
 #include "net/wire.h"
 #include "replay/replay_format.h"
@@ -20,7 +22,8 @@ constexpr uint32_t WATCH_FEED_MS = 50;
 // A watcher whose unsent feed grows past this has fallen behind and is
 // dropped: a player's frame never waits for it.
 constexpr int WATCH_BACKLOG_MAX = 8192;
-// A connection that does not say "ZRXWATCH" this soon is closed.
+// A connection that does not say "ZRXWATCH" this soon is closed, and so
+// is one that does not answer a private game's challenge this soon after it.
 constexpr uint32_t WATCH_GREETING_MS = 2000;
 // A place in the line that did not change is told again this often.
 constexpr uint32_t WATCH_PLACE_EVERY_MS = 1000;
@@ -66,12 +69,18 @@ class FeedReader {
   uint8_t watching;   // watchers of the whole game, as the last frame said
   uint32_t frames;    // frames read so far
   uint8_t place;      // the place in the line as the member last told it; 0: none
+  // The member's game is private: it sent "ZRXPASS" before its first
+  // frame. challenge_due stays set until the watcher answered it.
+  bool challenged;
+  bool challenge_due;
+  uint8_t challenge[WIRE_PASS_CHALLENGE_BYTES];
 
  private:
   // Bytes the message held so far needs in all, or -1 for none known.
   int needed() const;
   uint8_t held_[WIRE_XFEED.length + WIRE_XFEED_BODY_MAX];
   int held_length_;
+  uint32_t frames_at_reset_;
 };
 
 // The frame's bytes for a feed: the header and length bytes of changes,
@@ -106,18 +115,31 @@ class WatchServe {
   int place_of(int i) const;
   // Watchers dropped for falling behind so far.
   uint32_t dropped = 0;
+  // The game's password: set, a watcher is fed only once it answered this
+  // member's challenge, as a newcomer gets a slot (net/wire.h). Kept the
+  // game's by whoever runs the member.
+  PasswordKey password;
+  // Watchers turned away at that door, one rate-limited line each.
+  DoorLog door;
 
  private:
   struct Watcher {
-    uint8_t greeted;
+    uint8_t hello;      // said "ZRXWATCH"
+    uint8_t greeted;    // and proved the password where there is one: fed
     uint8_t fed;
     uint32_t since;
     uint8_t queued;     // said "ZRXWQ": waits for a slot
     uint32_t waited;    // ms it had waited before it came
     uint8_t place_told;
     uint32_t told_at;
+    uint8_t challenged;
+    uint32_t challenged_at;
+    uint8_t challenge[WIRE_PASS_CHALLENGE_BYTES];
+    uint8_t proof[WIRE_XPROOF.length];
+    uint8_t proof_length;
   };
-  void read_greeting(Watcher &w, const uint8_t *in, int n);
+  // False when the watcher is to be closed: its proof was wrong.
+  bool read_greeting(Watcher &w, NetEndpoint *e, const uint8_t *in, int n);
   void tell_places(uint32_t now);
   void send_frame(NetEndpoint *e, const uint8_t *frame, int length);
   NetSystem *system_;
@@ -130,6 +152,11 @@ class WatchServe {
   uint32_t last_fed_;
   uint32_t now_;  // the time of the last tend
 };
+
+// Why a watcher's feed ended at a private game's door: the member asked
+// for the password and this watcher has none, or it closed the connection
+// after the answer.
+enum class WatchRefusal : uint8_t { None, NeedsPassword, WrongPassword };
 
 // The watcher's end: the question on the LAN, the offers, the connection
 // and its feed.
@@ -153,12 +180,19 @@ class WatchClient {
   // queued: this watcher waits for a slot and has waited so long already.
   bool connect(int i, bool queued = false, uint32_t waited_ms = 0);
   // Reads what came into reader: 1 frames came, 0 nothing new, -1 the
-  // feed is lost (closed, or not a feed).
+  // feed is lost (closed, or not a feed; refusal says whether at the
+  // password). A private game's challenge is answered here.
   int poll(FeedReader &reader);
   char serving_text[16] = "";  // the member's address, dotted
   WatchOffer serving{};        // the offer of the member connected to
+  // This watcher's password (password= in its settings), which a private
+  // game's members ask it to prove; not set: it watches open games only.
+  PasswordKey password;
+  WatchRefusal refusal = WatchRefusal::None;  // of the last connection
 
  private:
+  bool answered_ = false;  // the last connection's challenge
+  bool fed_ = false;       // the last connection brought a frame
   NetSystem *system_;
   int datagram_;
   int stream_;

@@ -40,7 +40,7 @@ void NetState::send_watch_count(uint32_t now) {
 
 void NetState::answer_watch_ask(const uint8_t *data, int n) {
   uint16_t answer_port = 0;
-  if (watch_port == 0 || !local_slot_valid() || n < WIRE_XWASK.length || n >= WIRE_XWHO.length ||
+  if (watch_port == 0 || !local_slot_valid() || n < WIRE_XWASK.length || n >= WIRE_XWHO_UNFLAGGED_LENGTH ||
       !wire_begins(data, n, WIRE_XWASK) || !wire_read_xwask(data, answer_port))
     return;
   uint32_t host = wire_address_from_text(server_address);
@@ -49,7 +49,11 @@ void NetState::answer_watch_ask(const uint8_t *data, int n) {
                                  : NetEndpoint::route_address_toward(wire_address_from_text(query_source));
     if (host == 0) host = wire_address_from_text(own_address);
   }
-  const WireWatchOffer offer{host, game_port, watch_port, static_cast<uint8_t>(used_slot_count()), watch_served};
+  // Every member of a private game knows its password (it joined with
+  // it), and each challenges its own watchers.
+  const uint8_t flags = password.set ? WIRE_XWHO_PRIVATE : 0;
+  const WireWatchOffer offer{host, game_port, watch_port, static_cast<uint8_t>(used_slot_count()), watch_served,
+                             flags};
   uint8_t reply[WIRE_XWHO.length];
   const int length = wire_build_xwho(reply, offer);
   NetEndpoint *sender = discovery_sender();

@@ -378,17 +378,23 @@ int wire_build_xwho(uint8_t *out, const WireWatchOffer &offer) {
   wire_put_hex(out + WIRE_XWHO_WATCH_PORT, offer.watch_port, 4);
   wire_put_hex(out + WIRE_XWHO_PLAYERS, offer.players, 1);
   wire_put_hex(out + WIRE_XWHO_SERVED, offer.served, 2);
+  wire_put_hex(out + WIRE_XWHO_FLAGS, offer.flags, 1);
   return WIRE_XWHO.length;
 }
 
-bool wire_read_xwho(const uint8_t *in, WireWatchOffer &offer) {
-  uint32_t host, game_port, watch_port, players, served;
+bool wire_read_xwho(const uint8_t *in, int n, WireWatchOffer &offer) {
+  uint32_t host, game_port, watch_port, players, served, flags = 0;
   if (!wire_get_hex(in + WIRE_XWHO_HOST, 8, host) || !wire_get_hex(in + WIRE_XWHO_GAME_PORT, 4, game_port) ||
       !wire_get_hex(in + WIRE_XWHO_WATCH_PORT, 4, watch_port) || !wire_get_hex(in + WIRE_XWHO_PLAYERS, 1, players) ||
       !wire_get_hex(in + WIRE_XWHO_SERVED, 2, served))
     return false;
-  offer = WireWatchOffer{host, static_cast<uint16_t>(game_port), static_cast<uint16_t>(watch_port),
-                         static_cast<uint8_t>(players), static_cast<uint8_t>(served)};
+  if (n >= WIRE_XWHO.length && !wire_get_hex(in + WIRE_XWHO_FLAGS, 1, flags)) return false;
+  offer = WireWatchOffer{host,
+                         static_cast<uint16_t>(game_port),
+                         static_cast<uint16_t>(watch_port),
+                         static_cast<uint8_t>(players),
+                         static_cast<uint8_t>(served),
+                         static_cast<uint8_t>(flags)};
   return true;
 }
 

@@ -186,12 +186,21 @@ constexpr int WIRE_XMOVE_HOST_SLOT = 19;  // 1 digit
 // "ZRXTALK" named "watch" how many they serve with "ZRXWN".
 constexpr WireMessage WIRE_XWASK{"ZRXWASK", 7, 11};
 constexpr int WIRE_XWASK_PORT = 7;         // 4 digits: where the answer goes
-constexpr WireMessage WIRE_XWHO{"ZRXWHO", 6, 25};
+constexpr WireMessage WIRE_XWHO{"ZRXWHO", 6, 26};
 constexpr int WIRE_XWHO_HOST = 6;          // 8 digits: the game's host, host order
 constexpr int WIRE_XWHO_GAME_PORT = 14;    // 4 digits
 constexpr int WIRE_XWHO_WATCH_PORT = 18;   // 4 digits: where this member serves
 constexpr int WIRE_XWHO_PLAYERS = 22;      // 1 digit
 constexpr int WIRE_XWHO_SERVED = 23;       // 2 digits: watchers it serves now
+constexpr int WIRE_XWHO_FLAGS = 25;        // 1 digit: WIRE_XWHO_PRIVATE
+// Copies before the flags answered with the first 25 bytes, and read an
+// answer of at least that many by the fields above alone: the flags digit
+// rides at the end, where those readers do not look, and an answer
+// without it says no flags.
+constexpr int WIRE_XWHO_UNFLAGGED_LENGTH = 25;
+// The game is private: its members feed only a watcher that proves the
+// password, with "ZRXPASS" and "ZRXPROOF" on the watch connection.
+constexpr uint8_t WIRE_XWHO_PRIVATE = 1;
 constexpr WireMessage WIRE_XWATCH{"ZRXWATCH", 8, 8};
 constexpr WireMessage WIRE_XFEED{"ZRXFEED", 7, 21};  // and then LENGTH bytes of changes
 constexpr int WIRE_XFEED_LENGTH = 7;       // 4 digits: the changes that follow
@@ -209,6 +218,11 @@ constexpr WireMessage WIRE_XWQ{"ZRXWQ", 5, 13};
 constexpr int WIRE_XWQ_WAITED = 5;         // 8 digits: ms waited so far
 constexpr WireMessage WIRE_XWPL{"ZRXWPL", 6, 8};
 constexpr int WIRE_XWPL_PLACE = 6;         // 2 digits: 1 is next
+// A member of a private game answers "ZRXWATCH" with the password
+// extension's "ZRXPASS" on the same stream and feeds the watcher only
+// after its "ZRXPROOF" (the joiner's challenge and answer, below); a wrong
+// or missing answer closes the connection. A watcher in the line says its
+// "ZRXWQ" with its "ZRXWATCH" as ever: its place counts once it proved.
 
 // The team extension ("team" in "ZRXTALK"): the match keeper's teams, to
 // every copy that named it, when they change and every half second, just
@@ -331,9 +345,12 @@ struct WireWatchOffer {
   uint32_t host;
   uint16_t game_port, watch_port;
   uint8_t players, served;
+  uint8_t flags;  // WIRE_XWHO_PRIVATE
 };
 int wire_build_xwho(uint8_t *out, const WireWatchOffer &offer);
-bool wire_read_xwho(const uint8_t *in, WireWatchOffer &offer);
+// n: the answer's length, at least WIRE_XWHO_UNFLAGGED_LENGTH; a shorter
+// one has no flags.
+bool wire_read_xwho(const uint8_t *in, int n, WireWatchOffer &offer);
 int wire_build_xfeed(uint8_t *out, uint16_t length, uint32_t time, uint8_t watching);
 bool wire_read_xfeed(const uint8_t *in, uint16_t &length, uint32_t &time, uint8_t &watching);
 int wire_build_xwn(uint8_t *out, uint8_t served);

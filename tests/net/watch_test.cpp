@@ -68,7 +68,7 @@ TEST(FeedReader, RefusesWhatIsNoFeed) {
 }
 
 WatchOffer offer(uint32_t from, uint32_t host, uint8_t served) {
-  return WatchOffer{from, WireWatchOffer{host, 17501, 17502, 4, served}};
+  return WatchOffer{from, WireWatchOffer{host, 17501, 17502, 4, served, 0}};
 }
 
 TEST(PickWatchServer, FewestServedThenHostThenLowestAddress) {
@@ -143,7 +143,7 @@ struct LoopbackServe {
       if (serve.open(p)) port = p;
   }
   bool connect(WatchClient &c, bool queued, uint32_t waited) {
-    c.offers[0] = WatchOffer{0x7F000001, WireWatchOffer{0x7F000001, 17501, port, 8, 0}};
+    c.offers[0] = WatchOffer{0x7F000001, WireWatchOffer{0x7F000001, 17501, port, 8, 0, 0}};
     c.offer_count = 1;
     return c.connect(0, queued, waited);
   }
