@@ -5,7 +5,9 @@
 # a password and one with a wrong one are refused, each with its line, and
 # leave; the test peer, which speaks only the original protocol and cannot
 # answer, is closed; a computer player with the right password joins, and
-# both copies list each other. The password as typed reaches no file but
+# both copies list each other. Headless watchers: one without a password
+# and one with a wrong one are refused and leave, one with the right one
+# sees both players. The password as typed reaches no file but
 # the ones it was typed into, and those only until the first start.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
@@ -49,10 +51,30 @@ rig_log_wait 1 "^player in slot 1 joined$" 10 || e2e_fail "the host does not lis
 grep -q "player in slot [2-7]" "$RIG_DIR/p1/game.out" && e2e_fail "the host let another copy in: $(log 1)"
 e2e_log "the right password joins"
 
-for i in 1 5; do
+# Watching: without the password the answer alone tells it, a wrong one is
+# refused by the member that serves, and the right one sees both players.
+rig_start_bot 2 --watch "$host" --headless
+rig_log_wait 2 "^the game at $host is private: watching needs its password \(password= in armorlink.ini\)$" 15 ||
+  e2e_fail "the watcher without a password was not told: $(log 2)"
+rig_wait_exit 2 10 >/dev/null || e2e_fail "the watcher without a password went on: $(log 2)"
+rig_start_bot 3 --watch "$host" --headless
+rig_log_wait 3 "^the game at $host refused the password$" 15 || e2e_fail "the wrong password watched: $(log 3)"
+refused_watcher() { grep -q "refused a watcher with a wrong password from $(rig_addr 3)" "$RIG_DIR"/p[15]/game.out; }
+e2e_poll 5 refused_watcher || e2e_fail "no member logged the wrong password: $(log 1) $(log 5)"
+rig_wait_exit 3 10 >/dev/null || e2e_fail "the watcher with a wrong password went on: $(log 3)"
+grep -q "^players:" "$RIG_DIR/p2/game.out" "$RIG_DIR/p3/game.out" && e2e_fail "a refused watcher saw the players"
+printf 'password=%s\n' "$secret" >"$RIG_DIR/p4/armorlink.ini"
+rig_start_bot 4 --watch "$host" --headless
+rig_log_wait 4 "^players: 0 Host; 1 Right; 2 players, 1 watching$" 15 ||
+  e2e_fail "the watcher with the password does not see both players: $(log 4)"
+kill -TERM "${RIG_GAME[4]}" 2>/dev/null
+rig_wait_exit 4 10 >/dev/null
+e2e_log "a private game is watched with its password only"
+
+for i in 1 4 5; do
   grep -q "^password=key:[0-9a-f]\{64\}$" "$RIG_DIR/p$i/armorlink.ini" || e2e_fail "copy $i's settings do not keep the key"
 done
-if grep -rl "$secret" "$RIG_DIR"/p*/game.out "$RIG_DIR"/p*/events.log "$RIG_DIR"/p1/armorlink.ini "$RIG_DIR"/p5/armorlink.ini; then
+if grep -rl "$secret" "$RIG_DIR"/p*/game.out "$RIG_DIR"/p*/events.log "$RIG_DIR"/p[145]/armorlink.ini; then
   e2e_fail "the password as typed is in a file"
 fi
 e2e_log "private game test passed"
