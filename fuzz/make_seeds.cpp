@@ -131,6 +131,23 @@ int main(int argc, char **argv) {
   append(challenged, op, wire_build_op(op, obstacles));
   ok &= write(dir + "/pass/joiner", challenged);
 
+  // The watch connection: on a private game's member, a watcher's
+  // greeting in the line and a proof (which cannot be right); on a
+  // watcher, a challenge, then a frame and a place in the line.
+  Bytes greeting{0x03, 21};
+  add(greeting, [](uint8_t *m) { return wire_build_tag(m, WIRE_XWATCH); });
+  add(greeting, [](uint8_t *m) { return wire_build_xwq(m, 4000); });
+  add(greeting, [&](uint8_t *m) { return wire_build_xproof(m, guess); });
+  ok &= write(dir + "/watch/member", greeting);
+  Bytes feed{0x00, WIRE_XPASS.length};
+  add(feed, [&](uint8_t *m) { return wire_build_xpass(m, challenge); });
+  const uint8_t changes[] = {0, 1, 7};
+  uint8_t frame[WIRE_XFEED.length + sizeof changes];
+  append(feed, frame, wire_build_xfeed(frame, uint16_t(sizeof changes), 1000, 2));
+  feed.insert(feed.end(), changes, changes + sizeof changes);
+  add(feed, [](uint8_t *m) { return wire_build_xwpl(m, 1); });
+  ok &= write(dir + "/watch/watcher", feed);
+
   if (!ok) fprintf(stderr, "could not write the seeds under %s\n", dir.c_str());
   return ok ? 0 : 1;
 }
