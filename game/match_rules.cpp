@@ -39,7 +39,10 @@ void Game::start_match(uint16_t number, uint32_t now) {
   restart_tanks(now);
   // The keeper holds it until everyone is ready, when asked to; a practice
   // game has nobody to wait for.
-  if (keeps_match() && !offline) ready.hold(number);
+  if (keeps_match()) {
+    ready.hold(number);
+    if (offline) ready.phase = ReadyPhase::Off;
+  }
 }
 
 void Game::restart_tanks(uint32_t now) {
