@@ -21,13 +21,17 @@ shots=$RIG_DIR/shots
 mkdir -p "$shots"
 host=$(rig_addr 1)
 
-# The board's title and its count, and the countdown's number.
+# The board's title; the left of its line "Press R when ready", where the
+# countdown has nothing; the countdown's number.
 title_box=360x36+125+150
-digit_box=120x80+245+200
+press_box=70x26+185+195
+digit_box=40x60+285+205
 whites() { e2e_count_near "$1" "$2" 255 255 255 8; }
 shot() { rig_screenshot 1 "$shots/$1.png"; }
-waiting() { shot "$1" && [ "$(whites "$shots/$1.png" "$title_box")" -ge 300 ]; }
-counting() { shot "$1" && [ "$(whites "$shots/$1.png" "$digit_box")" -ge 400 ]; }
+waiting() { shot "$1" && [ "$(whites "$shots/$1.png" "$title_box")" -ge 300 ] &&
+  [ "$(whites "$shots/$1.png" "$press_box")" -ge 100 ]; }
+counting() { shot "$1" && [ "$(whites "$shots/$1.png" "$digit_box")" -ge 400 ] &&
+  [ "$(whites "$shots/$1.png" "$press_box")" -lt 20 ]; }
 board_gone() { shot "$1" && [ "$(whites "$shots/$1.png" "$title_box")" -lt 100 ] &&
   [ "$(whites "$shots/$1.png" "$digit_box")" -lt 100 ]; }
 events() { cat "$RIG_DIR/p1/events.log" 2>/dev/null; }
