@@ -6,8 +6,11 @@
 // hold, and /start.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/chat_commands.h"
 #include "app/net_link.h"
+#include "app/net_view.h"
 #include "game/game.h"
 #include "net/net_state.h"
 #include "tests/test_support.h"
@@ -126,6 +129,29 @@ TEST_F(ReadyLink, AFollowerTakesTheKeepersHoldAndAnOlderKeeperHoldsNothing) {
   net.talks_said[0] = TALK_TEAM;
   frame(link, 1100);
   EXPECT_FALSE(game.ready.held());
+}
+
+// A recording keeps what the network said of readiness, so that a replay
+// of a held match holds it as play did: each copy's word, the keeper's
+// hold, and what each copy's "ZRXTALK" named.
+TEST_F(ReadyLink, ARecordingKeepsEachWordAndTheKeepersHold) {
+  peer(2, TALK_READY, 7);
+  peer(5, NO_TALK, NO_WORD);
+  net.ready_heard[5] = WireReady{0x1234, 0};
+  net.hold = WireHold{1, 2, 7, 0x25, 0x05, 4321};
+  net.hold_heard = 1;
+  uint8_t view[REPLAY_NET_VIEW_SIZE];
+  capture_net_view(net, view);
+  NetState again{GAME_PLAYERS};
+  apply_net_view(view, again);
+  for (int k = 0; k < GAME_PLAYERS; ++k) {
+    EXPECT_EQ(again.ready_said[k], net.ready_said[k]) << k;
+    EXPECT_EQ(again.ready_heard[k].number, net.ready_heard[k].number) << k;
+    EXPECT_EQ(again.ready_heard[k].ready, net.ready_heard[k].ready) << k;
+    EXPECT_EQ(again.slot_talks(k, TALK_READY), net.slot_talks(k, TALK_READY)) << k;
+  }
+  EXPECT_EQ(again.hold_heard, 1);
+  EXPECT_EQ(std::memcmp(&again.hold, &net.hold, sizeof net.hold), 0);
 }
 
 }  // namespace
