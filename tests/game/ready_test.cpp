@@ -159,6 +159,22 @@ TEST_F(ReadyWorld, TheKeeperCountsTheVoicesAndBeginsTheMatchAfterTheCountdown) {
   EXPECT_EQ(game.match.time_left_ms, 59000u) << "and its clock runs";
 }
 
+TEST_F(ReadyWorld, EveryMatchAfterTheResultsWaitsAgain) {
+  game.ready_voice[1] = game.ready_voice[2] = ReadyVoice::Always;
+  game.take_ready_key((KEY_R << 8) | 'r');
+  game.run_match(NOW, 16, 0);
+  game.run_match(NOW + 5016, 5000, 0);
+  ASSERT_FALSE(game.ready.held());
+  game.end_match(0);
+  game.run_match(NOW + 6000, 16, 0);
+  EXPECT_FALSE(game.ready.held()) << "the results are not held";
+  game.run_match(NOW + 16000, MATCH_RESULTS_MS, 0);
+  ASSERT_EQ(game.match.number, 2);
+  EXPECT_EQ(game.ready.phase, ReadyPhase::Waiting);
+  EXPECT_EQ(game.ready.number, 2);
+  EXPECT_FALSE(game.local_ready()) << "an R for match 1 is not one for match 2";
+}
+
 TEST_F(ReadyWorld, StartBeginsTheCountdownOnTheKeeperOnly) {
   game.ready_voice[1] = ReadyVoice::NotYet;
   ASSERT_TRUE(game.ask_start());
