@@ -295,7 +295,7 @@ void NewsWatch::tell_ready(const Game &game, uint32_t now, News &news) {
   if (phase == ReadyPhase::Waiting)
     news.add(now, "%s", "waiting for players: press R when ready");
   else if (phase == ReadyPhase::Counting)
-    news.add(now, "match %u begins in %u s", unsigned(game.match.number), unsigned(READY_COUNTDOWN_MS / 1000));
+    news.add(now, "match %u begins in %u s", unsigned(game.ready.number), unsigned(READY_COUNTDOWN_MS / 1000));
   else if (was != ReadyPhase::Off && game.match.phase == MatchPhase::Playing)
     news.add(now, "match %u begins", unsigned(game.match.number));
 }

@@ -210,7 +210,8 @@ class NetState {
   // match held, to every copy whose "ZRXTALK" named "ready", and the
   // keeper's hold to them; each slot's word as last heard (ready_said: it
   // said one since it came), and the keeper's hold as last heard
-  // (hold_heard says it came since the link last read it).
+  // (hold_heard says it came since the link last read it); on the keeper,
+  // the hold it sent.
   void send_ready(const WireReady &ready);
   void send_hold(const WireHold &hold);
   WireReady ready_heard[WIRE_SLOTS] = {};

@@ -18,7 +18,11 @@ void NetState::send_ready(const WireReady &ready) {
   send_to_ready_talkers(out, wire_build_xready(out, ready));
 }
 
-void NetState::send_hold(const WireHold &hold) {
+void NetState::send_hold(const WireHold &h) {
   uint8_t out[WIRE_XHOLD.length];
-  send_to_ready_talkers(out, wire_build_xhold(out, hold));
+  send_to_ready_talkers(out, wire_build_xhold(out, h));
+  // Kept as if heard, so that the keeper's own network view (what its
+  // watchers are fed) holds it too; the keeper itself reads none.
+  hold = h;
+  hold_heard = 1;
 }

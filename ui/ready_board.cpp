@@ -35,7 +35,7 @@ int ready_board_texts(const Game &game, PanelText *out) {
   const int white = makecol(255, 255, 255);
   if (game.ready.phase == ReadyPhase::Counting) {
     add_text(out, &count, ARENA_MIDDLE, BOARD_TOP + 10, "kelmor26", white, TEXT_CENTRE, "Match %u begins in",
-             unsigned(game.match.number));
+             unsigned(game.ready.number));
     add_text(out, &count, ARENA_MIDDLE, BOARD_TOP + 50, "vorpex72", white, TEXT_CENTRE, "%d",
              game.ready.seconds_left());
     return count;

@@ -152,6 +152,12 @@ TEST_F(ReadyLink, ARecordingKeepsEachWordAndTheKeepersHold) {
   }
   EXPECT_EQ(again.hold_heard, 1);
   EXPECT_EQ(std::memcmp(&again.hold, &net.hold, sizeof net.hold), 0);
+  // The keeper's view holds the hold it sent: what its watchers are fed.
+  const WireHold sent{1, 1, 8, 0x03, 0x01, 0};
+  again.hold_heard = 0;
+  again.send_hold(sent);
+  EXPECT_EQ(again.hold_heard, 1);
+  EXPECT_EQ(std::memcmp(&again.hold, &sent, sizeof sent), 0);
 }
 
 }  // namespace
