@@ -28,7 +28,9 @@ ReadyEvent ReadyStart::step(const ReadyVoice voices[READY_SLOTS], uint32_t dt) {
   const bool asked = start_asked;
   start_asked = false;
   if (phase == ReadyPhase::Waiting) {
-    if (!asked && (players == 0 || ready != players)) return ReadyEvent::None;
+    // A lone player waits for a second, as a lone player's match does: a
+    // computer player hosting alone would start at once.
+    if (!asked && (player_count() < 2 || ready != players)) return ReadyEvent::None;
     phase = ReadyPhase::Counting;
     left_ms = READY_COUNTDOWN_MS;
     return ReadyEvent::CountdownBegins;

@@ -39,7 +39,7 @@ struct ReadyStart {
   // Match n is about to begin: held while ready mode is wanted.
   void hold(uint16_t n);
   // The keeper's step: counts who is ready; while waiting, the countdown
-  // begins once every player is (or /start asked for it); while counting,
+  // begins once every player is, two at least (or /start asked for it); while counting,
   // counts it down by dt, and at 0 lets the match begin. A countdown that
   // runs goes on whoever comes or goes meanwhile.
   ReadyEvent step(const ReadyVoice voices[READY_SLOTS], uint32_t dt);

@@ -32,6 +32,8 @@ TEST(ReadyStart, TheCountdownBeginsOnceEveryPlayerIsReady) {
       {"the host's /start, whoever is ready", {N, N, S, A, A, A, A, A}, true, 1, 3, ReadyEvent::CountdownBegins},
       {"slots far apart", {A, A, A, A, A, A, R, R}, false, 2, 2, ReadyEvent::CountdownBegins},
       {"nobody in play", {A, A, A, A, A, A, A, A}, false, 0, 0, ReadyEvent::None},
+      {"a lone player waits for a second", {S, A, A, A, A, A, A, A}, false, 1, 1, ReadyEvent::None},
+      {"unless the host says /start", {R, A, A, A, A, A, A, A}, true, 1, 1, ReadyEvent::CountdownBegins},
   };
   for (const auto &c : cases) {
     ReadyStart r;
