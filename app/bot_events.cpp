@@ -137,10 +137,18 @@ void BotEventLog::frame(const Game &game) {
         ++winners;
       }
       if (winners == 0) line("match %u over without a hit", unsigned(m.number));
+    } else if (game.ready.held()) {
+      line("match %u waits for its players", unsigned(m.number));
     } else {
       line("match %u begins", unsigned(m.number));
     }
   }
+  // A match held for its players begins at the countdown's end.
+  const bool held = game.ready.held() && m.phase == MatchPhase::Playing;
+  if (held && !held_ && m.number == match_number_ && m.phase == match_phase_)
+    line("match %u waits for its players", unsigned(m.number));
+  if (!held && held_ && m.phase == MatchPhase::Playing) line("match %u begins", unsigned(m.number));
+  held_ = held;
   match_number_ = m.number;
   match_phase_ = m.phase;
   // What a player would read in the feed; lines beyond the ring's reach

@@ -41,6 +41,7 @@ class BotEventLog {
   uint32_t merge_orders_ = 0;
   uint16_t match_number_ = 0;
   MatchPhase match_phase_ = MatchPhase::Playing;
+  bool held_ = false;  // a match held for its players (game/ready.h)
   uint32_t news_told_ = 0;  // the game's news lines written so far
   uint32_t chat_told_ = 0;  // the network's count of chat lines heard
   // What the panel's foot last showed: the players in play and watching.

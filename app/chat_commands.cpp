@@ -44,7 +44,7 @@ bool run_chat_command(Game &game, const char *line, uint32_t now) {
   }
   if (c.kind == COMMAND_HELP) {
     game.news.add(now, "%s", "/players /limits HITS MIN /restart /help");
-    game.news.add(now, "%s", "/teams 2|0 /shuffle /swap A B /lock");
+    game.news.add(now, "%s", "/teams 2|0 /shuffle /swap A B /lock /start");
     return true;
   }
   if (!game.hosting()) {
@@ -95,6 +95,10 @@ bool run_chat_command(Game &game, const char *line, uint32_t now) {
         game.news.add(now, "%s", game.teams.locked ? "teams locked" : "teams unlocked");
       else
         teams_refused(game, now);
+      break;
+    case COMMAND_START:
+      if (!game.ask_start())
+        game.news.add(now, "%s", game.keeps_match() ? "no match waits for its players" : "the match is the keeper's");
       break;
     default:
       // Removing a copy needs every other copy's part, which this version

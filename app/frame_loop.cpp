@@ -186,6 +186,8 @@ ChatTyping chat_typing() {
 int ChatTyping::key_for_line(int raw) {
   int key = ::chat_key(g_controls.keys, raw);
   if (!chat_mode) return key;
+  // R bound to nothing says the player is ready while a match waits.
+  if (!open && ((raw >> 8) & 0x7f) == KEY_R && action_of_key(g_controls.keys, KEY_R, -1) < 0) return CHAT_KEY_READY;
   // Closed, keys play, and only the one that opens the line reaches it;
   // open, every key types.
   if (!open && (key & 0xff) != '\r') return -1;
@@ -243,6 +245,10 @@ void FrameRunner::begin(uint32_t start) {
   game.start_play(start);
   game.match.begin(1);
   game.match_heard = false;
+  // The first match waits for its players too, on the copy that keeps it.
+  game.ready.phase = ReadyPhase::Off;
+  game.ready_pressed = 0;
+  if (game.keeps_match() && !game.offline) game.ready.hold(1);
   last = start;
   if (keeps_results) game.standings = rebuild_standings();
   sound.reset(game, last);
@@ -280,6 +286,7 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
 
   TankInput inputs[GAME_PLAYERS] = {};
   feed.inputs(game, now, inputs);
+  game.hold_fire(inputs);
   game.run_rules(now, dt, inputs);
   game.run_match(now, dt, feed.wall());
   if (keeps_results) {
@@ -290,6 +297,7 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
   game.standings_shown = feed.standings_held(game);
 
   for (int key = feed.chat_key(); key >= 0; key = feed.chat_key()) {
+    if (game.take_ready_key(key)) continue;
     if (game.edit_chat_line(key) && !run_chat_command(game, game.chat_sent, now)) link.send_chat_line(game.chat_sent);
   }
   news.listen(game, now, game.news);

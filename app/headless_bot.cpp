@@ -131,6 +131,7 @@ int play_headless_bot(const HeadlessBotPlan &plan, const Settings &settings, Com
   game->headless = true;
   set_match_limits(*game, settings.score_limit, settings.time_limit);
   game->teams.wanted = settings.teams == 2;
+  game->ready.wanted = settings.ready;
   NetLink *link_owner = new NetLink(*game);
   NetLink &link = *link_owner;
   BotEventLog log(stdout, link);

@@ -35,6 +35,7 @@ bool open_recording(ReplayWriter &recording, const Game &game, int keep, uint32_
   h.score_limit = game.match.score_limit;
   h.time_limit = game.match.time_limit;
   h.teams = game.teams.wanted ? 1 : 0;
+  h.ready = game.ready.wanted ? 1 : 0;
   h.seed = seed;
   h.setup_ms = first;
   h.start_ms = first;

@@ -178,6 +178,7 @@ bool play(const CommandLine &command_line, const Settings &settings, const Repla
 
   set_match_limits(*game, settings.score_limit, settings.time_limit);
   game->teams.wanted = settings.teams == 2 || command_line.practice_teams;
+  game->ready.wanted = settings.ready;
   char player_name[20];
   std::snprintf(player_name, sizeof player_name, "%s", settings.name);
   bool practice = command_line.practice;

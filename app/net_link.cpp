@@ -306,6 +306,7 @@ void NetLink::read_match(uint32_t now) {
     }
   }
   read_teams();
+  read_ready(now);
   if (!net_->match_heard) return;
   net_->match_heard = 0;
   if (g.keeps_match()) return;
@@ -339,7 +340,11 @@ void NetLink::read_match(uint32_t now) {
 
 void NetLink::publish_match(uint32_t now) {
   Game &g = game_;
-  if (g.offline || !g.keeps_match()) return;
+  if (g.offline) return;
+  if (!g.keeps_match()) {
+    publish_ready(now);
+    return;
+  }
   const Match &m = g.match;
   const uint8_t phase = m.phase == MatchPhase::Results ? 1 : 0;
   if (g.new_arena && phase == 0) {
@@ -348,6 +353,7 @@ void NetLink::publish_match(uint32_t now) {
     offer_layout();
     net_->send_arena(m.number);
   }
+  publish_ready(now);
   const bool changed = m.number != sent_number_ || phase != sent_phase_;
   // The teams go just before the match, so that a copy that reads of the
   // match's end has the teams' final scores already.
@@ -432,4 +438,73 @@ void NetLink::publish_teams(bool due) {
   if (!changed && !due) return;
   net_->send_teams(w);
   sent_teams_ = w;
+}
+
+void NetLink::read_ready(uint32_t now) {
+  Game &g = game_;
+  if (g.offline) return;
+  for (int k = 0; k < GAME_PLAYERS; ++k) {
+    if (!net_->is_remote_slot(k)) {
+      g.ready_voice[k] = ReadyVoice::Absent;
+    } else if (!net_->slot_talks(k, TALK_READY)) {
+      // A copy that cannot say it is ready is never waited for; a
+      // newcomer's "ZRXTALK" may come a moment after its first update.
+      const bool settled = remote_since_[k] != 0 &&
+                           static_cast<int32_t>(now_ - remote_since_[k]) >= static_cast<int32_t>(TEAM_TALK_WAIT_MS);
+      g.ready_voice[k] = settled ? ReadyVoice::Always : ReadyVoice::NotYet;
+    } else {
+      const WireReady &said = net_->ready_heard[k];
+      const bool ready = net_->ready_said[k] && said.ready && said.number == g.ready.number;
+      g.ready_voice[k] = ready ? ReadyVoice::Ready : ReadyVoice::NotYet;
+    }
+  }
+  if (g.keeps_match()) {
+    net_->hold_heard = 0;
+    return;
+  }
+  // A keeper that cannot hold a match holds none.
+  if (!net_->slot_talks(g.match_keeper, TALK_READY)) {
+    if (g.ready.held()) g.follow_ready(ReadyStart{}, now);
+    return;
+  }
+  if (!net_->hold_heard) return;
+  net_->hold_heard = 0;
+  const WireHold &w = net_->hold;
+  ReadyStart keeper;
+  keeper.wanted = w.mode != 0;
+  keeper.phase = w.phase == 2 ? ReadyPhase::Counting : w.phase == 1 ? ReadyPhase::Waiting : ReadyPhase::Off;
+  keeper.number = w.number;
+  keeper.players = w.players;
+  keeper.ready = w.ready;
+  keeper.left_ms = w.left_ms;
+  g.follow_ready(keeper, now);
+}
+
+void NetLink::publish_ready(uint32_t now) {
+  const Game &g = game_;
+  // This copy's own word, while a match is held: when it changes, and
+  // every second for a keeper that came meanwhile.
+  if (g.ready.held()) {
+    const WireReady r{g.ready.number, static_cast<uint8_t>(g.local_ready() ? 1 : 0)};
+    if (r.number != sent_ready_.number || r.ready != sent_ready_.ready || now - ready_sent_at_ >= 1000) {
+      net_->send_ready(r);
+      sent_ready_ = r;
+      ready_sent_at_ = now;
+    }
+  }
+  if (!g.keeps_match()) return;
+  WireHold h{};
+  h.mode = g.ready.wanted ? 1 : 0;
+  h.phase = static_cast<uint8_t>(g.ready.phase);
+  h.number = g.ready.number;
+  h.players = g.ready.players;
+  h.ready = g.ready.ready;
+  h.left_ms = static_cast<uint16_t>(g.ready.left_ms > 0xFFFF ? 0xFFFF : g.ready.left_ms);
+  // The countdown's own ticking is no change: the others count it down too.
+  const bool changed = h.mode != sent_hold_.mode || h.phase != sent_hold_.phase || h.number != sent_hold_.number ||
+                       h.players != sent_hold_.players || h.ready != sent_hold_.ready;
+  if (!changed && now - hold_sent_at_ < 500) return;
+  net_->send_hold(h);
+  sent_hold_ = h;
+  hold_sent_at_ = now;
 }

@@ -100,6 +100,15 @@ class NetLink {
   void publish_teams(bool due);
   bool refuses_team_hit(int sender, uint32_t now);
   WireTeams sent_teams_{};
+  // Ready mode (game/ready.h): what each other copy said into the
+  // keeper's count, and the keeper's hold into the game elsewhere; this
+  // copy's word and, on the keeper, its hold out.
+  void read_ready(uint32_t now);
+  void publish_ready(uint32_t now);
+  WireReady sent_ready_{};
+  uint32_t ready_sent_at_ = 0;
+  WireHold sent_hold_{};
+  uint32_t hold_sent_at_ = 0;
   // When each slot was first seen in play from elsewhere (0: not now).
   uint32_t remote_since_[8] = {};
   static constexpr uint32_t TEAM_TALK_WAIT_MS = 3000;

@@ -17,7 +17,8 @@ enum : uint32_t {
   SENDERS_AT = MATCH_AT + 52,                     // 486
   LINES_AT = SENDERS_AT + NET_CHAT_LINES * 2,     // 506
   TEAMS_AT = LINES_AT + NET_CHAT_LINES * (WIRE_TEXT_WIDTH + 1),  // 1516, version 2 on
-  VIEW_END = TEAMS_AT + 16,
+  HOLD_AT = TEAMS_AT + 16,                                       // 1532, version 3 on
+  VIEW_END = HOLD_AT + 12,
 };
 static_assert(uint32_t(VIEW_END) == uint32_t(REPLAY_NET_VIEW_SIZE), "the network view's layout and its size differ");
 
@@ -92,6 +93,9 @@ void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE]) {
     for (int i = 0; i < WIRE_TALK_KINDS; ++i)
       if (net.slot_talks(k, 1u << i)) talks |= 1u << i;
     c.u8(talks);
+    // Version 3: its word on the match held (bit 0 said, bit 1 ready; the match).
+    c.u8((net.ready_said[k] ? 1u : 0u) | (net.ready_heard[k].ready ? 2u : 0u));
+    c.u16(net.ready_heard[k].number);
   }
   c.p = view + GAME_AT;
   c.u16(net.local_slot);
@@ -140,6 +144,17 @@ void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE]) {
   c.u16(t.score[0]);
   c.u16(t.score[1]);
   c.bytes(t.team, WIRE_SLOTS);
+  // Version 3: the keeper's hold as last heard.
+  const WireHold &h = net.hold;
+  c.u8(net.hold_heard);
+  c.u8(h.mode);
+  c.u8(h.phase);
+  c.u8(h.players);
+  c.u8(h.ready);
+  c.u8(0);
+  c.u16(h.number);
+  c.u16(h.left_ms);
+  c.u16(0);
 }
 
 void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
@@ -163,6 +178,10 @@ void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
     s.shots = r.u16();
     s.hits = r.u16();
     net.talks_said[k] = r.u8();
+    const uint8_t word = r.u8();
+    net.ready_said[k] = word & 1;
+    net.ready_heard[k].ready = (word >> 1) & 1;
+    net.ready_heard[k].number = r.u16();
   }
   r.p = view + GAME_AT;
   net.local_slot = r.u16();
@@ -209,4 +228,13 @@ void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
   t.score[0] = r.u16();
   t.score[1] = r.u16();
   r.bytes(t.team, WIRE_SLOTS);
+  WireHold &h = net.hold;
+  net.hold_heard = r.u8();
+  h.mode = r.u8();
+  h.phase = r.u8();
+  h.players = r.u8();
+  h.ready = r.u8();
+  r.u8();
+  h.number = r.u16();
+  h.left_ms = r.u16();
 }

@@ -10,6 +10,7 @@ void set_up_replay(Game &game, NetLink &link, RecordedFeed &feed) {
   const ReplayHeader &h = feed.rec.header;
   set_match_limits(game, h.score_limit, h.time_limit);
   game.teams.wanted = h.teams != 0;
+  game.ready.wanted = h.ready != 0;
   if (h.kind == REPLAY_KIND_LAN) {
     feed.first_view(link);
     link.take_connection(h.name);

@@ -219,6 +219,7 @@ Settings read_settings(IniFile &ini) {
   s.score_limit = optional_number(ini, "scorelimit", MATCH_DEFAULT_SCORE_LIMIT, 0, 9999);
   s.time_limit = optional_number(ini, "timelimit", MATCH_DEFAULT_TIME_LIMIT, 0, 999);
   s.teams = optional_number(ini, "teams", 0, 0, 2);
+  s.ready = optional_number(ini, "ready", 0, 0, 1) != 0;
   if (ini.has_key("peers")) std::snprintf(s.peers, sizeof s.peers, "%s", ini.get_string("peers"));
   password_key(ini, s.password, sizeof s.password);
   s.controls = read_controls(ini);

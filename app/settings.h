@@ -30,6 +30,9 @@ struct Settings {
   // "teams": 2 splits the players of a game this copy hosts into two
   // teams; 0 (the default) or 1 is every player for themselves.
   int teams;
+  // "ready": 1 holds each match of a game this copy keeps until every
+  // player has pressed R (game/ready.h); 0 (the default) starts at once.
+  bool ready;
   // "key_<action>", "joystick", "joy_fire", "joy_stop", "joy_deadzone":
   // each read when present and never added, so a file without them keeps
   // its shape; a value that cannot be used gives that one the default.

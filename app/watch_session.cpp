@@ -66,8 +66,11 @@ void take_feed_view(const FeedReader &reader, NetState &net, uint16_t &last_aren
   const int member = net.local_slot;
   if (member >= 0 && member < net.max_players && net.slots[member].state == SlotState::Local) {
     net.slots[member].state = SlotState::Remote;
-    // The member speaks the match: it is a copy of this game.
+    // The member speaks the match: it is a copy of this game. A member
+    // that keeps the match feeds the hold it sent; one without ready mode
+    // feeds none.
     net.speaks_match_said[member] = 1;
+    if (net.talks_said[member] >= 0) net.talks_said[member] |= TALK_READY;
   }
   net.local_slot = static_cast<uint16_t>(GAME_PLAYERS + 1);
   net.match_heard = 1;

@@ -148,6 +148,18 @@ int main(int argc, char **argv) {
   add(feed, [](uint8_t *m) { return wire_build_xwpl(m, 1); });
   ok &= write(dir + "/watch/watcher", feed);
 
+  // Ready mode: a player's word and the keeper's hold, each from slot 1
+  // (the host) to slot 0, after the sender's announcement.
+  for (const char *target : {"ready", "hold"}) {
+    Bytes seed{0x08, 0x02, 0x01};
+    add(seed, [](uint8_t *m) { return wire_build_xv(m); });
+    if (std::string(target) == "ready")
+      add(seed, [](uint8_t *m) { return wire_build_xready(m, WireReady{3, 1}); });
+    else
+      add(seed, [](uint8_t *m) { return wire_build_xhold(m, WireHold{1, 2, 3, 0x07, 0x03, 4200}); });
+    ok &= write(dir + "/" + target + "/word", seed);
+  }
+
   if (!ok) fprintf(stderr, "could not write the seeds under %s\n", dir.c_str());
   return ok ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 const char CHAT_COMMANDS_HELP[] =
-    "/players /kick N /ban N MIN /unban /limits HITS MIN /restart /teams 2|0 /shuffle /swap A B /lock";
+    "/players /kick N /ban N MIN /unban /limits HITS MIN /restart /teams 2|0 /shuffle /swap A B /lock /start";
 
 namespace {
 
@@ -74,6 +74,7 @@ ChatCommand parse_chat_command(const char *line) {
       {"shuffle", COMMAND_SHUFFLE, 0, "/shuffle"},
       {"swap", COMMAND_SWAP, 2, "/swap A B (two slots)"},
       {"lock", COMMAND_LOCK, 0, "/lock"},
+      {"start", COMMAND_START, 0, "/start"},
   };
   for (const Shape &s : shapes) {
     if (std::strcmp(name, s.name) != 0) continue;

@@ -18,6 +18,7 @@ enum ChatCommandKind {
   COMMAND_SHUFFLE,
   COMMAND_SWAP,     // slot, slot
   COMMAND_LOCK,
+  COMMAND_START,    // the match held for ready players begins now
 };
 
 enum {

@@ -7,6 +7,7 @@
 
 #include "game/match.h"
 #include "game/news.h"
+#include "game/ready.h"
 #include "game/standings.h"
 #include "game/teams.h"
 
@@ -251,6 +252,9 @@ class Game {
   // A new match: the tanks this copy runs start from nothing on a fresh
   // spawn, the others' totals become the new base.
   void start_match(uint16_t number, uint32_t now);
+  // The tanks this copy runs start from nothing on a fresh spawn, the
+  // others' totals become the base.
+  void restart_tanks(uint32_t now);
 
   // Team deathmatch (game/teams.h). The keeper decides the teams: its
   // "teams" setting asks for them, and they are on while every copy in the
@@ -269,6 +273,35 @@ class Game {
   void tend_teams();
   void follow_teams(const Teams &keeper);
   bool teammates(int a, int b) const { return teams.teammates(a, b); }
+  // Ready mode (game/ready.h): the keeper holds each match until every
+  // player is ready, its "ready" setting asking for it; elsewhere the
+  // keeper's word comes in through follow_ready. Never in practice.
+  ReadyStart ready;
+  // Set each frame from the network: what each other copy said of its
+  // player's readiness, for the keeper to count.
+  ReadyVoice ready_voice[GAME_PLAYERS] = {};
+  // The match this copy's player pressed R for (0: none yet).
+  uint16_t ready_pressed = 0;
+  // Whether this copy's player is ready for the match held: pressed R for
+  // it, or is a computer player.
+  bool local_ready() const;
+  // A chat key while a match waits: R with the chat line empty (or the
+  // ready key of chat mode) says this copy's player is ready, and is
+  // taken; any other key is the chat line's.
+  bool take_ready_key(int key);
+  // The keeper's step while a match is held (from run_match); begins the
+  // match when the countdown is over.
+  void tend_ready(uint32_t now, uint32_t dt);
+  // Not the keeper: takes the keeper's hold; when it lets the match held
+  // begin, the tanks this copy runs start it afresh.
+  void follow_ready(const ReadyStart &keeper, uint32_t now);
+  // The host's /start: false when no match waits here to be started.
+  bool ask_start();
+  // While a match is held nobody fires: clears every fire input.
+  void hold_fire(TankInput *inputs) const;
+  // The held match begins: its full time, every tank this copy runs afresh,
+  // the others' totals as the base, as at a new match but on the same arena.
+  void begin_held_match(uint32_t now);
   // The evening's standings over every match in results.csv (counted
   // again by the frame loop after each match this copy writes), and
   // whether the player holds Tab for them this frame.

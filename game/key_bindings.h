@@ -62,6 +62,9 @@ bool chat_mode_needed(const KeyBindings &bindings);
 // key that opens it, and while it is open every key as it types, Enter
 // and a chat key that types nothing sending the line.
 enum { CHAT_KEY_OPEN = 0x0001 };  // no key gives scancode 0 with a character
+// In chat mode with the line closed: R, bound to no action, says the
+// player is ready while a match waits (game/ready.h).
+enum { CHAT_KEY_READY = 0x0002 };
 int chat_open_key(const KeyBindings &bindings, int key);
 
 // Held now, or tapped since the previous frame, on any key of the action.

@@ -36,6 +36,16 @@ void Game::start_match(uint16_t number, uint32_t now) {
     lay_out_obstacles();
     new_arena = true;
   }
+  restart_tanks(now);
+  // The keeper holds it until everyone is ready, when asked to; a practice
+  // game has nobody to wait for.
+  if (keeps_match()) {
+    ready.hold(number);
+    if (offline) ready.phase = ReadyPhase::Off;
+  }
+}
+
+void Game::restart_tanks(uint32_t now) {
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     if (runs_slot(s)) {
       reset_tank(s, now);
@@ -63,11 +73,20 @@ void Game::run_match(uint32_t now, uint32_t dt, uint32_t wall) {
   // count down.
   int players = 0;
   for (int s = 0; s < GAME_PLAYERS; ++s) players += slot_in_play(s) ? 1 : 0;
-  if (players >= 2 || match.phase == MatchPhase::Results) match.tick(dt);
-  if (!keeps_match()) return;
+  // A match held for its players' readiness has not begun: its clock stands.
+  const bool held = ready.held() && match.phase == MatchPhase::Playing;
+  if (!held && (players >= 2 || match.phase == MatchPhase::Results)) match.tick(dt);
+  if (!keeps_match()) {
+    ready.tick(dt);
+    return;
+  }
   tend_teams();
   if (match.phase == MatchPhase::Results) {
     if (match.time_left_ms == 0) start_match(static_cast<uint16_t>(match.number + 1), now);
+    return;
+  }
+  if (held) {
+    tend_ready(now, dt);
     return;
   }
   uint16_t hits[GAME_PLAYERS];

@@ -229,12 +229,14 @@ void NewsWatch::listen(const Game &game, uint32_t now, News &news) {
                  std::strcmp(other, "you") == 0 ? "win" : "wins");
       else
         news.add(now, "match %u over: %d share the win", unsigned(m.number), winners);
-    } else {
+    } else if (!game.ready.held()) {
+      // A match held for its players begins at the countdown's end.
       news.add(now, "match %u begins", unsigned(m.number));
     }
   }
   match_number_ = m.number;
   match_phase_ = m.phase;
+  tell_ready(game, now, news);
 
   // Chat: the history moves down by the lines that came in.
   int moved = ChatHistory::LINES;
@@ -282,4 +284,18 @@ void NewsWatch::tell_teams(const Game &game, uint32_t now, News &news) {
   }
   team_mode_ = t.mode;
   for (int s = 0; s < GAME_PLAYERS; ++s) team_[s] = t.team[s];
+}
+
+void NewsWatch::tell_ready(const Game &game, uint32_t now, News &news) {
+  const ReadyPhase phase = game.match.phase == MatchPhase::Playing ? game.ready.phase : ReadyPhase::Off;
+  if (phase == ready_phase_) return;
+  const ReadyPhase was = ready_phase_;
+  ready_phase_ = phase;
+  if (!game.match_known()) return;
+  if (phase == ReadyPhase::Waiting)
+    news.add(now, "%s", "waiting for players: press R when ready");
+  else if (phase == ReadyPhase::Counting)
+    news.add(now, "match %u begins in %u s", unsigned(game.ready.number), unsigned(READY_COUNTDOWN_MS / 1000));
+  else if (was != ReadyPhase::Off && game.match.phase == MatchPhase::Playing)
+    news.add(now, "match %u begins", unsigned(game.match.number));
 }

@@ -55,6 +55,9 @@ class NewsWatch {
   bool match_known_ = false;
   uint16_t match_number_ = 0;
   MatchPhase match_phase_ = MatchPhase::Playing;
+  // Ready mode: a match held, its countdown, its start.
+  void tell_ready(const Game &game, uint32_t now, News &news);
+  ReadyPhase ready_phase_ = ReadyPhase::Off;
   Pending shooters_[PENDING_MAX] = {};
   int shooter_count_ = 0;
   Pending victims_[PENDING_MAX] = {};

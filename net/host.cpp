@@ -332,6 +332,7 @@ void NetState::drop_connection(int c) {
   int s = slot_of_connection(c);
   if (s < 0) return;
   if (s < WIRE_SLOTS) door_notices[s].announced = 0;
+  if (s < WIRE_SLOTS) ready_said[s] = 0;
   slots[s].state = SlotState::Free;
   slots[s].connection = -1;
   if (s != host_slot) return;

@@ -172,6 +172,10 @@ void NetState::reset_slot(int slot) {
   p.shot_dir = 0;
   p.shot_kind = 0;
   p.shot_changed = 1;
+  if (slot < WIRE_SLOTS) {
+    ready_said[slot] = 0;
+    ready_heard[slot] = WireReady{};
+  }
 }
 
 bool NetState::local_slot_valid() const { return local_slot < max_players; }
@@ -372,7 +376,7 @@ namespace {
 const WireMessage *const PARSED[] = {&WIRE_TPU, &WIRE_TIU,     &WIRE_PPU, &WIRE_PN, &WIRE_PIU,   &WIRE_HIT,
                                      &WIRE_PUU, &WIRE_PUTAKEN, &WIRE_PM,  &WIRE_XV, &WIRE_XMATCH, &WIRE_XARENA,
                                      &WIRE_XMOVE, &WIRE_XTALK, &WIRE_XWN,   &WIRE_NCN,  &WIRE_XTEAM,
-                                     &WIRE_XPASS, &WIRE_XPROOF};
+                                     &WIRE_XPASS, &WIRE_XPROOF, &WIRE_XREADY, &WIRE_XHOLD};
 
 bool begins_unfinished(const uint8_t *data, int n) {
   for (const WireMessage *m : PARSED) {
@@ -525,6 +529,22 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
         teams_heard = 1;
       }
       at += WIRE_XTEAM.length;
+    } else if (left >= WIRE_XREADY.length && wire_begins(p, left, WIRE_XREADY)) {
+      // A copy speaks for its own player only: the slot bound here.
+      WireReady heard;
+      if (slot && s < WIRE_SLOTS && wire_read_xready(p, heard)) {
+        ready_heard[s] = heard;
+        ready_said[s] = 1;
+      }
+      at += WIRE_XREADY.length;
+    } else if (left >= WIRE_XHOLD.length && wire_begins(p, left, WIRE_XHOLD)) {
+      // Only the match's keeper holds the match.
+      WireHold heard;
+      if (slot && s == match_keeper() && wire_read_xhold(p, heard)) {
+        hold = heard;
+        hold_heard = 1;
+      }
+      at += WIRE_XHOLD.length;
     } else if (left >= WIRE_XARENA.length && wire_begins(p, left, WIRE_XARENA)) {
       NetObstacle arena[NET_OBSTACLES];
       uint16_t number = 0;

@@ -206,6 +206,19 @@ class NetState {
   uint8_t teams_heard = 0;
   int32_t talks_said[WIRE_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
+  // The ready extension (net/ready_exchange.cpp): this copy's word on the
+  // match held, to every copy whose "ZRXTALK" named "ready", and the
+  // keeper's hold to them; each slot's word as last heard (ready_said: it
+  // said one since it came), and the keeper's hold as last heard
+  // (hold_heard says it came since the link last read it); on the keeper,
+  // the hold it sent.
+  void send_ready(const WireReady &ready);
+  void send_hold(const WireHold &hold);
+  WireReady ready_heard[WIRE_SLOTS] = {};
+  uint8_t ready_said[WIRE_SLOTS] = {};
+  WireHold hold = {};
+  uint8_t hold_heard = 0;
+
   // The watch extension (watching.cpp, net/wire.h). The frame loop sets
   // where this copy serves watchers (0: it serves none) and how many; what
   // each other member serves is kept per connection entry.
@@ -486,6 +499,7 @@ class NetState {
   // reached within one connect limit.
   void connect_listed_players(const uint8_t *can, uint16_t port, const char *name);
   void report_taken_ports();
+  void send_to_ready_talkers(const uint8_t *out, int n);
 
   bool poll_search(char *address_out, int capacity, int16_t &port_out, bool directed);
   void send_query(bool directed);

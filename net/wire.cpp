@@ -520,3 +520,48 @@ bool wire_read_xwpl(const uint8_t *in, uint8_t &place) {
   place = static_cast<uint8_t>(p);
   return true;
 }
+
+int wire_build_xready(uint8_t *out, const WireReady &r) {
+  start_message(out, WIRE_XREADY);
+  wire_put_hex(out + WIRE_XREADY_NUMBER, r.number, 4);
+  wire_put_hex(out + WIRE_XREADY_READY, r.ready ? 1 : 0, 1);
+  return WIRE_XREADY.length;
+}
+
+bool wire_read_xready(const uint8_t *in, WireReady &r) {
+  uint32_t number = 0, ready = 0;
+  if (!wire_get_hex(in + WIRE_XREADY_NUMBER, 4, number) || !wire_get_hex(in + WIRE_XREADY_READY, 1, ready) ||
+      ready > 1)
+    return false;
+  r.number = static_cast<uint16_t>(number);
+  r.ready = static_cast<uint8_t>(ready);
+  return true;
+}
+
+int wire_build_xhold(uint8_t *out, const WireHold &h) {
+  start_message(out, WIRE_XHOLD);
+  wire_put_hex(out + WIRE_XHOLD_MODE, h.mode ? 1 : 0, 1);
+  wire_put_hex(out + WIRE_XHOLD_PHASE, h.phase > 2 ? 0 : h.phase, 1);
+  wire_put_hex(out + WIRE_XHOLD_NUMBER, h.number, 4);
+  wire_put_hex(out + WIRE_XHOLD_PLAYERS, h.players, 2);
+  wire_put_hex(out + WIRE_XHOLD_READY, h.ready, 2);
+  wire_put_hex(out + WIRE_XHOLD_LEFT, h.left_ms, 4);
+  return WIRE_XHOLD.length;
+}
+
+bool wire_read_xhold(const uint8_t *in, WireHold &h) {
+  uint32_t mode = 0, phase = 0, number = 0, players = 0, ready = 0, left = 0;
+  if (!wire_get_hex(in + WIRE_XHOLD_MODE, 1, mode) || mode > 1) return false;
+  if (!wire_get_hex(in + WIRE_XHOLD_PHASE, 1, phase) || phase > 2) return false;
+  if (!wire_get_hex(in + WIRE_XHOLD_NUMBER, 4, number) || !wire_get_hex(in + WIRE_XHOLD_PLAYERS, 2, players) ||
+      !wire_get_hex(in + WIRE_XHOLD_READY, 2, ready) ||
+      !wire_get_hex(in + WIRE_XHOLD_LEFT, 4, left))
+    return false;
+  h.mode = static_cast<uint8_t>(mode);
+  h.phase = static_cast<uint8_t>(phase);
+  h.number = static_cast<uint16_t>(number);
+  h.players = static_cast<uint8_t>(players);
+  h.ready = static_cast<uint8_t>(ready);
+  h.left_ms = static_cast<uint16_t>(left);
+  return true;
+}

@@ -120,11 +120,17 @@ constexpr int WIRE_XTALK_EXTENSIONS = 7;
 constexpr int WIRE_XTALK_EXTENSIONS_WIDTH = 64;
 // The further extensions this copy knows, a bit each in what a connection
 // talks; WIRE_TALK_NAMES[i] is the name of bit i.
-enum WireTalk : uint32_t { TALK_WATCH = 1u << 0, TALK_TEAM = 1u << 1, TALK_SEAT = 1u << 2, TALK_PASS = 1u << 3 };
-constexpr const char *WIRE_TALK_NAMES[] = {"watch", "team", "seat", "pass"};
-constexpr int WIRE_TALK_KINDS = 4;
+enum WireTalk : uint32_t {
+  TALK_WATCH = 1u << 0,
+  TALK_TEAM = 1u << 1,
+  TALK_SEAT = 1u << 2,
+  TALK_PASS = 1u << 3,
+  TALK_READY = 1u << 4,
+};
+constexpr const char *WIRE_TALK_NAMES[] = {"watch", "team", "seat", "pass", "ready"};
+constexpr int WIRE_TALK_KINDS = 5;
 // What this copy says it speaks in its own "ZRXTALK".
-constexpr uint32_t WIRE_TALKS = TALK_WATCH | TALK_TEAM | TALK_PASS;
+constexpr uint32_t WIRE_TALKS = TALK_WATCH | TALK_TEAM | TALK_PASS | TALK_READY;
 // The host's match: sent when it changes and every half second.
 constexpr WireMessage WIRE_XMATCH{"ZRXMATCH", 8, 109};
 constexpr int WIRE_XMATCH_NUMBER = 8;        // 4 digits
@@ -254,6 +260,40 @@ constexpr int WIRE_PASS_ANSWER_BYTES = 32;
 // In "ZRXGAME": the game is private (it neither moves nor takes games in).
 constexpr uint8_t WIRE_XGAME_PRIVATE = 8;
 
+// The ready extension ("ready" in "ZRXTALK"). With the keeper's "ready=1"
+// a match is held until every player is ready. Each copy tells every copy
+// that named it, with "ZRXREADY", whether its player pressed R for the
+// match held (when it changes and every second while one is held); the
+// keeper counts who is ready and tells, with "ZRXHOLD", what is held and
+// how long the countdown still runs (when it changes and every half
+// second, just before "ZRXMATCH").
+constexpr WireMessage WIRE_XREADY{"ZRXREADY", 8, 13};
+constexpr int WIRE_XREADY_NUMBER = 8;   // 4 digits: the match held
+constexpr int WIRE_XREADY_READY = 12;   // 1 digit: 0 not yet, 1 ready
+constexpr WireMessage WIRE_XHOLD{"ZRXHOLD", 7, 21};
+constexpr int WIRE_XHOLD_MODE = 7;      // 1 digit: 0 matches start at once, 1 on "ready"
+constexpr int WIRE_XHOLD_PHASE = 8;     // 1 digit: 0 nothing held, 1 waiting, 2 counting down
+constexpr int WIRE_XHOLD_NUMBER = 9;    // 4 digits: the match held
+constexpr int WIRE_XHOLD_PLAYERS = 13;  // 2 digits: bit k, slot k is counted
+constexpr int WIRE_XHOLD_READY = 15;    // 2 digits: bit k, slot k is ready
+constexpr int WIRE_XHOLD_LEFT = 17;     // 4 digits: ms of the countdown left
+
+// A player's word on the match held, as "ZRXREADY" carries it.
+struct WireReady {
+  uint16_t number;
+  uint8_t ready;
+};
+
+// The keeper's hold, as "ZRXHOLD" carries it.
+struct WireHold {
+  uint8_t mode;
+  uint8_t phase;
+  uint16_t number;
+  uint8_t players;
+  uint8_t ready;
+  uint16_t left_ms;
+};
+
 // The teams as "ZRXTEAM" carries them.
 struct WireTeams {
   uint8_t mode;
@@ -364,6 +404,12 @@ int wire_build_xpass(uint8_t *out, const uint8_t challenge[WIRE_PASS_CHALLENGE_B
 bool wire_read_xpass(const uint8_t *in, uint8_t challenge[WIRE_PASS_CHALLENGE_BYTES]);
 int wire_build_xproof(uint8_t *out, const uint8_t answer[WIRE_PASS_ANSWER_BYTES]);
 bool wire_read_xproof(const uint8_t *in, uint8_t answer[WIRE_PASS_ANSWER_BYTES]);
+// The ready extension's messages; false when a field is not hex or out of
+// range (a ready digit over 1, a phase over 2, a mode over 1).
+int wire_build_xready(uint8_t *out, const WireReady &ready);
+bool wire_read_xready(const uint8_t *in, WireReady &ready);
+int wire_build_xhold(uint8_t *out, const WireHold &hold);
+bool wire_read_xhold(const uint8_t *in, WireHold &hold);
 // Fixed-width hex digits.
 void wire_put_hex(uint8_t *at, uint32_t value, int digits);
 bool wire_get_hex(const uint8_t *at, int digits, uint32_t &value);

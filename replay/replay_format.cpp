@@ -43,6 +43,7 @@ uint32_t replay_write_header(const ReplayHeader &h, uint8_t *out) {
   put16(out + 52, h.score_limit);
   put16(out + 54, h.time_limit);
   out[56] = h.teams;
+  out[57] = h.ready;
   replay_put32(out + 60, replay_checksum(out, 60));
   if (size == REPLAY_LAN_HEADER_SIZE) {
     out[64] = h.notice_count;
@@ -71,6 +72,7 @@ void replay_read_header(const uint8_t *in, ReplayHeader &h) {
   h.score_limit = get16(in + 52);
   h.time_limit = get16(in + 54);
   h.teams = in[56];
+  h.ready = in[57];
   if (get16(in + 10) == REPLAY_LAN_HEADER_SIZE) {
     h.notice_count = in[64];
     h.notice_alone_only = in[65];

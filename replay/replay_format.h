@@ -16,13 +16,14 @@ enum : int {
 // (docs/replay-format.md); each frame records how it differs from the
 // frame before.
 enum : uint32_t {
-  // Version 1's view was the first 1516 bytes; version 2 adds the teams.
-  REPLAY_NET_VIEW_SIZE = 1532,
+  // Version 1's view was the first 1516 bytes; version 2 adds the teams,
+  // version 3 the keeper's hold of a match for its players.
+  REPLAY_NET_VIEW_SIZE = 1544,
   // Changed bytes one apart cost three each (skip, count, byte).
   REPLAY_NET_DIFF_MAX = 3 * REPLAY_NET_VIEW_SIZE + 8,
 };
 enum : uint32_t {
-  REPLAY_VERSION = 2,
+  REPLAY_VERSION = 3,
   // Version 1, from before teams, plays as a free-for-all: what version 2
   // added reads as zero there.
   REPLAY_VERSION_OLDEST = 1,
@@ -65,6 +66,7 @@ struct ReplayHeader {
   uint16_t score_limit;  // the match's limits
   uint16_t time_limit;
   uint8_t teams;         // version 2: the keeper's "teams=2" (practice: --teams) when set up
+  uint8_t ready;         // version 3: the keeper's "ready=1" when set up
   uint32_t seed;         // the arena, the rules' dice, the computer's
   uint32_t setup_ms;     // game time when the game was set up
   uint32_t start_ms;     // game time just before its first frame

@@ -92,7 +92,7 @@ bool ReplayReader::load_bytes(const uint8_t *data, size_t size, const char *name
   const bool practice = header.kind == REPLAY_KIND_PRACTICE && header.computers >= 1 && header.computers <= 7;
   if (!(practice || (lan && header.computers == 0)) || header_size != replay_header_size(header.kind) ||
       header.level > 2 || header.slot_marks > 1 || header.notice_count > REPLAY_NOTICE_LINES ||
-      header.notice_alone_only > 1 || header.teams > 1)
+      header.notice_alone_only > 1 || header.teams > 1 || header.ready > 1)
     return refuse(ReplayRefusal::Damaged, name, "is damaged: its header holds impossible values");
   static const bool ready = lzo_init() == LZO_E_OK;
   if (!ready) return refuse(ReplayRefusal::CannotRead, name, "cannot be unpacked here");

@@ -96,6 +96,7 @@ void GameScreen::draw_field_or_rankings(const Game &game, BITMAP *back) {
 
 void GameScreen::draw_feed_over_field(const Game &game, BITMAP *back) {
   if (game.match.phase == MatchPhase::Results || game.standings_shown) return;
+  draw_ready_board(game, back);
   if (game.watcher || (game.local.flags & TANK_ALIVE))
     draw_news_feed(game, back, NEWS_Y, -1);
   else

@@ -50,6 +50,9 @@ class GameScreen {
   // The feed over the playfield, or lower on the respawn board (not over
   // the results).
   void draw_feed_over_field(const Game &game, BITMAP *back);
+  // Ready mode's board over the arena while a match waits for its players
+  // or counts down to its start (ui/ready_board.h).
+  void draw_ready_board(const Game &game, BITMAP *back);
   // Builds the game screen's unchanging background; null when out of memory.
   static BITMAP *create_backdrop(int w, int h);
   // Saves the picture on the screen to the first free "screen%05d.bmp",

@@ -16,6 +16,7 @@
 #include "support/services.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
+#include "ui/ready_board.h"
 #include "ui/team_badges.h"
 #include "ui/text_fit.h"
 
@@ -166,8 +167,10 @@ int status_panel_texts(const Game &game, PanelText *out) {
     // This match's counts (a copy of the original protocol keeps its totals).
     add_text(out, &count, kCounts.x, y, kCounts.font_name, colour, TEXT_LEFT, "Hits: %i", game.match_hits(i));
     add_text(out, &count, kShots.x, y, kShots.font_name, colour, TEXT_LEFT, "Shots: %i", game.match_shots(i));
-    add_text(out, &count, kCounts.x, y + 15, kCounts.font_name, colour, TEXT_LEFT, "%s",
-             status_text(t.flags));
+    // While a match waits for its players, each one's readiness instead.
+    const char *status = status_text(t.flags);
+    if (ready_board_shown(game)) status = ready_mark(game, i) ? "Ready" : "Not ready";
+    add_text(out, &count, kCounts.x, y + 15, kCounts.font_name, colour, TEXT_LEFT, "%s", status);
   }
   // The notice goes under the last player listed, as far as there is room;
   // the lone copy's word on how to reach it goes once someone has.
