@@ -42,7 +42,12 @@ void serve(const uint8_t *bytes, size_t n) {
   WatchServe &serve = shared_server();
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   const sockaddr_in to = loopback_peer(WATCH_PORT);
-  if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) abort();
+  if (fd < 0) abort();
+  // Closed with a reset: hundreds of thousands of runs must not leave as
+  // many ports waiting out TIME_WAIT, which ends in connects that fail.
+  const linger reset{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  if (connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) abort();
   // The stream stays open while the frames run: a watcher that ended its
   // side would be dropped before it is fed or told its place.
   while (n > 0) {
