@@ -47,7 +47,17 @@ void serve(const uint8_t *bytes, size_t n) {
   // many ports waiting out TIME_WAIT, which ends in connects that fail.
   const linger reset{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-  if (connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) abort();
+  // And from an address of its own each time (loopback is a whole /8):
+  // a millionth connection still finds its ports free whatever the
+  // server's closed ends wait out.
+  static uint32_t run = 0;
+  sockaddr_in from = loopback_peer(0);
+  from.sin_addr.s_addr = htonl(0x7F000000u | (1u + run++ % 0xFFFFF0u));
+  if (bind(fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0 ||
+      connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
+    perror("fuzz watch: connect");
+    abort();
+  }
   // The stream stays open while the frames run: a watcher that ended its
   // side would be dropped before it is fed or told its place.
   while (n > 0) {
