@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -53,10 +54,15 @@ void serve(const uint8_t *bytes, size_t n) {
   static uint32_t run = 0;
   sockaddr_in from = loopback_peer(0);
   from.sin_addr.s_addr = htonl(0x7F000000u | (1u + run++ % 0xFFFFF0u));
-  if (bind(fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0 ||
-      connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
-    perror("fuzz watch: connect");
-    abort();
+  if (bind(fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0) abort();
+  // libFuzzer's timer signal may cut a connect short; it goes on, and the
+  // next call tells when it is done (bounded: loopback answers at once).
+  for (int tries = 0; connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0; ++tries) {
+    if (errno == EISCONN) break;
+    if ((errno != EINTR && errno != EALREADY) || tries > 100000) {
+      perror("fuzz watch: connect");
+      abort();
+    }
   }
   // The stream stays open while the frames run: a watcher that ended its
   // side would be dropped before it is fed or told its place.
