@@ -55,16 +55,26 @@ e2e_log "the right password joins"
 # then the right one.
 shots=$RIG_DIR/shots
 mkdir -p "$shots"
-asked() { grep -c "is private: asking for its password" "$RIG_DIR/p6/events.log" 2>/dev/null; }
+asked() {
+  local n
+  n=$(grep -c "is private: asking for its password" "$RIG_DIR/p6/events.log" 2>/dev/null)
+  [ "${n:-0}" -ge "$1" ]
+}
 rig_start_game 6 -s "$host"
 rig_type_name 6 Typist
-rig_press_enter 6
-e2e_poll 15 test "$(asked)" -ge 1 || e2e_fail "copy 6 did not ask for the password: $(log 6)"
+# Not rig_press_enter: the password screen looks like the name screen to
+# it, and its further Enters would land there. A lost Enter is pressed
+# again (three times at most).
+for _ in 1 2 3; do
+  rig_key 6 Return
+  e2e_poll 8 asked 1 && break
+done
+asked 1 || e2e_fail "copy 6 did not ask for the password: $(log 6)"
 rig_screenshot 6 "$shots/asked.png"
 rig_type 6 "tank partx"
 rig_screenshot 6 "$shots/typed.png"
 rig_key 6 Return
-e2e_poll 15 test "$(asked)" -ge 2 || e2e_fail "copy 6 did not ask again after the wrong password: $(log 6)"
+e2e_poll 15 asked 2 || e2e_fail "copy 6 did not ask again after the wrong password: $(log 6)"
 rig_log_wait 1 "refused a wrong password from $(rig_addr 6)" 10 || e2e_fail "the host did not refuse copy 6: $(log 1)"
 sleep 0.5
 rig_screenshot 6 "$shots/refused.png"
