@@ -68,7 +68,7 @@ void show_notice(const char *first, const char *second) {
 }  // namespace
 
 bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings,
-                 const char *name, void (*report)(const char *line), WatchLine *line) {
+                 const char *name, void (*report)(const char *line), WatchLine *line, bool *went_back) {
   uint32_t peers[ROOM_PEERS];
   const int peer_count = resolve_peers(settings.peers, peers);
   PasswordKey password = password_key_of_setting(settings.password);
@@ -171,6 +171,7 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
                       game->server_address);
         report(said);
         log_event("%s", said);
+        if (went_back != nullptr) *went_back = true;
         return false;
       }
       char said[200];

@@ -13,5 +13,6 @@ constexpr int kPasswordPrompts = 3;
 // back; the typed text itself is wiped at once and kept nowhere: not in
 // the settings (where password= would make this copy's own games
 // private), not in a log. False without a window, past the last ask, or
-// when the player went back with Escape (*gave_up then set).
+// when the player went back with Escape (*gave_up then set: the name
+// screen shows again).
 bool ask_game_password(const char *game, bool wrong, int fps, int &asked, PasswordKey &key, bool *gave_up);

@@ -6,8 +6,8 @@
 # leave; the test peer, which speaks only the original protocol and cannot
 # answer, is closed; a computer player with the right password joins, and
 # both copies list each other. A windowed copy without a password asks
-# for it: a wrong one typed shows the refusal over the prompt, the right
-# one plays. The password as typed reaches no file but the ones it was
+# for it: a wrong one typed shows the refusal over the prompt, Escape goes
+# back to the name screen, and from there the right one plays. The password as typed reaches no file but the ones it was
 # typed into, and those only until the first start, and never the screen.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
@@ -87,7 +87,21 @@ rig_screenshot 6 "$shots/retyped.png"
 e2e_differs "$shots/typed.png" "$shots/retyped.png" 300x50+305+275 &&
   e2e_fail "the prompt shows what was typed, not stars"
 e2e_differs "$shots/asked.png" "$shots/retyped.png" 300x50+305+275 || e2e_fail "the prompt shows nothing typed"
-rig_key 6 Delete
+# Escape goes back to the name screen; Enter there searches and asks anew.
+# The name screen has nothing where the prompt says the game is private.
+private_line() { e2e_count_near "$1" 600x30+100+205 255 255 255 30; }
+[ "$(private_line "$shots/refused.png")" -gt 200 ] || e2e_fail "the prompt does not say the game is private"
+on_name_screen() {
+  rig_screenshot 6 "$shots/back.png" && e2e_is_name_entry "$shots/back.png" && e2e_name_shown "$shots/back.png" &&
+    [ "$(private_line "$shots/back.png")" -lt 50 ]
+}
+rig_key 6 Escape
+e2e_poll 10 on_name_screen || e2e_fail "Escape on the password screen did not go back to the name screen"
+for _ in 1 2 3; do
+  rig_key 6 Return
+  e2e_poll 8 asked 3 && break
+done
+asked 3 || e2e_fail "copy 6 did not ask again after going back: $(log 6)"
 rig_type 6 "$secret"
 rig_key 6 Return
 rig_wait_playing 6 20 || e2e_fail "copy 6 does not play after the right password: $(log 6)"
