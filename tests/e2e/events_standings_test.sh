@@ -3,8 +3,9 @@
 # An evening's records after three matches. Three computer players without
 # a display, the host with scorelimit=1 (a match ends at its first hit).
 # After the third match every copy's events.log has each line stamped with
-# the local time, each match's start and end, the joins, one hit line per
-# hit that results.csv counts for each name, and the same power-ups as
+# the local time, each match's start and end, the joins, a hit line for
+# each hit that results.csv counts for each name (and no more but those
+# told while a match's results show), and the same power-ups as
 # every other copy's; every copy's standings.csv gives each name the
 # matches, wins, hits and shots that its results.csv sums to, and the
 # results.csv of the three copies are the same.
@@ -50,11 +51,16 @@ for i in 1 2 3; do
     echo "$ev" | grep -qE "^match $k over" || e2e_fail "copy $i's log lacks match $k's end: $ev"
   done
   [ "$(results "$i")" = "$(results 1)" ] || e2e_fail "copy $i's results.csv differs from copy 1's"
-  # One hit line per hit each name scored.
+  # A hit line for every hit each name scored. A shell still flying at a
+  # match's end may hit after it: told while the results show, and counted
+  # in no match. (A match's last hit, too, may be told just after its end.)
   for n in "${names[@]}"; do
     said=$(echo "$ev" | grep -cE "^[1-8] $n hit ")
+    late=$(echo "$ev" | awk -v n="$n" '/^match [0-9]+ over/ { r = 1 } /^match [0-9]+ begins$/ { r = 0 }
+                                       r && index($0, " " n " hit ") == 2 { c++ } END { print c + 0 }')
     counted=$(results "$i" | awk -F, -v n="$n" '$5 == n { h += $6 } END { print h + 0 }')
-    [ "$said" -eq "$counted" ] || e2e_fail "copy $i's log has $said hits by $n, its results.csv $counted: $ev"
+    { [ "$said" -ge "$counted" ] && [ "$said" -le $((counted + late)) ]; } ||
+      e2e_fail "copy $i's log has $said hits by $n ($late told in the results), its results.csv $counted: $ev"
   done
   # standings.csv against the sums over results.csv, name by name.
   expected=$(tail -n +2 "$(dir "$i")/results.csv" |
