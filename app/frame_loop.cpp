@@ -256,6 +256,10 @@ void FrameRunner::begin(uint32_t start) {
   game.news = News{};
   news.reset(game, last);
   game.news.spawned_at = last;
+  log_watch.names_self = true;
+  log_news_lines = News{};
+  news_logged = 0;
+  log_watch.reset(game, last);
   repaint();
 }
 
@@ -301,7 +305,10 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
     if (game.edit_chat_line(key) && !run_chat_command(game, game.chat_sent, now)) link.send_chat_line(game.chat_sent);
   }
   news.listen(game, now, game.news);
-  if (keeps_results) log_news();
+  if (keeps_results) {
+    log_watch.listen(game, now, log_news_lines);
+    log_news();
+  }
   const int32_t saved = feed.saved_screenshot();
   if (saved >= 0) game.news.add(now, "saved screen%05d.bmp", static_cast<int>(saved));
 
@@ -322,11 +329,11 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
 }
 
 void FrameRunner::log_news() {
-  // The feed's lines are the events a player sees: joins and leaves, hits,
-  // power-ups, hosts, matches and teams. Lines beyond the ring's reach
-  // (many in one frame) are lost here as on the screen; a fresh feed (a
-  // move to another game) counts from its start.
-  const News &n = game.news;
+  // The feed's events, as a player sees them but with every player named:
+  // joins and leaves, hits, power-ups, hosts, matches and teams. Lines
+  // beyond the ring's reach (many in one frame) are lost here as on the
+  // screen; a fresh feed (a move to another game) counts from its start.
+  const News &n = log_news_lines;
   if (n.written < news_logged) news_logged = 0;
   if (n.written - news_logged > News::LINES) news_logged = n.written - News::LINES;
   for (; news_logged < n.written; ++news_logged) {

@@ -150,7 +150,11 @@ class FrameRunner {
   NewsWatch news;
   MatchRecord match_record;
   bool keeps_results;  // also: the feed's lines go to events.log
-  uint32_t news_logged = 0;  // the game's news lines put in events.log so far
+  // events.log's own feed, which names this copy's player as the others
+  // see it rather than "you", and its lines put in the log so far.
+  NewsWatch log_watch;
+  News log_news_lines;
+  uint32_t news_logged = 0;
   uint32_t last = 0;
   uint32_t dt = 0;
 };

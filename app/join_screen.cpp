@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/net_link.h"
+#include "app/password_prompt.h"
 #include "assets/font_registry.h"
 #include "assets/sprite_registry.h"
 #include "game/game.h"
@@ -67,10 +68,11 @@ void show_notice(const char *first, const char *second) {
 }  // namespace
 
 bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings,
-                 const char *name, void (*report)(const char *line), WatchLine *line) {
+                 const char *name, void (*report)(const char *line), WatchLine *line, bool *went_back) {
   uint32_t peers[ROOM_PEERS];
   const int peer_count = resolve_peers(settings.peers, peers);
-  const PasswordKey password = password_key_of_setting(settings.password);
+  PasswordKey password = password_key_of_setting(settings.password);
+  int password_asks = 0;
   // The answers of the last search, those of them tried since, and every
   // game that could not be joined: an answer naming a dead address costs
   // one try, the others come next, and at the next search games that
@@ -157,6 +159,21 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
     // none) would refuse it again: this is the end of the join, said in
     // the window and on standard error. The password itself is never shown.
     if (net.join_needs_password || net.join_wrong_password) {
+      // At a window the player may type it (app/password_prompt.h); the
+      // same answer is tried again with it.
+      bool gave_up = false;
+      if (ask_game_password(game->server_address, net.join_wrong_password, settings.fps, password_asks, password,
+                            &gave_up))
+        continue;
+      if (gave_up) {
+        char said[160];
+        std::snprintf(said, sizeof said, "the game at %.60s is private and the player gave no password",
+                      game->server_address);
+        report(said);
+        log_event("%s", said);
+        if (went_back != nullptr) *went_back = true;
+        return false;
+      }
       char said[200];
       std::snprintf(said, sizeof said, "the game at %.60s port %u is private and %s", game->server_address,
                     unsigned(uint16_t(game->server_port)),

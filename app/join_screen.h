@@ -25,8 +25,10 @@ constexpr int kJoinAttempts = 3;
 // app/watch_session.h), and a line->turn joins the host it names at once,
 // without a search; a slot taken first by another copy sets line->full
 // again.
+// went_back, when given, is set when the player gave up at a private
+// game's password screen (app/password_prompt.h).
 bool join_a_game(Game *game, NetLink &link, const char *server_address, const Settings &settings, const char *name,
-                 void (*report)(const char *line), WatchLine *line = nullptr);
+                 void (*report)(const char *line), WatchLine *line = nullptr, bool *went_back = nullptr);
 
 // A start that cannot go on, in two lines over the front screen, with
 // "Escape: leave" under them; shown until a key is pressed or the window

@@ -70,7 +70,7 @@ class LanRecording : public NextRecording {
 }  // namespace
 
 bool play_lan_game(Game &game, NetLink &link, const char *server_address, const Settings &settings,
-                   const char *player_name) {
+                   const char *player_name, bool *went_back) {
   // Before the search: a copy that cannot listen would find nobody (the
   // other copy answers from the same machine), host a game nobody can
   // join, and tell the player nothing of why.
@@ -86,7 +86,7 @@ bool play_lan_game(Game &game, NetLink &link, const char *server_address, const 
   WatchLine line;
   bool joined = false;
   while (!close_requested()) {
-    joined = join_a_game(&game, link, server_address, settings, player_name, report_join_failure, &line);
+    joined = join_a_game(&game, link, server_address, settings, player_name, report_join_failure, &line, went_back);
     line.let_go();
     if (joined || !line.full) break;
     line.full = false;

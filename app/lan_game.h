@@ -15,9 +15,11 @@ struct Settings;
 // leaves or the window closes (true). False when the game port is taken,
 // most likely by another copy on this machine: the window and standard
 // error say so, and the game cannot start. The system timer runs at 1 ms
-// throughout.
+// throughout. went_back, when given, is set when the player gave up on a
+// private game at its password screen (Escape): the caller shows the name
+// screen again.
 bool play_lan_game(Game &game, NetLink &link, const char *server_address, const Settings &settings,
-                   const char *player_name);
+                   const char *player_name, bool *went_back = nullptr);
 // The recording of a game just joined, moved into or watched, opened into
 // recording (keep: the setting "replays"); false when none is kept or the
 // file cannot be made (said on the terminal).

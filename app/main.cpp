@@ -185,7 +185,10 @@ bool play(const CommandLine &command_line, const Settings &settings, const Repla
   bool watch = false;
   bool started = true;
   // Escape or the close button on the name screen: the player leaves.
-  if (enter_player_name(player_name, settings.fps, &practice, &watch)) {
+  // Escape at a private game's password screen comes back here.
+  for (bool again = true; again;) {
+    again = false;
+    if (!enter_player_name(player_name, settings.fps, &practice, &watch)) break;
     if (watch) {
       delete link;
       delete game;
@@ -203,7 +206,12 @@ bool play(const CommandLine &command_line, const Settings &settings, const Repla
                     settings.replays);
     } else {
       const char *address = command_line.broadcast ? nullptr : command_line.server_address;
-      started = play_lan_game(*game, *link, address, settings, player_name);
+      bool went_back = false;
+      started = play_lan_game(*game, *link, address, settings, player_name, &went_back);
+      if (went_back && !close_requested()) {
+        link->renew();
+        again = true;
+      }
     }
   }
   // The network first, closing every connection.

@@ -3,10 +3,13 @@
 // builders, so the seeds follow any change of the wire layout:
 //   build-fuzz/fuzz/fuzz_make_seeds fuzz/corpus
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "net/watch.h"
 #include "net/wire.h"
+#include "replay/replay_format.h"
 
 namespace {
 
@@ -158,6 +161,77 @@ int main(int argc, char **argv) {
     else
       add(seed, [](uint8_t *m) { return wire_build_xhold(m, WireHold{1, 2, 3, 0x07, 0x03, 4200}); });
     ok &= write(dir + "/" + target + "/word", seed);
+  }
+
+  // The extensions in play: local slot 0, host 1, players on 1 and 2, both
+  // speaking the match and every "ZRXTALK" extension.
+  Bytes talk{0x08, 0x06, 0x06, 0x0F};
+  Bytes from_host;
+  add(from_host, [](uint8_t *m) { return wire_build_xv(m); });
+  add(from_host, [](uint8_t *m) { return wire_build_xtalk(m, WIRE_TALKS); });
+  WireTeams teams{2, WIRE_XTEAM_LOCKED, {1, 2, 1, 0, 0, 0, 0, 0}, {3, 4}};
+  add(from_host, [&](uint8_t *m) { return wire_build_xteam(m, teams); });
+  WireMatch match{};
+  match.number = 3;
+  match.score_limit = 10;
+  match.time_limit = 5;
+  match.time_left_ms = 90000;
+  match.hits[1] = 2;
+  match.shots[1] = 7;
+  add(from_host, [&](uint8_t *m) { return wire_build_xmatch(m, match); });
+  add(from_host, [&](uint8_t *m) { return wire_build_xarena(m, 3, obstacles); });
+  add(from_host, [](uint8_t *m) { return wire_build_xwn(m, 2); });
+  add(from_host, [](uint8_t *m) { return wire_build_xmove(m, 0x7F000001u, 31000, 0); });
+  chunk(talk, 1, from_host);
+  Bytes from_member;
+  add(from_member, [&](uint8_t *m) { return wire_build_xpass(m, challenge); });
+  add(from_member, [&](uint8_t *m) { return wire_build_xproof(m, guess); });
+  add(from_member, [](uint8_t *m) { return wire_build_xwn(m, 1); });
+  chunk(talk, 2, Bytes(from_member.begin(), from_member.begin() + 20));
+  chunk(talk, 2, Bytes(from_member.begin() + 20, from_member.end()));
+  ok &= write(dir + "/talk/in_play", talk);
+
+  // The search port: a game's question and an answer to its own, a
+  // watcher's question, and two members' answers to the watcher.
+  auto datagram = [](Bytes &out, uint8_t selector, const uint8_t *m, int n) {
+    out.push_back(selector);
+    out.push_back(uint8_t(n));
+    append(out, m, n);
+  };
+  Bytes search{0x00};
+  uint8_t d[WIRE_LONGEST];
+  datagram(search, 0, d, wire_build_tag(d, WIRE_XASK));
+  datagram(search, 0, d, wire_build_xgame(d, WireRoom{0x7F000003u, 31000, 2, WIRE_XGAME_BUSY, 0}));
+  datagram(search, 0, d, wire_build_xgame(d, WireRoom{0x7F000004u, 31000, 3, WIRE_XGAME_PRIVATE, 1}));
+  datagram(search, 1, d, wire_build_xwask(d, 31100));
+  datagram(search, 2, d, wire_build_xwho(d, WireWatchOffer{0x7F000001u, 31000, 31001, 8, 1}));
+  datagram(search, 2, d, wire_build_xwho(d, WireWatchOffer{0x7F000001u, 31000, 31002, 8, 0}));
+  ok &= write(dir + "/search/questions_and_answers", search);
+
+  // Watching: a watcher's greeting with its wish for a slot, on the
+  // member's side; a feed of two frames and a place, on the watcher's.
+  {
+    Bytes greeting{0x01};
+    add(greeting, [](uint8_t *m) { return wire_build_tag(m, WIRE_XWATCH); });
+    add(greeting, [](uint8_t *m) { return wire_build_xwq(m, 4000); });
+    ok &= write(dir + "/watch_feed/greeting", greeting);
+    Bytes feed_stream;
+    static uint8_t zero[REPLAY_NET_VIEW_SIZE], view[REPLAY_NET_VIEW_SIZE];
+    static uint8_t changes[REPLAY_NET_DIFF_MAX], frame[WIRE_XFEED.length + REPLAY_NET_DIFF_MAX];
+    view[3] = 7;
+    view[400] = 200;
+    uint32_t n = replay_diff_views(zero, view, changes);
+    append(feed_stream, frame, build_feed_frame(frame, changes, uint16_t(n), 1000, 1));
+    add(feed_stream, [](uint8_t *m) { return wire_build_xwpl(m, 2); });
+    std::memcpy(zero, view, sizeof view);
+    view[5] = 1;
+    n = replay_diff_views(zero, view, changes);
+    append(feed_stream, frame, build_feed_frame(frame, changes, uint16_t(n), 1050, 1));
+    Bytes feed{0x00};
+    feed.push_back(uint8_t(feed_stream.size()));
+    feed.push_back(uint8_t(feed_stream.size() >> 8));
+    feed.insert(feed.end(), feed_stream.begin(), feed_stream.end());
+    ok &= write(dir + "/watch_feed/feed", feed);
   }
 
   if (!ok) fprintf(stderr, "could not write the seeds under %s\n", dir.c_str());

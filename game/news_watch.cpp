@@ -41,6 +41,11 @@ void news_label(const Game &game, int slot, char *out, unsigned size) {
 }
 
 void NewsWatch::label(const Game &game, int slot, char *out, unsigned size) const {
+  if (names_self && slot == game.local_slot && slot >= 0 && slot < GAME_PLAYERS) {
+    const char *name = raw_name(game, slot);
+    std::snprintf(out, size, "%d %.15s", slot + 1, name[0] != '\0' ? name : "a player");
+    return;
+  }
   // A player who left is named as it was last seen.
   if (slot != game.local_slot && slot >= 0 && slot < GAME_PLAYERS && !game.slot_in_play(slot) &&
       seen_[slot].name[0] != '\0') {
@@ -71,7 +76,8 @@ void NewsWatch::reset(const Game &game, uint32_t now) {
   }
   team_mode_ = game.teams.mode;
   for (int s = 0; s < GAME_PLAYERS; ++s) team_[s] = game.teams.team[s];
-  match_known_ = game.match_known();
+  // A record away from the screen tells the match it comes into.
+  match_known_ = game.match_known() && !names_self;
   match_number_ = game.match.number;
   match_phase_ = game.match.phase;
   shooter_count_ = victim_count_ = 0;
@@ -112,7 +118,7 @@ void NewsWatch::pair(const Game &game, uint32_t now, News &news) {
   char who[32];
   while (victim_count_ > 0 && now - victims_[0].at >= PAIR_MS) {
     label(game, victims_[0].slot, who, sizeof who);
-    news.add(now, victims_[0].slot == game.local_slot ? "%s were hit" : "%s was hit", who);
+    news.add(now, victims_[0].slot == game.local_slot && !names_self ? "%s were hit" : "%s was hit", who);
     for (int k = 0; k + 1 < victim_count_; ++k) victims_[k] = victims_[k + 1];
     --victim_count_;
   }
@@ -185,7 +191,10 @@ void NewsWatch::listen(const Game &game, uint32_t now, News &news) {
     if (seen.name[0] != '\0' && now_named[0] != '\0' && std::strncmp(seen.name, now_named, sizeof seen.name - 1) != 0)
       news.add(now, "%d %.15s is now %.15s", s + 1, seen.name, now_named);
     const uint16_t gained = static_cast<uint16_t>(t.flags & ~seen.flags & kEffects);
-    if (was_alive && alive && gained != 0) {
+    const bool match_shield = gained == TANK_BULLETPROOF &&
+                              (match_phase_ == MatchPhase::Results || game.match.phase == MatchPhase::Results ||
+                               (match_began_ && now - match_began_at_ < NEW_MATCH_SHIELD_MS));
+    if (was_alive && alive && gained != 0 && !match_shield) {
       label(game, s, who, sizeof who);
       news.add(now, "%s took %s", who, effect_name(gained));
     }
@@ -206,6 +215,7 @@ void NewsWatch::listen(const Game &game, uint32_t now, News &news) {
     match_known_ = false;
   } else if (!match_known_) {
     match_known_ = true;
+    if (names_self && m.phase == MatchPhase::Playing) news.add(now, "match %u under way", unsigned(m.number));
   } else if (m.phase != match_phase_ || m.number != match_number_) {
     if (m.phase == MatchPhase::Results && m.teams_on) {
       const uint16_t a = m.team_score[0], b = m.team_score[1];
@@ -232,6 +242,8 @@ void NewsWatch::listen(const Game &game, uint32_t now, News &news) {
     } else if (!game.ready.held()) {
       // A match held for its players begins at the countdown's end.
       news.add(now, "match %u begins", unsigned(m.number));
+      match_began_ = true;
+      match_began_at_ = now;
     }
   }
   match_number_ = m.number;

@@ -18,11 +18,20 @@ class NewsWatch {
   // A hit and a death this far apart are taken as one event; past it,
   // whichever half is still alone is told alone.
   static constexpr uint32_t PAIR_MS = 1000;
+  // Every tank starts a match with a Bulletproof of its own, which the
+  // other copies' updates bring a little after the match's word: one
+  // gained while the results show or this soon after the next match began
+  // is that protection, not a power-up taken.
+  static constexpr uint32_t NEW_MATCH_SHIELD_MS = 2000;
 
   // Takes the present state as known, adding nothing.
   void reset(const Game &game, uint32_t now);
   // Adds the events since the previous call to news.
   void listen(const Game &game, uint32_t now, News &news);
+  // For a record read away from the screen (events.log): this copy's own
+  // player by its number and name too, never "you", and the match under
+  // way when this copy first learns it (a screen's feed starts quiet).
+  bool names_self = false;
 
  private:
   struct Seen {
@@ -58,6 +67,8 @@ class NewsWatch {
   // Ready mode: a match held, its countdown, its start.
   void tell_ready(const Game &game, uint32_t now, News &news);
   ReadyPhase ready_phase_ = ReadyPhase::Off;
+  bool match_began_ = false;
+  uint32_t match_began_at_ = 0;
   Pending shooters_[PENDING_MAX] = {};
   int shooter_count_ = 0;
   Pending victims_[PENDING_MAX] = {};

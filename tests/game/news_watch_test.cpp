@@ -103,6 +103,17 @@ std::vector<Case> cases() {
        {[](Game &g) { g.local.flags = TANK_ALIVE; }}, {}, -1},
       {"a spawn's protection is no power-up", [](Game &g) { kill(g.local); },
        {[](Game &g) { g.local.flags = TANK_ALIVE | TANK_BULLETPROOF; }}, {}, -1},
+      {"a new match's shield is no power-up, on either side of its word",
+       [](Game &g) { g.match.phase = MatchPhase::Results; },
+       {[](Game &g) { g.local.flags = TANK_ALIVE | TANK_BULLETPROOF; },
+        [](Game &g) { g.match.phase = MatchPhase::Playing, g.match.number = 2; },
+        [](Game &g) { g.players[2].flags = TANK_ALIVE | TANK_BULLETPROOF; }},
+       {"match 2 begins"}, -1},
+      {"a Bulletproof taken later in the match is one", [](Game &g) { g.match.phase = MatchPhase::Results; },
+       {[](Game &g) { g.match.phase = MatchPhase::Playing, g.match.number = 2; }, nothing, nothing, nothing, nothing,
+        nothing, nothing, nothing, nothing, nothing, nothing, nothing, nothing, nothing, nothing, nothing, nothing,
+        nothing, nothing, nothing, nothing, [](Game &g) { g.players[2].flags = TANK_ALIVE | TANK_BULLETPROOF; }},
+       {"match 2 begins", "3 Bob took Bulletproof"}, -1},
       {"a match ends", nothing,
        {[](Game &g) {
           g.match.phase = MatchPhase::Results;
@@ -149,6 +160,37 @@ TEST_F(NewsWatchTest, EachEventGivesItsLines) {
     watch.listen(game, now + NewsWatch::PAIR_MS, game.news);
     EXPECT_EQ(c.lines, lines_of(game.news));
     EXPECT_EQ(c.hitter, game.news.hitter);
+  }
+}
+
+// events.log's watch names this copy's player as the others see it, and
+// tells the match it comes into.
+TEST_F(NewsWatchTest, TheLogsWatchNamesEveryone) {
+  const struct {
+    const char *what;
+    Step step;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the own hit", [](Game &g) { ++g.local.hits, kill(g.players[4]); }, {"1 Ann hit 5 Carl"}},
+      {"hit by another", [](Game &g) { ++g.players[2].hits, kill(g.local); }, {"3 Bob hit 1 Ann"}},
+      {"the own power-up", [](Game &g) { g.local.flags = TANK_ALIVE | TANK_INVISIBLE; }, {"1 Ann took Invisible"}},
+      {"the own death alone", [](Game &g) { kill(g.local); }, {"1 Ann was hit"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    game.match.phase = MatchPhase::Playing;
+    game.match.number = 3;
+    NewsWatch watch;
+    watch.names_self = true;
+    watch.reset(game, kStart);
+    watch.listen(game, kSettled, game.news);
+    ASSERT_EQ(std::vector<std::string>{"match 3 under way"}, lines_of(game.news));
+    game.news = News{};
+    c.step(game);
+    watch.listen(game, kSettled + 100, game.news);
+    watch.listen(game, kSettled + 100 + NewsWatch::PAIR_MS, game.news);
+    EXPECT_EQ(c.lines, lines_of(game.news));
   }
 }
 
