@@ -41,7 +41,8 @@ void KickLink::read(Game &game, NetState &net, uint32_t now) {
     const NetState::KickNews &n = net.kick_news[news_told_ % NetState::KICK_NEWS];
     char by[24], who[24], where[16];
     news_label(game, n.by, by, sizeof by);
-    removed_label(n.slot, n.name, who, sizeof who);
+    // A copy that left before the word came has no name here any more.
+    removed_label(n.slot, n.name[0] != '\0' || n.slot >= GAME_PLAYERS ? n.name : names_[n.slot], who, sizeof who);
     wire_address_to_text(n.address, where);
     const bool you = n.you != 0;
     if (n.kind == WireKickKind::Unban) {
@@ -54,6 +55,8 @@ void KickLink::read(Game &game, NetState &net, uint32_t now) {
       char said[64];
       if (n.kind == WireKickKind::Ban)
         std::snprintf(said, sizeof said, "banned from this game for %u minutes", unsigned(minutes_of(n.seconds)));
+      else if (n.kind == WireKickKind::Voted)
+        std::snprintf(said, sizeof said, "%s", "removed from the game by a vote");
       else
         std::snprintf(said, sizeof said, "%s", "removed from the game by the organiser");
       game.news.add(now, "%s", said);
@@ -65,9 +68,19 @@ void KickLink::read(Game &game, NetState &net, uint32_t now) {
         std::snprintf(game.notice[game.notice_count++], sizeof game.notice[0], "for %u minutes",
                       unsigned(minutes_of(n.seconds)));
       else
-        std::snprintf(game.notice[game.notice_count++], sizeof game.notice[0], "%s", "by the organiser");
+        std::snprintf(game.notice[game.notice_count++], sizeof game.notice[0], "%s",
+                      n.kind == WireKickKind::Voted ? "by a vote" : "by the organiser");
       game.notice_until = now + Game::NOTICE_MS;
       game.notice_alone_only = false;
+    } else if (n.kind == WireKickKind::Voted) {
+      // The host's count decided, whatever this copy's own has heard yet.
+      if (!(tally.open() && tally.target() == n.slot) && passed_told_ == n.slot) {
+        passed_told_ = -1;
+      } else {
+        if (tally.open() && tally.target() == n.slot) tally.clear_open();
+        game.news.add(now, "vote to kick %s passed", who);
+      }
+      game.news.add(now, "%s removed %s", by, who);
     } else if (n.kind == WireKickKind::Ban) {
       game.news.add(now, "%s banned %s for %u min", by, who, unsigned(minutes_of(n.seconds)));
     } else {
@@ -88,6 +101,8 @@ void KickLink::read(Game &game, NetState &net, uint32_t now) {
     if (cast == VoteTally::Cast::Started || cast == VoteTally::Cast::Counted) tell_vote(game, v.voter, v.target, v.yes, now);
   }
   settle(game, net, now);
+  for (int s = 0; s < GAME_PLAYERS; ++s)
+    if (game.slot_in_play(s)) std::snprintf(names_[s], sizeof names_[s], "%.15s", game.tank(s).name);
 }
 
 void KickLink::tell_vote(Game &game, int voter, int target, bool yes, uint32_t now) {
@@ -97,10 +112,11 @@ void KickLink::tell_vote(Game &game, int voter, int target, bool yes, uint32_t n
   std::snprintf(target_name_, sizeof target_name_, "%.15s", whom);
   bool in_play[VoteTally::SLOTS];
   for (int s = 0; s < VoteTally::SLOTS; ++s) in_play[s] = game.slot_in_play(s);
+  const char *votes = voter == game.local_slot ? "vote" : "votes";
   if (yes)
-    game.news.add(now, "%s votes to kick %s (%d of %d)", who, whom, tally.yes(), VoteTally::needed(in_play, target));
+    game.news.add(now, "%s %s to kick %s (%d of %d)", who, votes, whom, tally.yes(), VoteTally::needed(in_play, target));
   else
-    game.news.add(now, "%s votes not to kick %s", who, whom);
+    game.news.add(now, "%s %s not to kick %s", who, votes, whom);
 }
 
 void KickLink::settle(Game &game, NetState &net, uint32_t now) {
@@ -112,8 +128,9 @@ void KickLink::settle(Game &game, NetState &net, uint32_t now) {
   switch (tally.settle(in_play, now)) {
     case VoteTally::Outcome::Passed:
       game.news.add(now, "vote to kick %s passed (%d of %d)", target_name_, tally.yes(), need);
+      passed_told_ = target;
       // The host carries it out, as /kick does.
-      if (net.local_slot == net.host_slot) net.order_kick(target, BAN_KICK_SECONDS, false);
+      if (net.local_slot == net.host_slot) net.order_voted_kick(target);
       break;
     case VoteTally::Outcome::Failed:
       game.news.add(now, "vote to kick %s failed (%d of %d)", target_name_, tally.yes(), need);

@@ -35,4 +35,9 @@ class KickLink {
   uint32_t votes_told_ = 0;
   // The name of the open vote's target, kept for the lines after it left.
   char target_name_[16] = "";
+  // The names of the players last seen, for a removal told after they left.
+  char names_[8][16] = {};
+  // The target of the last vote this copy's own count passed (-1: none):
+  // the host's removal of it is not told as passed again.
+  int passed_told_ = -1;
 };

@@ -42,6 +42,8 @@ class VoteTally {
   static int needed(const bool in_play[SLOTS], int target);
   // Milliseconds until voter may start a vote again (0: now).
   uint32_t cooldown_left(int voter, uint32_t now) const;
+  // Closes the open vote undecided here (decided elsewhere).
+  void clear_open() { target_ = -1; }
   // Forgets everything (another game).
   void clear() { *this = VoteTally{}; }
 

@@ -53,6 +53,17 @@ bool NetState::order_kick(int slot, uint32_t seconds, bool ban) {
   return true;
 }
 
+bool NetState::order_voted_kick(int slot) {
+  if (local_slot != host_slot || slot == local_slot || !is_remote_slot(slot)) return false;
+  const NetEndpoint *e = game_server()->connection(slots[slot].connection);
+  const uint32_t address = e != nullptr ? e->peer_address() : 0;
+  const WireKick kick{WireKickKind::Voted, static_cast<uint8_t>(slot), address != 0 ? address : slot_address[slot],
+                      BAN_KICK_SECONDS};
+  send_kick(kick);
+  apply_kick(kick, local_slot);
+  return true;
+}
+
 int NetState::order_unban(uint32_t address) {
   if (!may_order_kicks()) return 0;
   const WireKick kick{WireKickKind::Unban, 0xF, address, 0};
@@ -102,7 +113,7 @@ void NetState::apply_kick(const WireKick &kick, int by) {
     const NetEndpoint *e = is_remote_slot(s) ? game_server()->connection(slots[s].connection) : nullptr;
     seen = e != nullptr ? e->peer_address() : 0;
   }
-  const bool kicked = kick.kind == WireKickKind::Kick;
+  const bool kicked = kick.kind != WireKickKind::Ban;
   bans.add(kick.address, kick.seconds, kicked, name, now);
   // This copy may reach the removed copy at another of its addresses.
   if (seen != 0 && seen != kick.address) bans.add(seen, kick.seconds, kicked, name, now);
@@ -117,7 +128,8 @@ void NetState::take_kick(int s, const uint8_t *p) {
   if (!wire_read_xkick(p, kick) || kick.kind == WireKickKind::Refused) return;
   // The host decides who plays; in a private game every member knows the
   // password and so is one of the organisers.
-  if (s != host_slot && !in_private_game()) {
+  // Only the host counts a vote's end.
+  if (s != host_slot && (!in_private_game() || kick.kind == WireKickKind::Voted)) {
     door_log.refuse("a kick from a player who is not the host", address, watch_clock());
     return;
   }

@@ -157,6 +157,8 @@ class NetState {
   // talks "kick", the target's first, then its connection closed and its
   // slot freed here. False when this copy may not, or slot is nobody's.
   bool order_kick(int slot, uint32_t seconds, bool ban);
+  // The same for a vote that passed: a kick, told as the vote's.
+  bool order_voted_kick(int slot);
   // Lifts the ban on address (0: every ban), here and on every copy that
   // talks "kick"; how many this copy lifted.
   int order_unban(uint32_t address);

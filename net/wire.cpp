@@ -530,7 +530,7 @@ bool wire_read_xkick(const uint8_t *in, WireKick &kick) {
   if (!wire_get_hex(in + WIRE_XKICK_KIND, 1, kind) || !wire_get_hex(in + WIRE_XKICK_SLOT, 1, slot) ||
       !wire_get_hex(in + WIRE_XKICK_ADDRESS, 8, address) || !wire_get_hex(in + WIRE_XKICK_SECONDS, 6, seconds))
     return false;
-  if (kind > static_cast<uint32_t>(WireKickKind::Refused) || (slot >= WIRE_SLOTS && slot != 0xF)) return false;
+  if (kind > static_cast<uint32_t>(WireKickKind::Voted) || (slot >= WIRE_SLOTS && slot != 0xF)) return false;
   kick.kind = static_cast<WireKickKind>(kind);
   kick.slot = static_cast<uint8_t>(slot);
   kick.address = address;

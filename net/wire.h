@@ -259,7 +259,8 @@ constexpr int WIRE_XKICK_SLOT = 8;      // 1 digit
 constexpr int WIRE_XKICK_ADDRESS = 9;   // 8 digits, host order
 constexpr int WIRE_XKICK_SECONDS = 17;  // 6 digits
 constexpr uint32_t WIRE_XKICK_SECONDS_MAX = 0xFFFFFF;
-enum class WireKickKind : uint8_t { Kick = 0, Ban = 1, Unban = 2, Refused = 3 };
+// Voted: a kick that carries out a vote that passed on the host.
+enum class WireKickKind : uint8_t { Kick = 0, Ban = 1, Unban = 2, Refused = 3, Voted = 4 };
 // A player's vote to remove another, to every copy that named "kick":
 // voter slot, target slot, 1 for yes and 0 for no.
 constexpr WireMessage WIRE_XVOTE{"ZRXVOTE", 7, 10};

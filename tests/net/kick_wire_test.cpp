@@ -22,6 +22,7 @@ TEST(KickWire, KicksGoOutAndComeBack) {
       {WireKickKind::Ban, 7, 0x0A000001u, 1440u * 60u},
       {WireKickKind::Unban, 0xF, 0, 0},
       {WireKickKind::Refused, 0xF, 0xFFFFFFFFu, WIRE_XKICK_SECONDS_MAX},
+      {WireKickKind::Voted, 0, 0xC6120010u, 60},
   };
   for (const WireKick &k : cases) {
     SCOPED_TRACE(static_cast<int>(k.kind));
@@ -52,7 +53,7 @@ TEST(KickWire, BadFieldsAreRefused) {
     int at;
     uint8_t byte;
   } cases[] = {
-      {WIRE_XKICK_KIND, '4'},        // no such kind
+      {WIRE_XKICK_KIND, '5'},        // no such kind
       {WIRE_XKICK_SLOT, '8'},        // beyond the table and not F
       {WIRE_XKICK_ADDRESS, 'a'},     // lower case is not the wire's
       {WIRE_XKICK_SECONDS + 5, 'Z'}, // no "Z" inside a message
