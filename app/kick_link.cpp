@@ -265,7 +265,7 @@ void KickLink::run(Game &game, NetState &net, const ChatCommand &c, uint32_t now
       }
       char where[16] = "";
       if (address != 0) wire_address_to_text(address, where);
-      log_event("command: /unban %s", where);
+      log_event("command: /unban%s%s", where[0] != '\0' ? " " : "", where);
       net.order_unban(address);
       return;
     }
