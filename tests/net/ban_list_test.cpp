@@ -20,10 +20,10 @@ TEST(BanList, Table) {
       uint32_t address;
       uint32_t seconds;  // Add: how long; Ask: seconds left expected
       uint32_t after;    // ms after start
-    } steps[5];
+    } steps[6];
   } cases[] = {
       {"a kick's while ends", 1000, {{Add, ANN, 60, 0}, {Ask, ANN, 60, 0}, {Ask, ANN, 1, 59999}, {Ask, ANN, 0, 60000}, {Ask, BOB, 0, 1}}},
-      {"over the clock's wrap", 0xFFFFF000u, {{Add, ANN, 10, 0}, {Ask, ANN, 5, 5000}, {Ask, ANN, 0, 10000}, {Ask, ANN, 0, 20000}, {Ask, 0, 0, 0}}},
+      {"over the clock's wrap", 0xFFFFF000u, {{Add, ANN, 10, 0}, {Ask, ANN, 9, 1000}, {Ask, ANN, 5, 5000}, {Ask, ANN, 0, 10000}, {Ask, ANN, 0, 20000}, {Ask, ANN, 0, 30000}}},
       {"one address, one entry: the second ban replaces the first", 5, {{Add, ANN, 600, 0}, {Add, ANN, 60, 1000}, {Ask, ANN, 0, 61000}, {Ask, 0, 0, 0}, {Ask, 0, 0, 0}}},
       {"lifted alone", 5, {{Add, ANN, 600, 0}, {Add, BOB, 600, 0}, {Lift, ANN, 1, 10}, {Ask, ANN, 0, 20}, {Ask, BOB, 600, 20}}},
       {"all lifted", 5, {{Add, ANN, 600, 0}, {Add, BOB, 60, 0}, {Lift, 0, 2, 10}, {Ask, ANN, 0, 20}, {Ask, BOB, 0, 20}}},
