@@ -29,6 +29,10 @@ void removed_label(int slot, const char *name, char *out, size_t size) {
 }  // namespace
 
 void KickLink::read(Game &game, NetState &net, uint32_t now) {
+  if (owed_[0] != '\0') {
+    game.news.add(now, "%s", owed_);
+    owed_[0] = '\0';
+  }
   if (&net != seen_ || net.kick_news_written < news_told_ || net.votes_heard_written < votes_told_) {
     // Another network state (a new join): its news starts from nothing.
     seen_ = &net;
@@ -59,7 +63,9 @@ void KickLink::read(Game &game, NetState &net, uint32_t now) {
         std::snprintf(said, sizeof said, "%s", "removed from the game by a vote");
       else
         std::snprintf(said, sizeof said, "%s", "removed from the game by the organiser");
-      game.news.add(now, "%s", said);
+      // The feed of the game left ends with this frame (the frame loop
+      // begins the new game's afresh): the line goes into the next one.
+      std::snprintf(owed_, sizeof owed_, "%s", said);
       std::fprintf(stderr, "armorlink: %s\n", said);
       game.notice_count = 0;
       std::snprintf(game.notice[game.notice_count++], sizeof game.notice[0], "%s",

@@ -40,4 +40,6 @@ class KickLink {
   // The target of the last vote this copy's own count passed (-1: none):
   // the host's removal of it is not told as passed again.
   int passed_told_ = -1;
+  // The feed line of this copy's own removal, for the next frame's feed.
+  char owed_[64] = "";
 };
