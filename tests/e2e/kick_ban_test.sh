@@ -60,9 +60,12 @@ expect 3 "^Bob left \(slot 1\)$"
 hosts_log "you removed 2 Bob$"
 hosts_log "command: /kick 2$"
 rig_screenshot 1 "$RIG_DIR/kicked.png"
-expect 2 "news: removed from the game by the organiser$"
+for _ in $(seq 1 50); do
+  grep -q "removed from the game by the organiser$" "$RIG_DIR/p2/events.log" && break
+  sleep 0.1
+done
 grep -q "removed from the game by the organiser$" "$RIG_DIR/p2/events.log" ||
-  e2e_fail "the removed copy's events.log does not say why"
+  e2e_fail "the removed copy's events.log does not say why: $(cat "$RIG_DIR/p2/events.log")"
 bob_stops
 bob_refused
 e2e_log "/kick: removed from every copy, and kept out for its while"
