@@ -138,3 +138,31 @@ TEST(KickDoor, TheHostRemovesAndKeepsOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KickDoor, TheHostAndEveryPlayerOfAPrivateGameMayRemove) {
+  const struct {
+    bool hosting, password, joined_private, may;
+  } cases[] = {
+      {true, false, false, true},
+      {true, true, false, true},
+      {false, false, false, false},
+      {false, true, false, false},  // a password of its own, in a game that asked for none
+      {false, false, true, true},
+  };
+  for (const auto &c : cases) {
+    NetState net(8);
+    net.local_slot = c.hosting ? 0 : 1;
+    net.host_slot = 0;
+    net.slots[net.local_slot].state = SlotState::Local;
+    net.password.set = c.password;
+    net.joined_private = c.joined_private;
+    EXPECT_EQ(net.may_order_kicks(), c.may) << c.hosting << c.password << c.joined_private;
+    // Nobody in slot 3 (or this copy's own slot) is removed by anyone.
+    EXPECT_FALSE(net.order_kick(3, 60, false));
+    EXPECT_FALSE(net.order_kick(net.local_slot, 60, false));
+  }
+}
+
+}  // namespace
