@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/frame_loop.h"
+#include "app/net_link.h"
 #include "game/chat_command.h"
 #include "game/game.h"
 #include "support/event_log.h"
@@ -35,7 +36,7 @@ void teams_refused(Game &game, uint32_t now) {
 
 }  // namespace
 
-bool run_chat_command(Game &game, const char *line, uint32_t now) {
+bool run_chat_command(Game &game, const char *line, uint32_t now, NetLink *link) {
   const ChatCommand c = parse_chat_command(line);
   if (c.kind == COMMAND_NONE) return false;
   if (c.kind == COMMAND_BAD) {
@@ -45,6 +46,14 @@ bool run_chat_command(Game &game, const char *line, uint32_t now) {
   if (c.kind == COMMAND_HELP) {
     game.news.add(now, "%s", "/players /limits HITS MIN /restart /help");
     game.news.add(now, "%s", "/teams 2|0 /shuffle /swap A B /lock /start");
+    game.news.add(now, "%s", "/kick N /ban N MIN /unban [N|ADDR] /bans /vote kick N");
+    return true;
+  }
+  // Members of a private game remove players too, and everyone votes.
+  const bool kicks = c.kind == COMMAND_KICK || c.kind == COMMAND_BAN || c.kind == COMMAND_UNBAN ||
+                     c.kind == COMMAND_BANS || c.kind == COMMAND_VOTE;
+  if (kicks && link != nullptr) {
+    link->kicks.run(game, link->net(), c, now);
     return true;
   }
   if (!game.hosting()) {
@@ -56,6 +65,7 @@ bool run_chat_command(Game &game, const char *line, uint32_t now) {
   switch (c.kind) {
     case COMMAND_PLAYERS:
       list_players(game, now);
+      if (link != nullptr && !game.offline) link->kicks.list_bans(game, link->net(), now, true);
       break;
     case COMMAND_LIMITS:
       if (!game.keeps_match()) {
@@ -101,9 +111,8 @@ bool run_chat_command(Game &game, const char *line, uint32_t now) {
         game.news.add(now, "%s", game.keeps_match() ? "no match waits for its players" : "the match is the keeper's");
       break;
     default:
-      // Removing a copy needs every other copy's part, which this version
-      // does not have yet.
-      game.news.add(now, "%s", "/kick, /ban and /unban: not in this version");
+      // Removing a player needs the network's part (app/kick_link.h).
+      game.news.add(now, "%s", "no network here to remove players");
       break;
   }
   return true;

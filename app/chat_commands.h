@@ -6,7 +6,9 @@
 #include <cstdint>
 
 class Game;
+class NetLink;
 
 // The line is a command: it was run, or refused with a feed line saying
-// why; false for chat, which the caller sends.
-bool run_chat_command(Game &game, const char *line, uint32_t now);
+// why; false for chat, which the caller sends. With link, the commands
+// that remove players and vote go to the network (app/kick_link.h).
+bool run_chat_command(Game &game, const char *line, uint32_t now, NetLink *link = nullptr);

@@ -12,6 +12,7 @@
 #include "app/net_link.h"
 #include "app/net_view.h"
 #include "app/standings_file.h"
+#include "app/stdin_lines.h"
 #include "replay/replay_format.h"
 #include "replay/replay_writer.h"
 #include "assets/sprite_registry.h"
@@ -302,8 +303,10 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
 
   for (int key = feed.chat_key(); key >= 0; key = feed.chat_key()) {
     if (game.take_ready_key(key)) continue;
-    if (game.edit_chat_line(key) && !run_chat_command(game, game.chat_sent, now)) link.send_chat_line(game.chat_sent);
+    if (game.edit_chat_line(key) && !run_chat_command(game, game.chat_sent, now, &link)) link.send_chat_line(game.chat_sent);
   }
+  if (const char *typed = feed.typed_line(); typed != nullptr && typed[0] != '\0')
+    if (!run_chat_command(game, typed, now, &link)) link.send_chat_line(typed);
   news.listen(game, now, game.news);
   if (keeps_results) {
     log_watch.listen(game, now, log_news_lines);
@@ -456,6 +459,8 @@ class LiveFeed : public FrameFeed {
 
   int chat_key() override { return headless ? -1 : take_chat_key(keyboard, record, typing); }
 
+  const char *typed_line() override { return headless && reads_stdin ? stdin_lines.next() : nullptr; }
+
   void frame_done() override {
     record.screenshot = screenshot;
     record.saved = saved;
@@ -479,6 +484,8 @@ class LiveFeed : public FrameFeed {
   bool leave = false;
   bool headless = true;
   bool moved = false;  // this frame moved into another game
+  bool reads_stdin = StdinLines::wanted();
+  StdinLines stdin_lines;
 };
 
 }  // namespace

@@ -49,6 +49,9 @@ class FrameFeed {
   // Whether Tab is held for the evening's standings (in play; a recording
   // does not keep it).
   virtual bool standings_held(const Game &) { return false; }
+  // A whole line typed outside the chat keys (a computer player's
+  // standard input, app/stdin_lines.h), or null; at most one a frame.
+  virtual const char *typed_line() { return nullptr; }
   // The frame is over.
   virtual void frame_done() {}
 };

@@ -84,11 +84,15 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
   SearchAnswer failed[DOOR_ANSWERS];
   int failed_count = 0;
   int searches = 0;
+  // A game that keeps this copy out (its organiser banned it), until when.
+  uint32_t barred_host = 0, barred_until = 0;
   for (int tries = 0; !close_requested(); ++tries) {
     if (tries > 0) link.renew();
     NetState &net = link.net();
     net.set_peers(peers, peer_count);
     net.password = password;
+    net.removed_host = barred_host;
+    net.removed_until = barred_until;
     // The turn in a full game's line came: its host is known, and a slot
     // free now is gone again soon.
     const bool turn = line != nullptr && line->turn;
@@ -187,6 +191,23 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
                                                   : "It refused the password");
       return false;
     }
+    // A game that banned this copy says for how long; it searches on, and
+    // hosts, rather than knock there again.
+    if (net.join_banned) {
+      const unsigned minutes = unsigned((net.join_banned_seconds + 59) / 60);
+      char said[200];
+      std::snprintf(said, sizeof said, "banned from the game at %.60s port %u for %u more minutes",
+                    game->server_address, unsigned(uint16_t(game->server_port)), minutes);
+      report(said);
+      log_event("%s", said);
+      barred_host = heard[pick].host;
+      barred_until = net.watch_clock() + net.join_banned_seconds * 1000u;
+      if (barred_until == 0) barred_until = 1;
+      char where[120], how_long[64];
+      std::snprintf(where, sizeof where, "Banned from the game at %.60s", game->server_address);
+      std::snprintf(how_long, sizeof how_long, "for %u more minutes", minutes);
+      show_notice(where, how_long);
+    }
     tried[tried_count++] = heard[pick];
     bool known = false;
     for (int i = 0; i < failed_count; ++i)
@@ -200,7 +221,7 @@ bool join_a_game(Game *game, NetLink &link, const char *server_address, const Se
       report("the game is full; waiting in its line as a watcher");
       return false;
     }
-    if (full) searches = kJoinAttempts;
+    if (full || net.join_banned) searches = kJoinAttempts;
     const bool another = next_answer(heard, heard_count, tried, tried_count, failed, failed_count) >= 0;
     const bool last = !another && searches >= kJoinAttempts;
     char said[200];

@@ -177,6 +177,7 @@ void NetLink::read_news(uint32_t now) {
     g.notice_until = now + 10 * Game::NOTICE_MS;
     g.notice_alone_only = true;
   }
+  if (!g.offline) kicks.read(g, *net_, now);
 }
 
 void NetLink::read_players(uint32_t dt) {

@@ -6,6 +6,7 @@
 // the network. The rules' outcomes on the network go out through it too.
 #include <cstdint>
 
+#include "app/kick_link.h"
 #include "fair/claims.h"
 #include "game/outcomes.h"
 #include "net/wire.h"
@@ -87,6 +88,8 @@ class NetLink {
   Outcomes outcomes;
   // What the other copies claim, checked (fair/claims.h).
   FairPlay fair;
+  // The organiser's removals and the players' votes (app/kick_link.h).
+  KickLink kicks;
 
  private:
   void read_slots();

@@ -7,7 +7,7 @@
 fuzz_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 fuzz_build=${FUZZ_BUILD:-$fuzz_top/build-fuzz}
 # shellcheck disable=SC2034 # read by the scripts that source this file
-fuzz_targets=(decode_bmp decode_wave archive ini_file replay parse_chunk admit join pass talk search watch watch_feed ready hold)
+fuzz_targets=(decode_bmp decode_wave archive ini_file replay parse_chunk admit join pass talk search watch watch_feed ready hold kick vote)
 
 fuzz_build_targets() {
   local tool

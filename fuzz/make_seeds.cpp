@@ -234,6 +234,43 @@ int main(int argc, char **argv) {
     ok &= write(dir + "/watch_feed/feed", feed);
   }
 
+  // The kick extension: the host's removal of slot 2, a ban of slot 1,
+  // an unban, and (on a member of a private game) a removal from a member;
+  // votes from slots 1 and 2 on slot 3, one in another slot's name.
+  auto kick_chunk = [](Bytes &b, uint8_t from, const WireKick &k) {
+    uint8_t m[WIRE_LONGEST];
+    const int n = wire_build_xkick(m, k);
+    chunk(b, from, Bytes(m, m + n));
+  };
+  Bytes kicks{0x00, 0x0E};  // this copy hosts; slots 1, 2 and 3 play
+  kick_chunk(kicks, 1, WireKick{WireKickKind::Kick, 2, 0x7F000001u, 60});
+  kicks.push_back(0x81);  // an order of this copy's: kick slot 3
+  kicks.push_back(3);
+  kicks.push_back(60);
+  ok &= write(dir + "/kick/from_a_member", kicks);
+  Bytes member{0x01, 0x0D};  // slot 1 here, slot 0 hosts; slots 0, 2 and 3 play
+  kick_chunk(member, 0, WireKick{WireKickKind::Ban, 2, 0x7F000002u, 600});
+  kick_chunk(member, 0, WireKick{WireKickKind::Unban, 0xF, 0, 0});
+  kick_chunk(member, 0, WireKick{WireKickKind::Voted, 1, 0x7F000003u, 60});
+  ok &= write(dir + "/kick/from_the_host", member);
+  Bytes privately{0x41, 0x0D};  // the same in a private game
+  kick_chunk(privately, 3, WireKick{WireKickKind::Kick, 2, 0x7F000002u, 60});
+  ok &= write(dir + "/kick/private", privately);
+  auto vote_chunk = [](Bytes &b, uint8_t from, uint8_t seconds, const WireVote &v) {
+    uint8_t m[WIRE_LONGEST];
+    const int n = wire_build_xvote(m, v);
+    b.push_back(from);
+    b.push_back(seconds);
+    b.push_back(uint8_t(n));
+    b.push_back(0);
+    append(b, m, n);
+  };
+  Bytes votes{0x00, 0x0E};
+  vote_chunk(votes, 1, 0, WireVote{1, 3, 1});
+  vote_chunk(votes, 2, 3, WireVote{2, 3, 1});
+  vote_chunk(votes, 2, 30, WireVote{1, 2, 1});
+  ok &= write(dir + "/vote/votes", votes);
+
   if (!ok) fprintf(stderr, "could not write the seeds under %s\n", dir.c_str());
   return ok ? 0 : 1;
 }

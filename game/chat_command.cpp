@@ -5,7 +5,8 @@
 #include <cstring>
 
 const char CHAT_COMMANDS_HELP[] =
-    "/players /kick N /ban N MIN /unban /limits HITS MIN /restart /teams 2|0 /shuffle /swap A B /lock /start";
+    "/players /kick N /ban N MIN /unban [N|ADDRESS] /bans /vote kick N /limits HITS MIN /restart /teams 2|0 "
+    "/shuffle /swap A B /lock /start";
 
 namespace {
 
@@ -41,6 +42,21 @@ int number(const char *word, int low, int high) {
   return n >= low && n <= high ? n : -1;
 }
 
+// A dotted IPv4 address, host order; 0 when the word is not one.
+uint32_t dotted(const char *word) {
+  uint32_t address = 0;
+  const char *c = word;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0 && *c++ != '.') return 0;
+    int n = 0, digits = 0;
+    for (; *c >= '0' && *c <= '9'; ++c, ++digits)
+      if (digits < 4) n = n * 10 + (*c - '0');
+    if (digits == 0 || digits > 3 || n > 255) return 0;
+    address = address << 8 | static_cast<uint32_t>(n);
+  }
+  return *c == '\0' ? address : 0;
+}
+
 ChatCommand refuse(const char *format, const char *word) {
   ChatCommand c;
   c.kind = COMMAND_BAD;
@@ -57,6 +73,28 @@ ChatCommand parse_chat_command(const char *line) {
   int count = 0;
   if (!split(line, words, count) || count == 0) return refuse("%s: too many words (/help)", words[0]);
   const char *name = words[0] + 1;
+  // The two whose words vary in number.
+  if (std::strcmp(name, "unban") == 0) {
+    c.kind = COMMAND_UNBAN;
+    c.a = -1;
+    if (count == 1) return c;
+    if (count == 2 && (c.address = dotted(words[1])) != 0) return c;
+    c.a = count == 2 ? number(words[1], 1, 99) - 1 : -1;
+    if (c.a < 0) return refuse("usage: %s", "/unban, /unban N (of /bans) or /unban ADDRESS");
+    return c;
+  }
+  if (std::strcmp(name, "vote") == 0) {
+    c.kind = COMMAND_VOTE;
+    if (count == 2 && std::strcmp(words[1], "no") == 0) {
+      c.a = -1;
+      c.b = 0;
+      return c;
+    }
+    c.a = count == 3 && std::strcmp(words[1], "kick") == 0 ? number(words[2], 1, 8) - 1 : -1;
+    c.b = 1;
+    if (c.a < 0) return refuse("usage: %s", "/vote kick N (a slot, 1 to 8) or /vote no");
+    return c;
+  }
   struct Shape {
     const char *name;
     ChatCommandKind kind;
@@ -66,7 +104,7 @@ ChatCommand parse_chat_command(const char *line) {
       {"players", COMMAND_PLAYERS, 0, "/players"},
       {"kick", COMMAND_KICK, 1, "/kick N (a slot, 1 to 8)"},
       {"ban", COMMAND_BAN, 2, "/ban N MINUTES (1 to 1440)"},
-      {"unban", COMMAND_UNBAN, 0, "/unban"},
+      {"bans", COMMAND_BANS, 0, "/bans"},
       {"limits", COMMAND_LIMITS, 2, "/limits HITS MINUTES (0: none)"},
       {"restart", COMMAND_RESTART, 0, "/restart"},
       {"help", COMMAND_HELP, 0, "/help"},

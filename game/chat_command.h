@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include <cstdint>
+
 // A chat line that begins with "/" is a command for the organiser, never
 // chat. This reads one into what it asks for, or says why not; running it
 // is the caller's matter. Slots are typed as the panel numbers them (1 to
@@ -10,7 +12,7 @@ enum ChatCommandKind {
   COMMAND_PLAYERS,
   COMMAND_KICK,     // slot
   COMMAND_BAN,      // slot, minutes
-  COMMAND_UNBAN,    // every ban lifted
+  COMMAND_UNBAN,    // a: -1 every ban, else the n-th of /bans; or address (host order) when not 0
   COMMAND_LIMITS,   // score, minutes
   COMMAND_RESTART,
   COMMAND_HELP,
@@ -19,6 +21,8 @@ enum ChatCommandKind {
   COMMAND_SWAP,     // slot, slot
   COMMAND_LOCK,
   COMMAND_START,    // the match held for ready players begins now
+  COMMAND_BANS,
+  COMMAND_VOTE,     // slot (-1: a no on the open vote), b: 1 yes, 0 no
 };
 
 enum {
@@ -30,6 +34,7 @@ enum {
 struct ChatCommand {
   ChatCommandKind kind = COMMAND_NONE;
   int a = 0, b = 0;
+  uint32_t address = 0;
   char error[64] = "";
 };
 

@@ -127,6 +127,10 @@ void NetState::read_connection(int c, uint32_t now) {
     take_proof(c);
     return;
   }
+  if (c < WIRE_SLOTS && barred_[c]) {
+    take_barred(c);
+    return;
+  }
   int extra_reads = 0;
   while (e->receive_count > 0 && !w.held) {
     int n = e->pop_received(scratch, NET_CHUNK);

@@ -67,6 +67,11 @@ void NetState::admit_connection(int c) {
       e->close();  // as a full game does: the closed connection says it
       return;
     }
+    // A removed copy is kept out for its while: told why when it can hear it.
+    if (bans.banned(from, watch_clock()) && c < WIRE_SLOTS) {
+      begin_barring(c);
+      return;
+    }
     if (password.set && c < WIRE_SLOTS) {
       begin_proof(c);
       return;
@@ -75,6 +80,11 @@ void NetState::admit_connection(int c) {
     return;
   }
 
+  if (bans.banned(e->peer_address(), watch_clock())) {
+    door_log.refuse("a banned copy", e->peer_address(), watch_clock());
+    e->close();
+    return;
+  }
   // A member learns the newcomer's slot from its "ZRMN", which may come in
   // pieces. Waiting for it would stall the frame (and a flood of silent
   // connections would stall every frame), so only what is already here is
@@ -233,8 +243,8 @@ bool NetState::can_send_to(int c) const {
   if (!e || e->state != EndpointState::Connected) return false;
   // Nothing goes to a newcomer still at a private game's door: its first
   // message must be the challenge.
-  return c >= max_players ||
-         (!watch[c].introducing && !watch[c].held && !watch[c].welcoming && !watch[c].proving);
+  return c >= max_players || (!watch[c].introducing && !watch[c].held && !watch[c].welcoming &&
+                              !watch[c].proving && !(c < WIRE_SLOTS && barred_[c]));
 }
 
 void NetState::take_introduction(int c, const uint8_t *data, int n) {

@@ -28,6 +28,9 @@ bool NetState::join(const char *server_address_text, uint16_t port, const char *
   join_turned_away = false;
   join_needs_password = false;
   join_wrong_password = false;
+  join_banned = false;
+  join_banned_seconds = 0;
+  joined_private = false;
   if (std::strcmp(server_address_text, "0.0.0.0") == 0) {
     host_new_game(port);
     return true;
@@ -64,6 +67,18 @@ bool NetState::join_through_host(uint16_t port, const char *name) {
   constexpr int ANSWERS = WIRE_CAN.length + WIRE_OP.length;
   uint8_t answers[ANSWERS + NET_CHUNK];
   int have = read_stream(host, answers, 0, WIRE_XPASS.tag_length, NET_ANSWER_WAIT_MS);
+  // A host that removed this copy says for how long, and closes.
+  static_assert(WIRE_XKICK.tag_length <= WIRE_XPASS.tag_length, "the first read does not cover the tag");
+  if (have >= WIRE_XKICK.tag_length && wire_begins(answers, have, WIRE_XKICK)) {
+    have = read_stream(host, answers, have, WIRE_XKICK.length, NET_ANSWER_WAIT_MS);
+    WireKick kick;
+    if (have >= WIRE_XKICK.length && wire_read_xkick(answers, kick) && kick.kind == WireKickKind::Refused) {
+      join_banned = true;
+      join_banned_seconds = kick.seconds;
+    }
+    return false;
+  }
+  const bool challenged = have >= WIRE_XPASS.tag_length && wire_begins(answers, have, WIRE_XPASS);
   if (have >= WIRE_XPASS.tag_length && wire_begins(answers, have, WIRE_XPASS)) {
     have = read_stream(host, answers, have, WIRE_XPASS.length, NET_ANSWER_WAIT_MS);
     uint8_t challenge[WIRE_PASS_CHALLENGE_BYTES];
@@ -95,6 +110,7 @@ bool NetState::join_through_host(uint16_t port, const char *name) {
     return false;
   }
   local_slot = static_cast<uint16_t>(assigned);
+  joined_private = challenged;
   PlayerSlot &me = slots[local_slot];
   me.connection = -1;
   me.state = SlotState::Local;

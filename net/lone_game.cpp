@@ -70,6 +70,8 @@ void NetState::note_lone_reply(const uint8_t *data, int n, uint32_t replier) {
   if (port != game_port) return;
   const uint32_t host = wire_get_address(data + WIRE_MSI_ADDRESS);
   if (refused_until != 0 && host == refused_host && !reached(watch_clock(), refused_until)) return;
+  // The game that removed this copy, while it keeps it out.
+  if (removed_until != 0 && host == removed_host && !reached(watch_clock(), removed_until)) return;
   note_reply(heard_games, heard_game_count, host, port, wire_get_u16(data + WIRE_MSI_SLOT), replier);
 }
 
@@ -102,6 +104,10 @@ void NetState::host_if_unplaced(uint16_t port) {
 }
 
 bool NetState::move_to_heard_game(const char *name) {
+  if (removal_due) {
+    leave_after_removal();
+    return false;
+  }
   if (merge_due) return move_with_game(name);
   const int choice = move_choice;
   move_choice = -1;

@@ -368,6 +368,7 @@ void NetState::clear_pending(int c) {
   watch[c] = ConnectionWatch{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}};
   if (c < WIRE_SLOTS) merge_flags[c] = 0;
   if (c < WIRE_SLOTS) watch_heard[c] = 0;
+  if (c < WIRE_SLOTS) barred_[c] = 0;
 }
 
 namespace {
@@ -376,7 +377,8 @@ namespace {
 const WireMessage *const PARSED[] = {&WIRE_TPU, &WIRE_TIU,     &WIRE_PPU, &WIRE_PN, &WIRE_PIU,   &WIRE_HIT,
                                      &WIRE_PUU, &WIRE_PUTAKEN, &WIRE_PM,  &WIRE_XV, &WIRE_XMATCH, &WIRE_XARENA,
                                      &WIRE_XMOVE, &WIRE_XTALK, &WIRE_XWN,   &WIRE_NCN,  &WIRE_XTEAM,
-                                     &WIRE_XPASS, &WIRE_XPROOF, &WIRE_XREADY, &WIRE_XHOLD};
+                                     &WIRE_XPASS, &WIRE_XPROOF, &WIRE_XREADY, &WIRE_XHOLD, &WIRE_XKICK,
+                                     &WIRE_XVOTE};
 
 bool begins_unfinished(const uint8_t *data, int n) {
   for (const WireMessage *m : PARSED) {
@@ -504,6 +506,15 @@ void NetState::parse_chunk(int c, const uint8_t *data, int n) {
       at += WIRE_XPASS.length;
     } else if (left >= WIRE_XPROOF.length && wire_begins(p, left, WIRE_XPROOF)) {
       at += WIRE_XPROOF.length;
+    } else if (left >= WIRE_XKICK.length && wire_begins(p, left, WIRE_XKICK)) {
+      if (slot) take_kick(s, p);
+      at += WIRE_XKICK.length;
+      // A removal closes connections, maybe this one: nothing after it
+      // on this connection counts.
+      if (slot && (removal_due || slot_of_connection(c) != s)) break;
+    } else if (left >= WIRE_XVOTE.length && wire_begins(p, left, WIRE_XVOTE)) {
+      if (slot) take_vote(s, p);
+      at += WIRE_XVOTE.length;
     } else if (left >= WIRE_XWN.length && wire_begins(p, left, WIRE_XWN)) {
       uint8_t served = 0;
       if (slot && c < WIRE_SLOTS && wire_read_xwn(p, served)) watch_heard[c] = served;

@@ -16,6 +16,7 @@
 //   rejoin.cpp     a copy whose game fell apart, and two games becoming one
 #include <cstdint>
 
+#include "net/ban_list.h"
 #include "net/door.h"
 #include "net/password.h"
 #include "net/room.h"
@@ -146,6 +147,59 @@ class NetState {
   // How long the host waits for a newcomer's proof.
   uint32_t proof_wait_ms = 3000;
 
+  // The kick extension (net/kick.cpp, net/wire.h). Who may remove a
+  // player: the host, and in a private game every member, since each
+  // proved the password to the host when it came in.
+  bool in_private_game() const;
+  bool may_order_kicks() const;
+  // Removes the player in slot (its address kept out for seconds; ban:
+  // a ban rather than a kick's short while): "ZRXKICK" to every copy that
+  // talks "kick", the target's first, then its connection closed and its
+  // slot freed here. False when this copy may not, or slot is nobody's.
+  bool order_kick(int slot, uint32_t seconds, bool ban);
+  // The same for a vote that passed: a kick, told as the vote's.
+  bool order_voted_kick(int slot);
+  // Lifts the ban on address (0: every ban), here and on every copy that
+  // talks "kick"; how many this copy lifted.
+  int order_unban(uint32_t address);
+  // This copy's vote, to every copy that talks "kick".
+  void send_vote(const WireVote &vote);
+  // The addresses kept out, the same on every copy that talks "kick".
+  BanList bans;
+  // What the kick extension did, for the feed: a ring the link reads by
+  // kick_news_written.
+  struct KickNews {
+    WireKickKind kind;
+    uint8_t slot;       // removed, WIRE_SLOTS or more for none
+    uint8_t by;         // the slot that ordered it
+    uint32_t address;
+    uint32_t seconds;
+    char name[16];      // the removed player's, as its copy sent it
+    uint8_t you;        // this copy was removed
+  };
+  enum { KICK_NEWS = 8, VOTES_HEARD = 16 };
+  KickNews kick_news[KICK_NEWS] = {};
+  uint32_t kick_news_written = 0;
+  // Votes from the other copies, each from the slot that sent it, read by
+  // the link by votes_heard_written.
+  WireVote votes_heard[VOTES_HEARD] = {};
+  uint32_t votes_heard_written = 0;
+  // The host removed this copy: the next frame leaves the game for one of
+  // this copy's own (move_wanted), and it does not go back to that host
+  // until removed_until. removed_kind, removed_seconds: what it was told.
+  bool removal_due = false;
+  bool removed = false;  // since the last leave, for the link to tell
+  WireKickKind removed_kind = WireKickKind::Kick;
+  uint32_t removed_seconds = 0;
+  uint32_t removed_host = 0;
+  uint32_t removed_until = 0;
+  // Set by a join that gave a slot after a private game's challenge.
+  bool joined_private = false;
+  // The last join was refused because this copy's address is banned
+  // there, for join_banned_seconds more.
+  bool join_banned = false;
+  uint32_t join_banned_seconds = 0;
+
   // Join (join.cpp).
   bool join(const char *server_address_text, uint16_t port, const char *name);
   // The last join failed because the host answered with no place for us (its
@@ -274,7 +328,7 @@ class NetState {
   // A game was picked: the caller (the frame loop, through its link to the
   // game) moves there with move_to_heard_game, then takes the new game's
   // arena and slot.
-  bool move_wanted() const { return move_choice >= 0 || merge_due; }
+  bool move_wanted() const { return move_choice >= 0 || merge_due || removal_due; }
   // Leaves this copy's own empty game and joins the game picked; when the
   // join fails, hosts a game of its own again at once. True when it joined.
   bool move_to_heard_game(const char *name);
@@ -463,6 +517,23 @@ class NetState {
     uint32_t proving_since;
     uint8_t challenge[WIRE_PASS_CHALLENGE_BYTES];
   };
+  // The kick extension's side of the parser and of the door (kick.cpp).
+  void take_kick(int s, const uint8_t *p);
+  void take_vote(int s, const uint8_t *p);
+  void apply_kick(const WireKick &kick, int by);
+  void tell_kick(const WireKick &kick, int by, const char *name);
+  void send_kick(const WireKick &kick);
+  // Closes connection c after reading what waits on it: a socket closed
+  // with unread bytes is reset, and the reset may lose what was just sent.
+  void close_quietly(int c);
+  // Leaves the game after the host removed this copy, for one of its own.
+  void leave_after_removal();
+  // The host's door for a banned newcomer: its greeting is read (into
+  // proof_bytes) until its "ZRXTALK" says whether it hears why.
+  void begin_barring(int c);
+  void take_barred(int c);
+  uint8_t barred_[WIRE_SLOTS] = {};
+  uint32_t barred_since_[WIRE_SLOTS] = {};
   // A private game's door: the newcomer's first bytes are collected in
   // proof_bytes until its proof is there (or refused).
   void begin_proof(int c);

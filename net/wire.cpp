@@ -565,3 +565,44 @@ bool wire_read_xhold(const uint8_t *in, WireHold &h) {
   h.left_ms = static_cast<uint16_t>(left);
   return true;
 }
+
+int wire_build_xkick(uint8_t *out, const WireKick &kick) {
+  start_message(out, WIRE_XKICK);
+  wire_put_hex(out + WIRE_XKICK_KIND, static_cast<uint32_t>(kick.kind), 1);
+  wire_put_hex(out + WIRE_XKICK_SLOT, kick.slot < WIRE_SLOTS ? kick.slot : 0xF, 1);
+  wire_put_hex(out + WIRE_XKICK_ADDRESS, kick.address, 8);
+  wire_put_hex(out + WIRE_XKICK_SECONDS, kick.seconds < WIRE_XKICK_SECONDS_MAX ? kick.seconds : WIRE_XKICK_SECONDS_MAX,
+               6);
+  return WIRE_XKICK.length;
+}
+
+bool wire_read_xkick(const uint8_t *in, WireKick &kick) {
+  uint32_t kind = 0, slot = 0, address = 0, seconds = 0;
+  if (!wire_get_hex(in + WIRE_XKICK_KIND, 1, kind) || !wire_get_hex(in + WIRE_XKICK_SLOT, 1, slot) ||
+      !wire_get_hex(in + WIRE_XKICK_ADDRESS, 8, address) || !wire_get_hex(in + WIRE_XKICK_SECONDS, 6, seconds))
+    return false;
+  if (kind > static_cast<uint32_t>(WireKickKind::Voted) || (slot >= WIRE_SLOTS && slot != 0xF)) return false;
+  kick.kind = static_cast<WireKickKind>(kind);
+  kick.slot = static_cast<uint8_t>(slot);
+  kick.address = address;
+  kick.seconds = seconds;
+  return true;
+}
+
+int wire_build_xvote(uint8_t *out, const WireVote &vote) {
+  start_message(out, WIRE_XVOTE);
+  wire_put_hex(out + WIRE_XVOTE_VOTER, vote.voter, 1);
+  wire_put_hex(out + WIRE_XVOTE_TARGET, vote.target, 1);
+  wire_put_hex(out + WIRE_XVOTE_YES, vote.yes ? 1 : 0, 1);
+  return WIRE_XVOTE.length;
+}
+
+bool wire_read_xvote(const uint8_t *in, WireVote &vote) {
+  uint32_t voter = 0, target = 0, yes = 0;
+  if (!wire_get_hex(in + WIRE_XVOTE_VOTER, 1, voter) || !wire_get_hex(in + WIRE_XVOTE_TARGET, 1, target) ||
+      !wire_get_hex(in + WIRE_XVOTE_YES, 1, yes))
+    return false;
+  if (voter >= WIRE_SLOTS || target >= WIRE_SLOTS || yes > 1) return false;
+  vote = WireVote{static_cast<uint8_t>(voter), static_cast<uint8_t>(target), static_cast<uint8_t>(yes)};
+  return true;
+}

@@ -126,11 +126,12 @@ enum WireTalk : uint32_t {
   TALK_SEAT = 1u << 2,
   TALK_PASS = 1u << 3,
   TALK_READY = 1u << 4,
+  TALK_KICK = 1u << 5,
 };
-constexpr const char *WIRE_TALK_NAMES[] = {"watch", "team", "seat", "pass", "ready"};
-constexpr int WIRE_TALK_KINDS = 5;
+constexpr const char *WIRE_TALK_NAMES[] = {"watch", "team", "seat", "pass", "ready", "kick"};
+constexpr int WIRE_TALK_KINDS = 6;
 // What this copy says it speaks in its own "ZRXTALK".
-constexpr uint32_t WIRE_TALKS = TALK_WATCH | TALK_TEAM | TALK_PASS | TALK_READY;
+constexpr uint32_t WIRE_TALKS = TALK_WATCH | TALK_TEAM | TALK_PASS | TALK_READY | TALK_KICK;
 // The host's match: sent when it changes and every half second.
 constexpr WireMessage WIRE_XMATCH{"ZRXMATCH", 8, 109};
 constexpr int WIRE_XMATCH_NUMBER = 8;        // 4 digits
@@ -294,6 +295,38 @@ struct WireHold {
   uint16_t left_ms;
 };
 
+// The kick extension ("kick" in "ZRXTALK"). "ZRXKICK" goes to every copy
+// that named it: from the host (or, in a private game, from any member,
+// since each proved the password to the host) when a player is removed,
+// banned or a ban lifted, and from a host's door to a banned newcomer that
+// named it, instead of "ZRCAN". Kind, slot (F: none), the removed copy's
+// address (0 with an unban: every ban), and how long its address stays
+// out, in seconds.
+constexpr WireMessage WIRE_XKICK{"ZRXKICK", 7, 23};
+constexpr int WIRE_XKICK_KIND = 7;      // 1 digit: WireKickKind
+constexpr int WIRE_XKICK_SLOT = 8;      // 1 digit
+constexpr int WIRE_XKICK_ADDRESS = 9;   // 8 digits, host order
+constexpr int WIRE_XKICK_SECONDS = 17;  // 6 digits
+constexpr uint32_t WIRE_XKICK_SECONDS_MAX = 0xFFFFFF;
+// Voted: a kick that carries out a vote that passed on the host.
+enum class WireKickKind : uint8_t { Kick = 0, Ban = 1, Unban = 2, Refused = 3, Voted = 4 };
+// A player's vote to remove another, to every copy that named "kick":
+// voter slot, target slot, 1 for yes and 0 for no.
+constexpr WireMessage WIRE_XVOTE{"ZRXVOTE", 7, 10};
+constexpr int WIRE_XVOTE_VOTER = 7;   // 1 digit
+constexpr int WIRE_XVOTE_TARGET = 8;  // 1 digit
+constexpr int WIRE_XVOTE_YES = 9;     // 1 digit
+
+struct WireKick {
+  WireKickKind kind;
+  uint8_t slot;  // WIRE_SLOTS or more: none
+  uint32_t address;
+  uint32_t seconds;
+};
+struct WireVote {
+  uint8_t voter, target, yes;
+};
+
 // The teams as "ZRXTEAM" carries them.
 struct WireTeams {
   uint8_t mode;
@@ -410,6 +443,13 @@ int wire_build_xready(uint8_t *out, const WireReady &ready);
 bool wire_read_xready(const uint8_t *in, WireReady &ready);
 int wire_build_xhold(uint8_t *out, const WireHold &hold);
 bool wire_read_xhold(const uint8_t *in, WireHold &hold);
+// The kick extension's messages; false when a field is not hex or out of
+// range (a slot beyond the table other than F, a kind unknown, a yes not 0
+// or 1).
+int wire_build_xkick(uint8_t *out, const WireKick &kick);
+bool wire_read_xkick(const uint8_t *in, WireKick &kick);
+int wire_build_xvote(uint8_t *out, const WireVote &vote);
+bool wire_read_xvote(const uint8_t *in, WireVote &vote);
 // Fixed-width hex digits.
 void wire_put_hex(uint8_t *at, uint32_t value, int digits);
 bool wire_get_hex(const uint8_t *at, int digits, uint32_t &value);

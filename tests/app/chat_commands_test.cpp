@@ -41,10 +41,10 @@ TEST_F(ChatCommands, TheHostRunsThemAndTheFeedSays) {
       {"/players", true, "1 Host, 3 Cy"},
       {"/teams 2", true, "teams asked for"},
       {"/swap 1 3", true, "teams are not on (/teams 2)"},
-      {"/kick 3", true, "/kick, /ban and /unban: not in this version"},
+      {"/kick 3", true, "no network here to remove players"},
       {"/kick 9", true, "usage: /kick N (a slot, 1 to 8)"},
       {"/dance", true, "unknown command /dance (/help)"},
-      {"/help", true, "/teams 2|0 /shuffle /swap A B /lock /start"},
+      {"/help", true, "/kick N /ban N MIN /unban [N|ADDR] /bans /vote kick N"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);
@@ -72,7 +72,7 @@ TEST_F(ChatCommands, ACopyThatDoesNotHostRunsNone) {
   EXPECT_EQ(game.match.score_limit, 10);
   // Help and refusals need no host.
   EXPECT_TRUE(run_chat_command(game, "/help", NOW));
-  EXPECT_EQ(newest(), "/teams 2|0 /shuffle /swap A B /lock /start");
+  EXPECT_EQ(newest(), "/kick N /ban N MIN /unban [N|ADDR] /bans /vote kick N");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ TEST(ChatCommand, Table) {
     ChatCommandKind kind;
     int a, b;
     const char *error;  // a part of it
+    uint32_t address = 0;
   } cases[] = {
       {"hello /kick 2", COMMAND_NONE, 0, 0, ""},
       {"", COMMAND_NONE, 0, 0, ""},
@@ -31,7 +32,21 @@ TEST(ChatCommand, Table) {
       {"/ban 2 1441", COMMAND_BAD, 0, 0, "/ban N MINUTES"},
       {"/ban 2 0", COMMAND_BAD, 0, 0, "/ban N MINUTES"},
       {"/ban 2", COMMAND_BAD, 0, 0, "/ban N MINUTES"},
-      {"/unban", COMMAND_UNBAN, 0, 0, ""},
+      {"/unban", COMMAND_UNBAN, -1, 0, ""},
+      {"/unban 2", COMMAND_UNBAN, 1, 0, ""},
+      {"/unban 198.18.0.13", COMMAND_UNBAN, -1, 0, "", 0xC612000Du},
+      {"/unban 0", COMMAND_BAD, 0, 0, "/unban N"},
+      {"/unban 198.18.0", COMMAND_BAD, 0, 0, "/unban"},
+      {"/unban 198.18.0.256", COMMAND_BAD, 0, 0, "/unban"},
+      {"/unban 1.2.3.4.5", COMMAND_BAD, 0, 0, "/unban"},
+      {"/unban 1.2.3.4x", COMMAND_BAD, 0, 0, "/unban"},
+      {"/unban 1 2", COMMAND_BAD, 0, 0, "/unban"},
+      {"/bans", COMMAND_BANS, 0, 0, ""},
+      {"/vote kick 3", COMMAND_VOTE, 2, 1, ""},
+      {"/vote no", COMMAND_VOTE, -1, 0, ""},
+      {"/vote kick 9", COMMAND_BAD, 0, 0, "/vote kick N"},
+      {"/vote kick", COMMAND_BAD, 0, 0, "/vote kick N"},
+      {"/vote 3", COMMAND_BAD, 0, 0, "/vote kick N"},
       {"/limits 10 5", COMMAND_LIMITS, 10, 5, ""},
       {"/limits 0 0", COMMAND_LIMITS, 0, 0, ""},
       {"/limits 10000 5", COMMAND_BAD, 0, 0, "/limits"},
@@ -60,6 +75,7 @@ TEST(ChatCommand, Table) {
     } else {
       EXPECT_EQ(got.a, c.a);
       EXPECT_EQ(got.b, c.b);
+      EXPECT_EQ(got.address, c.address);
       EXPECT_STREQ(got.error, "");
     }
   }
