@@ -260,6 +260,7 @@ void FrameRunner::begin(uint32_t start) {
   log_watch.names_self = true;
   log_news_lines = News{};
   news_logged = 0;
+  direct_logged = 0;
   log_watch.reset(game, last);
   repaint();
 }
@@ -307,7 +308,9 @@ void FrameRunner::run(FrameFeed &feed, bool show) {
   }
   if (const char *typed = feed.typed_line(); typed != nullptr && typed[0] != '\0')
     if (!run_chat_command(game, typed, now, &link)) link.send_chat_line(typed);
+  if (keeps_results) log_direct_news();
   news.listen(game, now, game.news);
+  direct_logged = game.news.written;
   if (keeps_results) {
     log_watch.listen(game, now, log_news_lines);
     log_news();
@@ -341,6 +344,19 @@ void FrameRunner::log_news() {
   if (n.written - news_logged > News::LINES) news_logged = n.written - News::LINES;
   for (; news_logged < n.written; ++news_logged) {
     const NewsLine *l = n.newest(n.written - 1 - news_logged);
+    if (l != nullptr) log_event("%s", l->text);
+  }
+}
+
+void FrameRunner::log_direct_news() {
+  // The lines the feed got since the last frame's watch: the commands'
+  // outcomes, removals, bans and votes, which no watch of the game tells.
+  // They go into the log as the screen shows them.
+  const News &n = game.news;
+  if (n.written < direct_logged) direct_logged = 0;
+  if (n.written - direct_logged > News::LINES) direct_logged = n.written - News::LINES;
+  for (; direct_logged < n.written; ++direct_logged) {
+    const NewsLine *l = n.newest(n.written - 1 - direct_logged);
     if (l != nullptr) log_event("%s", l->text);
   }
 }

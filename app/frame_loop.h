@@ -131,6 +131,7 @@ class FrameRunner {
   void show_title();
   // The feed's new lines into events.log (support/event_log.h).
   void log_news();
+  void log_direct_news();
   int titled_slot = -1;
   char titled_name[16] = "";
   // Copies what was drawn to the screen.
@@ -158,6 +159,7 @@ class FrameRunner {
   NewsWatch log_watch;
   News log_news_lines;
   uint32_t news_logged = 0;
+  uint32_t direct_logged = 0;  // game.news lines looked at for the log
   uint32_t last = 0;
   uint32_t dt = 0;
 };
