@@ -132,6 +132,20 @@ inline void renew(NetState &net) {
   net.query_arrived_on = 0;
 }
 
+// The roles an input gives: this copy's slot (bits 0-2) and the host's
+// (bits 3-5); each slot whose bit is set in remote is another copy's, its
+// connection the entry of its own number.
+inline void take_roles(NetState &net, uint8_t roles, uint8_t remote) {
+  net.local_slot = roles & 7;
+  net.host_slot = (roles >> 3) & 7;
+  net.slots[net.local_slot].state = SlotState::Local;
+  for (int s = 0; s < 8; ++s) {
+    if (s == net.local_slot || !(remote >> s & 1)) continue;
+    net.slots[s].state = SlotState::Remote;
+    net.slots[s].connection = s;
+  }
+}
+
 // Writes what the other end's buffer takes at once (all of any input
 // libFuzzer makes by default), then ends the stream, so that a reader
 // waiting for more sees the end at once instead of waiting out its time

@@ -39,14 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   net.powerup_x = net.powerup_y = 0;
   const uint8_t roles = in.byte();
   const uint8_t remote = in.byte();
-  net.local_slot = roles & 7;
-  net.host_slot = (roles >> 3) & 7;
-  net.slots[net.local_slot].state = SlotState::Local;
-  for (int s = 0; s < 8; ++s) {
-    if (s == net.local_slot || !(remote >> s & 1)) continue;
-    net.slots[s].state = SlotState::Remote;
-    net.slots[s].connection = s;
-  }
+  take_roles(net, roles, remote);
   const uint16_t local = net.local_slot;
   while (in.left() > 0) {
     const uint8_t selector = in.byte();

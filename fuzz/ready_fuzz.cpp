@@ -22,25 +22,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   InputCursor in{data, size, 0};
-  static NetState *shared = new NetState(8);
-  NetState &net = *shared;
-  for (int s = 0; s < net.max_players; ++s) {
-    net.reset_slot(s);
-    net.slots[s].state = SlotState::Free;
-    net.slots[s].connection = -1;
-    net.clear_pending(s);
-  }
+  NetState &net = shared_state();
+  renew(net);
   const uint8_t roles = in.byte();
   const uint8_t remote = in.byte();
   const uint8_t selector = in.byte();
-  net.local_slot = roles & 7;
-  net.host_slot = (roles >> 3) & 7;
-  net.slots[net.local_slot].state = SlotState::Local;
-  for (int s = 0; s < 8; ++s) {
-    if (s == net.local_slot || !(remote >> s & 1)) continue;
-    net.slots[s].state = SlotState::Remote;
-    net.slots[s].connection = s;
-  }
+  take_roles(net, roles, remote);
   const uint8_t *rest;
   const size_t n = in.take(in.left() < NET_CHUNK ? in.left() : NET_CHUNK, &rest);
 
