@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,32 @@ inline void take_roles(NetState &net, uint8_t roles, uint8_t remote) {
     net.slots[s].state = SlotState::Remote;
     net.slots[s].connection = s;
   }
+}
+
+// A stream to port on loopback, or an abort: closed with a reset, so that
+// hundreds of thousands of runs leave no ports waiting out TIME_WAIT, and
+// from an address of its own each time (loopback is a whole /8), so that
+// a millionth connection still finds its ports free. libFuzzer's timer
+// signal may cut a connect short; it goes on, and the next call tells
+// when it is done (bounded: loopback answers at once).
+inline int connect_fresh(uint16_t port, const char *who) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) abort();
+  const linger reset{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  static uint32_t run = 0;
+  sockaddr_in from = loopback_peer(0);
+  from.sin_addr.s_addr = htonl(0x7F000000u | (1u + run++ % 0xFFFFF0u));
+  if (bind(fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0) abort();
+  const sockaddr_in to = loopback_peer(port);
+  for (int tries = 0; connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0; ++tries) {
+    if (errno == EISCONN) break;
+    if ((errno != EINTR && errno != EALREADY) || tries > 100000) {
+      perror(who);
+      abort();
+    }
+  }
+  return fd;
 }
 
 // Writes what the other end's buffer takes at once (all of any input

@@ -41,29 +41,7 @@ uint32_t clock_ms = 1;
 
 void serve(const uint8_t *bytes, size_t n) {
   WatchServe &serve = shared_server();
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in to = loopback_peer(WATCH_PORT);
-  if (fd < 0) abort();
-  // Closed with a reset: hundreds of thousands of runs must not leave as
-  // many ports waiting out TIME_WAIT, which ends in connects that fail.
-  const linger reset{1, 0};
-  setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-  // And from an address of its own each time (loopback is a whole /8):
-  // a millionth connection still finds its ports free whatever the
-  // server's closed ends wait out.
-  static uint32_t run = 0;
-  sockaddr_in from = loopback_peer(0);
-  from.sin_addr.s_addr = htonl(0x7F000000u | (1u + run++ % 0xFFFFF0u));
-  if (bind(fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0) abort();
-  // libFuzzer's timer signal may cut a connect short; it goes on, and the
-  // next call tells when it is done (bounded: loopback answers at once).
-  for (int tries = 0; connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0; ++tries) {
-    if (errno == EISCONN) break;
-    if ((errno != EINTR && errno != EALREADY) || tries > 100000) {
-      perror("fuzz watch_feed: connect");
-      abort();
-    }
-  }
+  const int fd = connect_fresh(WATCH_PORT, "fuzz watch_feed");
   // The stream stays open while the frames run: a watcher that ended its
   // side would be dropped before it is fed or told its place.
   while (n > 0) {

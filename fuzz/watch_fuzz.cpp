@@ -49,12 +49,15 @@ void send_all(int fd, const uint8_t *data, size_t n) {
 }
 
 void member_side(bool private_game, const uint8_t *data, size_t n, size_t cut) {
-  static WatchServe *serve = new WatchServe();
-  if (!serve->open(MEMBER_PORT)) abort();
+  // One server for the whole process: opening it again for every run
+  // leaves its port unusable after some hundred thousand runs.
+  static WatchServe *serve = nullptr;
+  if (serve == nullptr) {
+    serve = new WatchServe();
+    if (!serve->open(MEMBER_PORT)) abort();
+  }
   serve->password = private_game ? fuzz_key() : PasswordKey{};
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in to = loopback_peer(MEMBER_PORT);
-  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) abort();
+  const int fd = connect_fresh(MEMBER_PORT, "fuzz watch");
   static const uint8_t view[REPLAY_NET_VIEW_SIZE] = {};
   uint32_t now = 100000;
   // Frames 1 and 2 get the two pieces; the later ones are past every wait.
@@ -72,7 +75,12 @@ void member_side(bool private_game, const uint8_t *data, size_t n, size_t cut) {
     now += frame < 3 ? 60 : WATCH_GREETING_MS;
   }
   close(fd);
-  serve->close();
+  // The server sees the watcher go before the next run comes (bounded).
+  for (int i = 0; i < 50 && serve->served() + serve->in_line() > 0; ++i) {
+    usleep(100);
+    now += WATCH_GREETING_MS;
+    serve->tend(now);
+  }
 }
 
 void watcher_side(bool queued, const uint8_t *data, size_t n, size_t cut) {
