@@ -110,12 +110,15 @@ class TankHistory {
 
 // Refusals go out one line each, at most one line a second for each kind
 // of claim and sender (the rest are counted and summed up in the next
-// line), so that a flood cannot fill a disk.
+// line), so that a flood cannot fill a disk. A line names why the claim
+// was refused, so that whoever reads it can tell a cheat from a check
+// that was wrong.
 class RefusalLog {
  public:
   // The line's sink; standard error when none is set.
   void (*write)(const char *line) = nullptr;
-  void refuse(int slot, const char *what, uint32_t now);
+  // why: what made the claim impossible ("off the field"), or null.
+  void refuse(int slot, const char *what, uint32_t now, const char *why = nullptr);
   // A line of its own, through the same sink (a finding told once).
   void say(const char *line) const;
   uint32_t refused = 0;  // every refusal, written or not
@@ -180,7 +183,11 @@ class FairPlay {
   // tank that comes back (a respawn, a new match: it turns Bulletproof, or
   // alive again) may be anywhere on the field; a dead one goes unchecked.
   // blocked: the reported place lies inside an obstacle (fair/walls.h);
-  // that is refused too, unless the tank comes back.
+  // that is refused too, unless the tank comes back. A tank held at its
+  // last accepted place is one refused claim however many reports (and
+  // frames) it stays held for: counted when the hold begins, again only
+  // after a report was accepted. Each new report counts as a claim
+  // checked, not each frame that shows it again.
   void accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, uint32_t now, bool blocked = false);
 
   // This copy's tank hit slot's: its copy should report it dead soon, and
@@ -222,6 +229,7 @@ class FairPlay {
  private:
   bool reaches_here(uint16_t x, uint16_t y, int8_t dir, double speed, uint32_t from, uint32_t now) const;
   bool protected_throughout(uint32_t now) const;
+  bool sample_reaches(int slot, int i, uint32_t now) const;
   // Whether slot's tank came near a power-up of kind (0: any) that was on
   // the field here lately (current_only: this frame), and when that one
   // was last on it.
@@ -242,6 +250,10 @@ class FairPlay {
     bool death_seen = false;
     bool returning = false;  // claims to come back, since returned_at
     uint32_t returned_at = 0;
+    bool held = false;  // kept here while its reports are refused
+    bool early = false;  // claimed to come back, not taken since
+    bool reported = false;  // the last report judged, to count new ones
+    uint16_t report_x = 0, report_y = 0, report_flags = 0;
   };
   bool came_back(Place &p, uint16_t flags, uint32_t now);
   bool match_known_ = false;

@@ -81,7 +81,7 @@ void FairPlay::watch_conduct(int slot, const TankSample &s) {
       c.dead_to = s.shots;
       c.dead_shots = true;
       ++checked;
-      log.refuse(slot, claim_name(CLAIM_SHOT), now);
+      log.refuse(slot, claim_name(CLAIM_SHOT), now, hit_here ? "fired after this copy's hit" : "fired while dead");
     }
   }
   c.flags = s.flags;
@@ -147,14 +147,22 @@ bool FairPlay::near_recent_powerup(int slot, int16_t kind, uint32_t now, bool cu
 bool FairPlay::judge_take(int slot, uint32_t now) {
   // Nothing on the field: a second word from a taker who touched it again
   // before the host's update reached it. Nothing to refuse.
-  bool on_field = false;
-  for (const SeenPowerup &p : powerups_) on_field = on_field || (p.kind != POWERUP_NONE && p.last == now);
-  if (!on_field) return false;
+  const SeenPowerup *on_field = nullptr;
+  for (const SeenPowerup &p : powerups_)
+    if (on_field == nullptr && p.kind != POWERUP_NONE && p.last == now) on_field = &p;
+  if (on_field == nullptr) return false;
   ++checked;
   if (near_recent_powerup(slot, 0, now, true)) return true;
   // Near one just gone: the same word again, a moment late.
   if (near_recent_powerup(slot, 0, now)) return false;
-  log.refuse(slot, claim_name(CLAIM_POWERUP), now);
+  char why[96];
+  const TankHistory &h = remote_[slot >= 0 && slot < FAIR_SLOTS ? slot : 0];
+  if (slot >= 0 && slot < FAIR_SLOTS && h.count() > 0)
+    std::snprintf(why, sizeof why, "not over it (at %u,%u, the power-up at %u,%u)", unsigned(h.at(h.count() - 1).x),
+                  unsigned(h.at(h.count() - 1).y), unsigned(on_field->x), unsigned(on_field->y));
+  else
+    std::snprintf(why, sizeof why, "not over it");
+  log.refuse(slot, claim_name(CLAIM_POWERUP), now, why);
   return false;
 }
 
@@ -195,14 +203,14 @@ uint16_t FairPlay::effective_flags(int slot, uint16_t flags, uint32_t now) {
     if (e != TANK_BULLETPROOF) {
       c.effect_good = false;
       ++checked;
-      log.refuse(slot, claim_name(CLAIM_POWERUP), now);
+      log.refuse(slot, claim_name(CLAIM_POWERUP), now, "an effect with no power-up near");
     }
   }
   const uint32_t lasts = (c.effect_earned || e != TANK_BULLETPROOF) ? EFFECT_DURATION_MS : FAIR_PROTECTION_MS;
   if (c.effect_good && now - c.effect_since > lasts + FAIR_EFFECT_SLACK_MS) {
     c.effect_good = false;
     ++checked;
-    log.refuse(slot, claim_name(CLAIM_POWERUP), now);
+    log.refuse(slot, claim_name(CLAIM_POWERUP), now, "an effect past its time");
   }
   return c.effect_good ? flags : uint16_t(flags & ~e);
 }

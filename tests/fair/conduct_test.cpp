@@ -83,7 +83,7 @@ TEST(FairMoves, APlaceInsideAnObstacleKeepsTheLastOne) {
     x = 110;
     fair.accept_move(2, x, y, c.flags, T0 + 100, c.blocked);
     EXPECT_EQ(x, c.x) << c.what;
-    EXPECT_EQ(said("refused a move claim"), c.x == 100 ? 1 : 0) << c.what;
+    EXPECT_EQ(said("refused a move claim from slot 3: into an obstacle at 110,250"), c.x == 100 ? 1 : 0) << c.what;
   }
 }
 
@@ -112,7 +112,9 @@ TEST(FairDeadTanks, ADeadTankFiresNothing) {
     if (c.dead_at != 0) tank(fair, c.dead_at + 10, c.fired - 10, 100, 250, dead, 3);
     tank(fair, c.fired, c.fired, 100, 250, dead, 4);
     EXPECT_EQ(fair.dead_shot(2, 4), c.refused) << c.what;
-    EXPECT_EQ(said("refused a shot claim from slot 3"), c.refused ? 1 : 0) << c.what;
+    const std::string line =
+        std::string("refused a shot claim from slot 3: ") + (c.reported ? "fired while dead" : "fired after this copy's hit");
+    EXPECT_EQ(said(line.c_str()), c.refused ? 1 : 0) << c.what;
   }
 }
 
@@ -206,7 +208,9 @@ TEST(FairPowerups, TheHostGivesItOnlyToATankOverIt) {
       if (c.on_field || t < T0 + 200) fair.observe_powerup(TANK_ROCKET, 100, 120, t);
     }
     EXPECT_EQ(fair.judge_take(2, T0 + 500), c.given) << c.what;
-    EXPECT_EQ(said("refused a power-up claim from slot 3"), c.refused ? 1 : 0) << c.what;
+    EXPECT_EQ(said("refused a power-up claim from slot 3: not over it (at 500,450, the power-up at 100,120)"),
+              c.refused ? 1 : 0)
+        << c.what;
   }
 }
 
@@ -249,6 +253,10 @@ TEST(FairPowerups, AnEffectNeedsAPowerupAndEndsOnTime) {
       }
     }
     EXPECT_EQ(said("refused a power-up claim"), c.kept ? 0 : 1) << c.what;
+    // Come by where it may be, an effect is refused for the time it lasted.
+    const char *why = c.near || c.came_back || c.first_sight ? ": an effect past its time"
+                                                               : ": an effect with no power-up near";
+    EXPECT_EQ(said(why), c.kept ? 0 : 1) << c.what;
   }
 }
 
