@@ -102,7 +102,12 @@ const char *claim_name(FairClaim kind) { return CLAIM_NAMES[kind]; }
 
 void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
   if (slot < 0 || slot >= FAIR_SLOTS) return;
-  if (!in_play) {
+  // A slot the host announced whose player's first update has not come
+  // yet reads as all zero: a dead tank that never fired. Taken for one, it
+  // would make a newcomer judge an effect the tank already held as new.
+  if (in_play && !heard_[slot]) heard_[slot] = s.x != 0 || s.y != 0 || s.flags != 0 || s.shots != 0;
+  if (!in_play || !heard_[slot]) {
+    heard_[slot] = false;
     remote_[slot].clear();
     used_any_[slot] = false;
     placed_[slot] = Place{};
@@ -217,6 +222,7 @@ void FairPlay::forget() {
   local_.clear();
   for (int s = 0; s < FAIR_SLOTS; ++s) {
     used_any_[s] = false;
+    heard_[s] = false;
     placed_[s] = Place{};
     conduct_[s] = Conduct{};
     ignoring_[s] = false;
@@ -242,7 +248,12 @@ void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, u
     const double speed_covers = double(now - p.t) / TANK_SUPER_DIVISOR;
     credit = p.credit + (speed_covers > moved ? speed_covers - moved : 0) - (moved > speed_covers ? moved - speed_covers : 0);
     if (credit > most) credit = most;
-    good = credit >= 0 && !blocked;
+    // A place inside an obstacle is no new claim when the tank was taken
+    // there before, nor when a long frame's step went past the field's
+    // edge: its copy tests the place beyond the edge, where nothing is,
+    // and then puts the tank back on the edge, over what lies there.
+    const bool stays = x == p.x && y == p.y;
+    good = credit >= 0 && (!blocked || stays || clamped_at_edge(p, x, y));
   }
   // A claim is a report; the frames that show it again are not claims.
   const bool fresh = !p.reported || x != p.report_x || y != p.report_y || flags != p.report_flags;
@@ -285,6 +296,13 @@ void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, u
   p.flags = flags;
   p.t = now;
   p.credit = credit;
+}
+
+bool FairPlay::clamped_at_edge(const Place &p, uint16_t x, uint16_t y) {
+  // Straight toward the edge it stands on, from a place off it.
+  const auto off = [](uint16_t a, uint16_t b) { return (a > b ? a - b : b - a) > FAIR_EDGE_LINE; };
+  if (!off(y, p.y) && ((x == uint16_t(TANK_MIN) && p.x > x) || (x == uint16_t(TANK_MAX_X) && p.x < x))) return true;
+  return !off(x, p.x) && ((y == uint16_t(TANK_MIN) && p.y > y) || (y == uint16_t(TANK_MAX_Y) && p.y < y));
 }
 
 void FairPlay::note_match(uint16_t number, bool results, uint32_t now) {

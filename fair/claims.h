@@ -35,6 +35,10 @@ constexpr uint32_t FAIR_FLIGHT_SLACK_MS = 250;
 // over together, whole pixels. Going faster for long spends it all.
 constexpr uint32_t FAIR_MOVE_SLACK_MS = 500;
 constexpr double FAIR_MOVE_MARGIN = 24;
+// A step past the field's edge puts the tank back on the edge: taken there
+// even inside an obstacle, when it came straight at the edge, this many
+// pixels off the line at most (whole pixels, a turn on the way).
+constexpr uint16_t FAIR_EDGE_LINE = 3;
 // Protection refuses a hit only once it has held this long: a hit decided
 // a moment before this tank turned Bulletproof is still good.
 constexpr uint32_t FAIR_PROTECTION_GRACE_MS = 300;
@@ -237,6 +241,7 @@ class FairPlay {
                            uint32_t *last = nullptr) const;
   void watch_conduct(int slot, const TankSample &s);
   TankHistory remote_[FAIR_SLOTS];
+  bool heard_[FAIR_SLOTS] = {};  // its player's first update has come
   TankHistory local_;
   uint16_t used_shot_[FAIR_SLOTS] = {};  // the shot number that last hit here
   bool used_any_[FAIR_SLOTS] = {};
@@ -256,6 +261,7 @@ class FairPlay {
     uint16_t report_x = 0, report_y = 0, report_flags = 0;
   };
   bool came_back(Place &p, uint16_t flags, uint32_t now);
+  static bool clamped_at_edge(const Place &p, uint16_t x, uint16_t y);
   bool match_known_ = false;
   bool results_ = false;
   uint16_t match_number_ = 0;

@@ -155,19 +155,27 @@ bool FairPlay::judge_take(int slot, uint32_t now) {
   if (near_recent_powerup(slot, 0, now, true)) return true;
   // Near one just gone: the same word again, a moment late.
   if (near_recent_powerup(slot, 0, now)) return false;
-  char why[96];
+  // Where the taker and the power-ups were, for whoever reads the line.
+  char why[128];
   const TankHistory &h = remote_[slot >= 0 && slot < FAIR_SLOTS ? slot : 0];
+  int n = 0;
   if (slot >= 0 && slot < FAIR_SLOTS && h.count() > 0)
-    std::snprintf(why, sizeof why, "not over it (at %u,%u, the power-up at %u,%u)", unsigned(h.at(h.count() - 1).x),
-                  unsigned(h.at(h.count() - 1).y), unsigned(on_field->x), unsigned(on_field->y));
+    n = std::snprintf(why, sizeof why, "not over it (at %u,%u, the power-up at %u,%u", unsigned(h.at(h.count() - 1).x),
+                      unsigned(h.at(h.count() - 1).y), unsigned(on_field->x), unsigned(on_field->y));
   else
-    std::snprintf(why, sizeof why, "not over it");
+    n = std::snprintf(why, sizeof why, "not over it (the power-up at %u,%u", unsigned(on_field->x),
+                      unsigned(on_field->y));
+  const SeenPowerup &before = on_field == &powerups_[0] ? powerups_[1] : powerups_[0];
+  if (n > 0 && size_t(n) < sizeof why && before.kind != POWERUP_NONE)
+    n += std::snprintf(why + n, sizeof why - size_t(n), ", the one before at %u,%u %u ms ago", unsigned(before.x),
+                       unsigned(before.y), unsigned(now - before.last));
+  if (n > 0 && size_t(n) + 1 < sizeof why) std::snprintf(why + n, sizeof why - size_t(n), ")");
   log.refuse(slot, claim_name(CLAIM_POWERUP), now, why);
   return false;
 }
 
 uint16_t FairPlay::effective_flags(int slot, uint16_t flags, uint32_t now) {
-  if (slot < 0 || slot >= FAIR_SLOTS) return flags;
+  if (slot < 0 || slot >= FAIR_SLOTS || !heard_[slot]) return flags;
   Conduct &c = conduct_[slot];
   if (!(flags & TANK_ALIVE)) {
     c.effect = 0;

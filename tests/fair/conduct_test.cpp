@@ -61,6 +61,57 @@ TEST_F(FairWalls, OnlyAPlaceWellInsideAnObstacleIsRefused) {
     EXPECT_EQ(inside_obstacle(game, 2, DIR_SOUTH, c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
+// An obstacle at the west edge, and this copy's own tank driven by the
+// rules with one long frame (a copy held up for 0.7 s): the step goes past
+// the obstacle and the edge, where it touches nothing, and the arena's
+// limit puts the tank back on the edge, inside the obstacle. Another copy
+// takes that place from it, and the frames it then stays there; it still
+// refuses a step into the obstacle anywhere else, and one that reaches
+// the edge inside it from along the edge.
+TEST_F(FairWalls, ALongFramePastTheEdgeIsTakenWhereTheRulesPutIt) {
+  put_obstacle(0, 37, 250);
+  const struct {
+    const char *what;
+    uint16_t from_x, from_y;
+    int8_t dir;
+    uint32_t dt;
+    uint16_t x, y;  // where the report puts it (0: where the rules did)
+    bool taken;
+  } cases[] = {
+      {"a long frame west past it", 90, 250, DIR_WEST, 700, 0, 0, true},
+      {"a step into it from the east, off the edge", 90, 250, DIR_WEST, 100, 40, 250, false},
+      {"onto the edge inside it, along the edge", 21, 200, DIR_SOUTH, 400, 21, 250, false},
+  };
+  for (const auto &c : cases) {
+    FairPlay fair;
+    g_said.clear();
+    fair.log.write = keep;
+    Tank &me = game.local;
+    me.x = c.from_x;
+    me.y = c.from_y;
+    me.move_dir = c.dir;
+    me.flags = TANK_ALIVE;
+    uint16_t x = c.from_x, y = c.from_y;
+    fair.accept_move(2, x, y, TANK_ALIVE, T0, inside_obstacle(game, 0, c.dir, x, y));
+    ASSERT_EQ(x, c.from_x) << c.what;
+    game.move_local_tank(c.dt, T0 + c.dt);
+    game.keep_tank_in_arena();
+    const uint16_t to_x = c.x != 0 ? c.x : uint16_t(me.x), to_y = c.x != 0 ? c.y : uint16_t(me.y);
+    if (c.x == 0) {
+      EXPECT_EQ(to_x, 21) << c.what;
+    }
+    ASSERT_TRUE(inside_obstacle(game, 0, me.move_dir, to_x, to_y)) << c.what << ": " << to_x << "," << to_y;
+    // The report, and the same again for a second of frames.
+    for (uint32_t t = T0 + c.dt; t < T0 + c.dt + 1000; t += 5) {
+      x = to_x;
+      y = to_y;
+      fair.accept_move(2, x, y, TANK_ALIVE, t, inside_obstacle(game, 0, DIR_WEST, x, y));
+      EXPECT_EQ(x == to_x && y == to_y, c.taken) << c.what;
+    }
+    EXPECT_EQ(said("refused a move claim from slot 3: into an obstacle"), c.taken ? 0 : 1) << c.what;
+  }
+}
+
 TEST(FairMoves, APlaceInsideAnObstacleKeepsTheLastOne) {
   const struct {
     const char *what;
@@ -258,6 +309,56 @@ TEST(FairPowerups, AnEffectNeedsAPowerupAndEndsOnTime) {
                                                                : ": an effect with no power-up near";
     EXPECT_EQ(said(why), c.kept ? 0 : 1) << c.what;
   }
+}
+
+// A newcomer's copy has slot 2 announced by the host before the player's
+// first update comes: all zero, for a while. The effect the tank already
+// held when its first update came was taken before this copy could see
+// the field: its 15 s count from then, unrefused. Once heard, a report
+// of all zero is an ordinary one and wipes nothing (a cheat cannot shed
+// its mark with it).
+TEST(FairPowerups, AnEffectHeldBeforeTheFirstUpdateCameIsTaken) {
+  for (const bool first_heard_without : {false, true}) {
+    FairPlay fair;
+    g_said.clear();
+    fair.log.write = keep;
+    uint32_t t = T0;
+    for (; t < T0 + 500; t += 10) {
+      tank(fair, t, t, 0, 0, 0, 0);
+      fair.effective_flags(2, 0, t);
+    }
+    if (first_heard_without) {
+      for (; t < T0 + 600; t += 10) {
+        tank(fair, t, t, 100, 120, TANK_ALIVE, 3);
+        fair.effective_flags(2, TANK_ALIVE, t);
+      }
+    }
+    uint16_t seen = 0;
+    for (; t < T0 + 3000; t += 10) {
+      tank(fair, t, t, 100, 120, TANK_ALIVE | TANK_ROCKET, 3);
+      seen = fair.effective_flags(2, TANK_ALIVE | TANK_ROCKET, t);
+    }
+    EXPECT_EQ((seen & TANK_ROCKET) != 0, !first_heard_without) << first_heard_without;
+    EXPECT_EQ(said("refused a power-up claim from slot 3: an effect with no power-up near"), first_heard_without ? 1 : 0)
+        << first_heard_without;
+  }
+}
+
+TEST(FairIgnoredHits, AReportOfAllZeroWipesNoMark) {
+  FairPlay fair;
+  g_said.clear();
+  fair.log.write = keep;
+  uint32_t t = T0;
+  tank(fair, t, t + 100, 100, 250, TANK_ALIVE, 3);
+  for (int h = 0; h < FAIR_UNANSWERED_HITS; ++h) {
+    t += 110;
+    fair.note_own_hit(2, t);
+    tank(fair, t, t + FAIR_ANSWER_MS + 100, 100, 250, TANK_ALIVE, 3);
+    t += FAIR_ANSWER_MS + 100;
+  }
+  ASSERT_TRUE(fair.ignores_hits(2));
+  tank(fair, t + 10, t + 200, 0, 0, 0, 0);
+  EXPECT_TRUE(fair.ignores_hits(2));
 }
 
 // On a loaded machine the effect can show in a taker's flags well after
