@@ -192,7 +192,7 @@ void NetLink::read_players(uint32_t dt) {
       // An effect it cannot have had counts for nothing here: drawn, hit
       // and run into as without it.
       const uint16_t flags = fair.effective_flags(i, s.flags, now_);
-      const bool blocked = (flags & TANK_ALIVE) && inside_obstacle(g, i, s.move_dir, x, y);
+      const bool blocked = (flags & TANK_ALIVE) && walls_.inside(g, i, s.move_dir, x, y);
       fair.accept_move(i, x, y, flags, now_, blocked);
       // A shot fired while dead never flies.
       const uint8_t shot_kind = fair.dead_shot(i, s.shots) ? uint8_t(SHOT_NONE) : s.shot_kind;

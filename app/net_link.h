@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "fair/claims.h"
+#include "fair/walls.h"
 #include "game/outcomes.h"
 #include "net/wire.h"
 
@@ -100,6 +101,8 @@ class NetLink {
   void publish_teams(bool due);
   bool refuses_team_hit(int sender, uint32_t now);
   WireTeams sent_teams_{};
+  // Each remote tank's reported place against the obstacles, once a report.
+  WallTest walls_;
   // When each slot was first seen in play from elsewhere (0: not now).
   uint32_t remote_since_[8] = {};
   static constexpr uint32_t TEAM_TALK_WAIT_MS = 3000;

@@ -61,6 +61,20 @@ TEST_F(FairWalls, OnlyAPlaceWellInsideAnObstacleIsRefused) {
     EXPECT_EQ(inside_obstacle(game, 2, DIR_SOUTH, c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
+// The link tests each report once: the verdict stands while the report and
+// the arena stay, and is made again when either changes.
+TEST_F(FairWalls, AVerdictIsMadeAgainForANewPlaceOrArena) {
+  put_obstacle(0, 300, 300);
+  WallTest walls;
+  EXPECT_TRUE(walls.inside(game, 2, DIR_SOUTH, 300, 300));
+  EXPECT_TRUE(walls.inside(game, 2, DIR_SOUTH, 300, 300)) << "the same report";
+  EXPECT_FALSE(walls.inside(game, 3, DIR_SOUTH, 200, 300)) << "another tank";
+  put_obstacle(0, 200, 300);
+  EXPECT_FALSE(walls.inside(game, 2, DIR_SOUTH, 300, 300)) << "the same report in a new arena";
+  EXPECT_TRUE(walls.inside(game, 3, DIR_SOUTH, 200, 300)) << "the other tank in the new arena";
+  EXPECT_TRUE(walls.inside(game, 2, DIR_SOUTH, 200, 300)) << "a new place";
+}
+
 // An obstacle at the west edge, and this copy's own tank driven by the
 // rules with one long frame (a copy held up for 0.7 s): the step goes past
 // the obstacle and the edge, where it touches nothing, and the arena's
