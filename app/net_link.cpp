@@ -166,6 +166,8 @@ void NetLink::read_news(uint32_t now) {
         if ((net_->powerup_from >> s) & 1) granted = fair.judge_take(s, now) || granted;
       if (net_->powerup_from != 0) g.powerup_taken = granted ? 1 : 0;
     }
+    // A take that waited for its taker's update, given once it came.
+    if (net_->local_slot == net_->host_slot && fair.settle_takes(now) != 0) g.powerup_taken = 1;
   }
   g.shared_powerup = SharedPowerup{net_->powerup_kind, net_->powerup_x, net_->powerup_y, 0};
   if (net_->drops != drops_told_) {

@@ -115,6 +115,7 @@ void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
     ignoring_[slot] = false;
     chat_.forget(slot);
     near_kind_[slot] = 0;
+    take_pending_[slot] = false;
     return;
   }
   // A copy that starts counting afresh (a new match, a newcomer in the
@@ -223,6 +224,7 @@ void FairPlay::forget() {
   for (int s = 0; s < FAIR_SLOTS; ++s) {
     used_any_[s] = false;
     heard_[s] = false;
+    take_pending_[s] = false;
     placed_[s] = Place{};
     conduct_[s] = Conduct{};
     ignoring_[s] = false;

@@ -65,6 +65,10 @@ constexpr int FAIR_UNANSWERED_HITS = 3;
 // half a tank, half a power-up, and what a tank at Super Speed covers in
 // an update interval and the network's delay.
 constexpr double FAIR_TAKE_REACH = 56;
+// A take from a tank that was not over the power-up waits this long for
+// the taker's update that puts it there: a tank that comes back on the
+// power-up sends its word before its new place.
+constexpr uint32_t FAIR_TAKE_WAIT_MS = 500;
 // A power-up this copy saw on the field this recently may have been taken.
 constexpr uint32_t FAIR_POWERUP_RECENT_MS = 2000;
 // A new effect in a tank's flags waits this long for the power-up it came
@@ -208,9 +212,14 @@ class FairPlay {
   // host's own, or as the host last said).
   void observe_powerup(int16_t kind, uint16_t x, uint16_t y, uint32_t now);
   // On the host: slot reports taking the power-up. True when its tank was
-  // over it; false (and a refusal, unless the power-up was just taken by
-  // another or is gone) when it could not have been.
+  // over it. Otherwise false: nothing to refuse when the power-up was just
+  // taken by another or is gone; else the take waits for the taker's next
+  // updates (settle_takes).
   bool judge_take(int slot, uint32_t now);
+  // On the host, once a frame after the takes: the slots (a bit each) whose
+  // waiting take is given now, their tank's update having placed it over
+  // the power-up; a take that waited FAIR_TAKE_WAIT_MS in vain is refused.
+  uint8_t settle_takes(uint32_t now);
   // A remote tank's flags as the checks and the game go by: an effect
   // that came with no power-up near it, or outlasts its time, is taken
   // out (and refused once).
@@ -294,6 +303,9 @@ class FairPlay {
   };
   static constexpr int SEEN_POWERUPS = 4;
   SeenPowerup powerups_[SEEN_POWERUPS];
+  const SeenPowerup *powerup_on_field(uint32_t now) const;
+  bool take_pending_[FAIR_SLOTS] = {};  // a take waits for the taker's update
+  uint32_t take_pending_at_[FAIR_SLOTS] = {};
   int16_t near_kind_[FAIR_SLOTS] = {};  // the last power-up each tank was over, and when
   uint32_t near_at_[FAIR_SLOTS] = {};
   ChatPace chat_;

@@ -251,31 +251,48 @@ TEST(FairIgnoredHits, ThreeHitsWithNoDeathMarkThePlayer) {
 }
 
 // The host's power-up lies at (100, 120); slot 2's tank at `x`, `y` says it
-// took it.
+// took it, and its updates from 0.2 s later put it at `then_x`, `then_y`.
 TEST(FairPowerups, TheHostGivesItOnlyToATankOverIt) {
   const struct {
     const char *what;
     bool on_field;
-    uint16_t x, y;
-    bool given, refused;
+    uint16_t x, y, flags;
+    uint16_t then_x, then_y;
+    bool given_at_once, given_later, refused;
   } cases[] = {
-      {"over it", true, 100, 120, true, false},
-      {"a tank's length off, as an update late", true, 140, 150, true, false},
-      {"from across the arena", true, 500, 450, false, true},
-      {"none on the field (said twice)", false, 100, 120, false, false},
+      {"over it", true, 100, 120, TANK_ALIVE, 100, 120, true, false, false},
+      {"a tank's length off, as an update late", true, 140, 150, TANK_ALIVE, 140, 150, true, false, false},
+      {"from across the arena", true, 500, 450, TANK_ALIVE, 500, 450, false, false, true},
+      {"none on the field (said twice)", false, 100, 120, TANK_ALIVE, 100, 120, false, false, false},
+      // Dead where it drove to the edge, it comes back on the power-up and
+      // takes it in that frame: its word comes before its new place.
+      {"come back on it, the word before the place", true, 21, 400, 0, 100, 120, false, true, false},
   };
   for (const auto &c : cases) {
     FairPlay fair;
     g_said.clear();
     fair.log.write = keep;
     for (uint32_t t = T0; t <= T0 + 500; t += 10) {
-      tank(fair, t, t, c.x, c.y, TANK_ALIVE, 0);
+      tank(fair, t, t, c.x, c.y, c.flags, 0);
       if (c.on_field || t < T0 + 200) fair.observe_powerup(TANK_ROCKET, 100, 120, t);
+      EXPECT_EQ(fair.settle_takes(t), 0) << c.what;
     }
-    EXPECT_EQ(fair.judge_take(2, T0 + 500), c.given) << c.what;
+    EXPECT_EQ(fair.judge_take(2, T0 + 500), c.given_at_once) << c.what;
+    bool given_later = false;
+    // Its update comes 0.2 s after its word.
+    for (uint32_t t = T0 + 510; t <= T0 + 1500; t += 10) {
+      const bool placed = t >= T0 + 700;
+      tank(fair, t, t, placed ? c.then_x : c.x, placed ? c.then_y : c.y, placed ? uint16_t(TANK_ALIVE) : c.flags, 0);
+      if (c.on_field && !given_later) fair.observe_powerup(TANK_ROCKET, 100, 120, t);
+      const uint8_t given = fair.settle_takes(t);
+      EXPECT_TRUE(given == 0 || given == 1u << 2) << c.what;
+      given_later = given_later || given != 0;
+    }
+    EXPECT_EQ(given_later, c.given_later) << c.what;
     EXPECT_EQ(said("refused a power-up claim from slot 3: not over it (at 500,450, the power-up at 100,120)"),
               c.refused ? 1 : 0)
         << c.what;
+    EXPECT_EQ(said("refused"), c.refused ? 1 : 0) << c.what;
   }
 }
 
