@@ -30,12 +30,15 @@ for i in $(seq 1 "$copies"); do
   wait "${RIG_GAME[$i]}" 2>/dev/null
   RIG_GAME[i]=""
 done
-checked=0 refused=0 hits=0
+checked=0 refused=0 hits=0 missing=0
 for i in $(seq 1 "$copies"); do
   read -r c r <<<"$(sed -n 's/^fair play: \([0-9]*\) claims checked, \([0-9]*\) refused$/\1 \2/p' "$RIG_DIR/p$i/game.out")"
+  # A copy that ended without its figures (or whose log went) counts nothing.
+  [ -n "${c:-}" ] || missing=$((missing + 1))
   checked=$((checked + ${c:-0}))
   refused=$((refused + ${r:-0}))
-  hits=$((hits + $(grep -c "^hit given to" "$RIG_DIR/p$i/game.out")))
+  h=$(grep -c "^hit given to" "$RIG_DIR/p$i/game.out" 2>/dev/null)
+  hits=$((hits + ${h:-0}))
   grep -h "refused a" "$RIG_DIR/p$i/game.out" | sed "s/^/copy $i: /" >&2
 done
 # FAIR_LOGS=DIR keeps every copy's log (and frame log) there.
@@ -46,4 +49,5 @@ if [ -n "${FAIR_LOGS:-}" ]; then
   done
 fi
 echo "fps=$fps ${seconds}s: $hits hits given, $checked claims checked, $refused refused"
+[ "$missing" -eq 0 ] || e2e_fail "$missing copies gave no figures"
 [ "$refused" -eq 0 ]
