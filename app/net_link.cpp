@@ -166,6 +166,8 @@ void NetLink::read_news(uint32_t now) {
         if ((net_->powerup_from >> s) & 1) granted = fair.judge_take(s, now) || granted;
       if (net_->powerup_from != 0) g.powerup_taken = granted ? 1 : 0;
     }
+    // A take that waited for its taker's update, given once it came.
+    if (net_->local_slot == net_->host_slot && fair.settle_takes(now) != 0) g.powerup_taken = 1;
   }
   g.shared_powerup = SharedPowerup{net_->powerup_kind, net_->powerup_x, net_->powerup_y, 0};
   if (net_->drops != drops_told_) {
@@ -193,7 +195,7 @@ void NetLink::read_players(uint32_t dt) {
       // An effect it cannot have had counts for nothing here: drawn, hit
       // and run into as without it.
       const uint16_t flags = fair.effective_flags(i, s.flags, now_);
-      const bool blocked = (flags & TANK_ALIVE) && inside_obstacle(g, i, s.move_dir, x, y);
+      const bool blocked = (flags & TANK_ALIVE) && walls_.inside(g, i, s.move_dir, x, y);
       fair.accept_move(i, x, y, flags, now_, blocked);
       // A shot fired while dead never flies.
       const uint8_t shot_kind = fair.dead_shot(i, s.shots) ? uint8_t(SHOT_NONE) : s.shot_kind;

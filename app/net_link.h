@@ -8,6 +8,7 @@
 
 #include "app/kick_link.h"
 #include "fair/claims.h"
+#include "fair/walls.h"
 #include "game/outcomes.h"
 #include "net/wire.h"
 
@@ -112,6 +113,8 @@ class NetLink {
   uint32_t ready_sent_at_ = 0;
   WireHold sent_hold_{};
   uint32_t hold_sent_at_ = 0;
+  // Each remote tank's reported place against the obstacles, once a report.
+  WallTest walls_;
   // When each slot was first seen in play from elsewhere (0: not now).
   uint32_t remote_since_[8] = {};
   static constexpr uint32_t TEAM_TALK_WAIT_MS = 3000;

@@ -61,7 +61,7 @@ void TankHistory::add(const TankSample &s) {
 
 const TankSample &TankHistory::at(int i) const { return ring_[(first_ + i) % FAIR_SAMPLES]; }
 
-void RefusalLog::refuse(int slot, const char *what, uint32_t now) {
+void RefusalLog::refuse(int slot, const char *what, uint32_t now, const char *why) {
   ++refused;
   const int s = slot >= 0 && slot < FAIR_SLOTS ? slot : 0;
   int kind = CLAIM_OTHER;
@@ -73,12 +73,15 @@ void RefusalLog::refuse(int slot, const char *what, uint32_t now) {
     ++held_[s][kind];
     return;
   }
-  char line[160];
+  char line[200];
   // A chat line is not a claim: too many are dropped.
-  const char *format = kind == CLAIM_CHAT ? "dropped a chat line from slot %d" : "refused a %s claim from slot %d";
-  int n = kind == CLAIM_CHAT ? std::snprintf(line, sizeof line, format, slot + 1)
-                             : std::snprintf(line, sizeof line, format, what, slot + 1);
+  int n = kind == CLAIM_CHAT ? std::snprintf(line, sizeof line, "dropped a chat line from slot %d", slot + 1)
+                             : std::snprintf(line, sizeof line, "refused a %s claim from slot %d", what, slot + 1);
   if (n < 0) n = 0;
+  if (why != nullptr && size_t(n) < sizeof line) {
+    const int m = std::snprintf(line + n, sizeof line - size_t(n), ": %s", why);
+    if (m > 0) n += m;
+  }
   if (held_[s][kind] > 0 && size_t(n) < sizeof line)
     std::snprintf(line + n, sizeof line - size_t(n), " (and %u more since the last line)", unsigned(held_[s][kind]));
   held_[s][kind] = 0;
@@ -99,7 +102,12 @@ const char *claim_name(FairClaim kind) { return CLAIM_NAMES[kind]; }
 
 void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
   if (slot < 0 || slot >= FAIR_SLOTS) return;
-  if (!in_play) {
+  // A slot the host announced whose player's first update has not come
+  // yet reads as all zero: a dead tank that never fired. Taken for one, it
+  // would make a newcomer judge an effect the tank already held as new.
+  if (in_play && !heard_[slot]) heard_[slot] = s.x != 0 || s.y != 0 || s.flags != 0 || s.shots != 0;
+  if (!in_play || !heard_[slot]) {
+    heard_[slot] = false;
     remote_[slot].clear();
     used_any_[slot] = false;
     placed_[slot] = Place{};
@@ -107,6 +115,7 @@ void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
     ignoring_[slot] = false;
     chat_.forget(slot);
     near_kind_[slot] = 0;
+    take_pending_[slot] = false;
     return;
   }
   // A copy that starts counting afresh (a new match, a newcomer in the
@@ -146,9 +155,26 @@ bool FairPlay::reaches_here(uint16_t x, uint16_t y, int8_t dir, double speed, ui
   return false;
 }
 
+// Whether slot's sample s shows a shot that could have reached this tank:
+// one in flight, or one fired and ended between two samples, which never
+// showed in flight and set out from the tank the way it faced.
+bool FairPlay::sample_reaches(int slot, int i, uint32_t now) const {
+  const TankHistory &h = remote_[slot];
+  const TankSample &s = h.at(i);
+  if (in_flight(s.shot_kind) && reaches_here(s.shot_x, s.shot_y, s.shot_dir, shot_speed(s.shot_kind), s.t, now))
+    return true;
+  const bool fired = i > 0 && s.shots != h.at(i - 1).shots && !in_flight(s.shot_kind);
+  if (!fired) return false;
+  const uint8_t kind = (s.flags & TANK_ROCKET) ? SHOT_ROCKET : SHOT_BULLET;
+  return reaches_here(s.x, s.y, s.facing, shot_speed(kind), s.t, now);
+}
+
 int FairPlay::judge_hit(uint32_t now, int sender) {
   ++checked;
   const bool shielded = protected_throughout(now);
+  // Why, should no shot do: the first that holds of the protection, a
+  // shot that reached but had hit already, one fired while dead.
+  bool kept_off = false, spent = false, dead = false;
   // The sender's own shots first; the others' only should the sender not
   // be known.
   for (int pass = 0; pass < 2; ++pass) {
@@ -159,24 +185,24 @@ int FairPlay::judge_hit(uint32_t now, int sender) {
       bool rocket = false;
       for (int i = h.count() - 1; i >= 0 && now - h.at(i).t <= FAIR_PROTECTION_GRACE_MS; --i)
         rocket = rocket || (h.at(i).flags & TANK_ROCKET);
-      if (shielded && !rocket) continue;
+      if (shielded && !rocket) {
+        kept_off = true;
+        continue;
+      }
       for (int i = h.count() - 1; i >= 0; --i) {
         const TankSample &s = h.at(i);
         if (now - s.t > FAIR_KEEP_MS) break;
         // Each shot hits once: the one numbered as the shots fired.
-        if (used_any_[slot] && s.shots <= used_shot_[slot]) break;
-        // A dead tank fires nothing.
-        if (dead_shot(slot, s.shots)) continue;
-        bool reaches = in_flight(s.shot_kind) &&
-                       reaches_here(s.shot_x, s.shot_y, s.shot_dir, shot_speed(s.shot_kind), s.t, now);
-        // A shot fired and ended between two samples never showed in
-        // flight: it set out from the tank the way it faced.
-        const bool fired = i > 0 && s.shots != h.at(i - 1).shots && !in_flight(s.shot_kind);
-        if (!reaches && fired) {
-          const uint8_t kind = (s.flags & TANK_ROCKET) ? SHOT_ROCKET : SHOT_BULLET;
-          reaches = reaches_here(s.x, s.y, s.facing, shot_speed(kind), s.t, now);
+        if (used_any_[slot] && s.shots <= used_shot_[slot]) {
+          spent = spent || sample_reaches(slot, i, now);
+          break;
         }
-        if (!reaches) continue;
+        if (!sample_reaches(slot, i, now)) continue;
+        // A dead tank fires nothing.
+        if (dead_shot(slot, s.shots)) {
+          dead = true;
+          continue;
+        }
         used_shot_[slot] = s.shots;
         used_any_[slot] = true;
         return slot;
@@ -184,7 +210,11 @@ int FairPlay::judge_hit(uint32_t now, int sender) {
     }
     if (sender >= 0 && sender < FAIR_SLOTS) break;
   }
-  log.refuse(sender, CLAIM_NAMES[CLAIM_HIT], now);
+  const char *why = kept_off ? "protected"
+                    : spent  ? "shot already used"
+                    : dead   ? "shot fired while dead"
+                             : "no shot could reach";
+  log.refuse(sender, CLAIM_NAMES[CLAIM_HIT], now, why);
   return -1;
 }
 
@@ -193,6 +223,8 @@ void FairPlay::forget() {
   local_.clear();
   for (int s = 0; s < FAIR_SLOTS; ++s) {
     used_any_[s] = false;
+    heard_[s] = false;
+    take_pending_[s] = false;
     placed_[s] = Place{};
     conduct_[s] = Conduct{};
     ignoring_[s] = false;
@@ -218,14 +250,38 @@ void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, u
     const double speed_covers = double(now - p.t) / TANK_SUPER_DIVISOR;
     credit = p.credit + (speed_covers > moved ? speed_covers - moved : 0) - (moved > speed_covers ? moved - speed_covers : 0);
     if (credit > most) credit = most;
-    good = credit >= 0 && !blocked;
+    // A place inside an obstacle is no new claim when the tank was taken
+    // there before, nor when a long frame's step went past the field's
+    // edge: its copy tests the place beyond the edge, where nothing is,
+    // and then puts the tank back on the edge, over what lies there.
+    const bool stays = x == p.x && y == p.y;
+    good = credit >= 0 && (!blocked || stays || clamped_at_edge(p, x, y));
   }
-  if (alive) ++checked;
+  // A claim is a report; the frames that show it again are not claims.
+  const bool fresh = !p.reported || x != p.report_x || y != p.report_y || flags != p.report_flags;
+  p.reported = true;
+  p.report_x = x;
+  p.report_y = y;
+  p.report_flags = flags;
+  if (alive && fresh) ++checked;
   // A claim to come back that waits for the new match to begin here is
   // held, not refused: its copy heard of the match a moment earlier.
   const bool waiting = !good && (results_ || (p.returning && now - p.returned_at <= FAIR_RETURN_WAIT_MS));
   if (!good && p.known) {
-    if (!waiting) log.refuse(slot, CLAIM_NAMES[CLAIM_MOVE], now);
+    if (!waiting && !p.held) {
+      char why[96];
+      if (!on_field)
+        std::snprintf(why, sizeof why, "off the field at %u,%u", unsigned(x), unsigned(y));
+      else if (blocked)
+        std::snprintf(why, sizeof why, "into an obstacle at %u,%u", unsigned(x), unsigned(y));
+      else if (p.early)
+        std::snprintf(why, sizeof why, "came back too early, at %u,%u", unsigned(x), unsigned(y));
+      else
+        std::snprintf(why, sizeof why, "faster than Super Speed by %d px (%u,%u to %u,%u in %u ms)", int(-credit + 0.5),
+                      unsigned(p.x), unsigned(p.y), unsigned(x), unsigned(y), unsigned(now - p.t));
+      log.refuse(slot, CLAIM_NAMES[CLAIM_MOVE], now, why);
+      p.held = true;
+    }
     x = p.x;
     y = p.y;
     // The time stays that of the last accepted place, so an honest tank
@@ -235,11 +291,20 @@ void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, u
   }
   if (!good) return;
   p.known = true;
+  p.held = false;
+  p.early = false;
   p.x = x;
   p.y = y;
   p.flags = flags;
   p.t = now;
   p.credit = credit;
+}
+
+bool FairPlay::clamped_at_edge(const Place &p, uint16_t x, uint16_t y) {
+  // Straight toward the edge it stands on, from a place off it.
+  const auto off = [](uint16_t a, uint16_t b) { return (a > b ? a - b : b - a) > FAIR_EDGE_LINE; };
+  if (!off(y, p.y) && ((x == uint16_t(TANK_MIN) && p.x > x) || (x == uint16_t(TANK_MAX_X) && p.x < x))) return true;
+  return !off(x, p.x) && ((y == uint16_t(TANK_MIN) && p.y > y) || (y == uint16_t(TANK_MAX_Y) && p.y < y));
 }
 
 void FairPlay::note_match(uint16_t number, bool results, uint32_t now) {
@@ -274,6 +339,7 @@ bool FairPlay::came_back(Place &p, uint16_t flags, uint32_t now) {
   const bool returns = !was_alive || ((flags & TANK_BULLETPROOF) && !(p.flags & TANK_BULLETPROOF));
   if (returns) {
     p.returning = true;
+    p.early = true;
     p.returned_at = now;
     if (!was_alive && (!p.death_seen || now - p.dead_at + FAIR_RESPAWN_SLACK_MS >= RESPAWN_DELAY_MS)) {
       p.returning = false;
@@ -293,7 +359,9 @@ uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t repor
   if (slot >= 0 && slot < FAIR_SLOTS && over_claimed_[slot] != reported_hits) {
     over_claimed_[slot] = reported_hits;
     ++checked;
-    log.refuse(slot, CLAIM_NAMES[CLAIM_SCORE], now);
+    char why[64];
+    std::snprintf(why, sizeof why, "%u hits with %u shots", unsigned(reported_hits), unsigned(reported_shots));
+    log.refuse(slot, CLAIM_NAMES[CLAIM_SCORE], now, why);
   }
   return reported_shots;
 }

@@ -35,6 +35,10 @@ constexpr uint32_t FAIR_FLIGHT_SLACK_MS = 250;
 // over together, whole pixels. Going faster for long spends it all.
 constexpr uint32_t FAIR_MOVE_SLACK_MS = 500;
 constexpr double FAIR_MOVE_MARGIN = 24;
+// A step past the field's edge puts the tank back on the edge: taken there
+// even inside an obstacle, when it came straight at the edge, this many
+// pixels off the line at most (whole pixels, a turn on the way).
+constexpr uint16_t FAIR_EDGE_LINE = 3;
 // Protection refuses a hit only once it has held this long: a hit decided
 // a moment before this tank turned Bulletproof is still good.
 constexpr uint32_t FAIR_PROTECTION_GRACE_MS = 300;
@@ -61,6 +65,10 @@ constexpr int FAIR_UNANSWERED_HITS = 3;
 // half a tank, half a power-up, and what a tank at Super Speed covers in
 // an update interval and the network's delay.
 constexpr double FAIR_TAKE_REACH = 56;
+// A take from a tank that was not over the power-up waits this long for
+// the taker's update that puts it there: a tank that comes back on the
+// power-up sends its word before its new place.
+constexpr uint32_t FAIR_TAKE_WAIT_MS = 500;
 // A power-up this copy saw on the field this recently may have been taken.
 constexpr uint32_t FAIR_POWERUP_RECENT_MS = 2000;
 // A new effect in a tank's flags waits this long for the power-up it came
@@ -110,12 +118,15 @@ class TankHistory {
 
 // Refusals go out one line each, at most one line a second for each kind
 // of claim and sender (the rest are counted and summed up in the next
-// line), so that a flood cannot fill a disk.
+// line), so that a flood cannot fill a disk. A line names why the claim
+// was refused, so that whoever reads it can tell a cheat from a check
+// that was wrong.
 class RefusalLog {
  public:
   // The line's sink; standard error when none is set.
   void (*write)(const char *line) = nullptr;
-  void refuse(int slot, const char *what, uint32_t now);
+  // why: what made the claim impossible ("off the field"), or null.
+  void refuse(int slot, const char *what, uint32_t now, const char *why = nullptr);
   // A line of its own, through the same sink (a finding told once).
   void say(const char *line) const;
   uint32_t refused = 0;  // every refusal, written or not
@@ -180,7 +191,11 @@ class FairPlay {
   // tank that comes back (a respawn, a new match: it turns Bulletproof, or
   // alive again) may be anywhere on the field; a dead one goes unchecked.
   // blocked: the reported place lies inside an obstacle (fair/walls.h);
-  // that is refused too, unless the tank comes back.
+  // that is refused too, unless the tank comes back. A tank held at its
+  // last accepted place is one refused claim however many reports (and
+  // frames) it stays held for: counted when the hold begins, again only
+  // after a report was accepted. Each new report counts as a claim
+  // checked, not each frame that shows it again.
   void accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, uint32_t now, bool blocked = false);
 
   // This copy's tank hit slot's: its copy should report it dead soon, and
@@ -197,9 +212,14 @@ class FairPlay {
   // host's own, or as the host last said).
   void observe_powerup(int16_t kind, uint16_t x, uint16_t y, uint32_t now);
   // On the host: slot reports taking the power-up. True when its tank was
-  // over it; false (and a refusal, unless the power-up was just taken by
-  // another or is gone) when it could not have been.
+  // over it. Otherwise false: nothing to refuse when the power-up was just
+  // taken by another or is gone; else the take waits for the taker's next
+  // updates (settle_takes).
   bool judge_take(int slot, uint32_t now);
+  // On the host, once a frame after the takes: the slots (a bit each) whose
+  // waiting take is given now, their tank's update having placed it over
+  // the power-up; a take that waited FAIR_TAKE_WAIT_MS in vain is refused.
+  uint8_t settle_takes(uint32_t now);
   // A remote tank's flags as the checks and the game go by: an effect
   // that came with no power-up near it, or outlasts its time, is taken
   // out (and refused once).
@@ -222,6 +242,7 @@ class FairPlay {
  private:
   bool reaches_here(uint16_t x, uint16_t y, int8_t dir, double speed, uint32_t from, uint32_t now) const;
   bool protected_throughout(uint32_t now) const;
+  bool sample_reaches(int slot, int i, uint32_t now) const;
   // Whether slot's tank came near a power-up of kind (0: any) that was on
   // the field here lately (current_only: this frame), and when that one
   // was last on it.
@@ -229,6 +250,7 @@ class FairPlay {
                            uint32_t *last = nullptr) const;
   void watch_conduct(int slot, const TankSample &s);
   TankHistory remote_[FAIR_SLOTS];
+  bool heard_[FAIR_SLOTS] = {};  // its player's first update has come
   TankHistory local_;
   uint16_t used_shot_[FAIR_SLOTS] = {};  // the shot number that last hit here
   bool used_any_[FAIR_SLOTS] = {};
@@ -242,8 +264,13 @@ class FairPlay {
     bool death_seen = false;
     bool returning = false;  // claims to come back, since returned_at
     uint32_t returned_at = 0;
+    bool held = false;  // kept here while its reports are refused
+    bool early = false;  // claimed to come back, not taken since
+    bool reported = false;  // the last report judged, to count new ones
+    uint16_t report_x = 0, report_y = 0, report_flags = 0;
   };
   bool came_back(Place &p, uint16_t flags, uint32_t now);
+  static bool clamped_at_edge(const Place &p, uint16_t x, uint16_t y);
   bool match_known_ = false;
   bool results_ = false;
   uint16_t match_number_ = 0;
@@ -276,6 +303,9 @@ class FairPlay {
   };
   static constexpr int SEEN_POWERUPS = 4;
   SeenPowerup powerups_[SEEN_POWERUPS];
+  const SeenPowerup *powerup_on_field(uint32_t now) const;
+  bool take_pending_[FAIR_SLOTS] = {};  // a take waits for the taker's update
+  uint32_t take_pending_at_[FAIR_SLOTS] = {};
   int16_t near_kind_[FAIR_SLOTS] = {};  // the last power-up each tank was over, and when
   uint32_t near_at_[FAIR_SLOTS] = {};
   ChatPace chat_;

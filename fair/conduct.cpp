@@ -81,7 +81,7 @@ void FairPlay::watch_conduct(int slot, const TankSample &s) {
       c.dead_to = s.shots;
       c.dead_shots = true;
       ++checked;
-      log.refuse(slot, claim_name(CLAIM_SHOT), now);
+      log.refuse(slot, claim_name(CLAIM_SHOT), now, hit_here ? "fired after this copy's hit" : "fired while dead");
     }
   }
   c.flags = s.flags;
@@ -144,22 +144,72 @@ bool FairPlay::near_recent_powerup(int slot, int16_t kind, uint32_t now, bool cu
   return found;
 }
 
+const FairPlay::SeenPowerup *FairPlay::powerup_on_field(uint32_t now) const {
+  for (const SeenPowerup &p : powerups_)
+    if (p.kind != POWERUP_NONE && p.last == now) return &p;
+  return nullptr;
+}
+
 bool FairPlay::judge_take(int slot, uint32_t now) {
   // Nothing on the field: a second word from a taker who touched it again
   // before the host's update reached it. Nothing to refuse.
-  bool on_field = false;
-  for (const SeenPowerup &p : powerups_) on_field = on_field || (p.kind != POWERUP_NONE && p.last == now);
-  if (!on_field) return false;
+  if (powerup_on_field(now) == nullptr || slot < 0 || slot >= FAIR_SLOTS) return false;
   ++checked;
-  if (near_recent_powerup(slot, 0, now, true)) return true;
+  if (near_recent_powerup(slot, 0, now, true)) {
+    take_pending_[slot] = false;
+    return true;
+  }
   // Near one just gone: the same word again, a moment late.
   if (near_recent_powerup(slot, 0, now)) return false;
-  log.refuse(slot, claim_name(CLAIM_POWERUP), now);
+  // Its update may still be on its way: a tank that comes back on the
+  // power-up takes it in the frame it comes back, and its copy sends the
+  // word at once and the new place at the frame's end.
+  if (!take_pending_[slot]) {
+    take_pending_[slot] = true;
+    take_pending_at_[slot] = now;
+  }
   return false;
 }
 
+uint8_t FairPlay::settle_takes(uint32_t now) {
+  uint8_t given = 0;
+  const SeenPowerup *on_field = powerup_on_field(now);
+  for (int slot = 0; slot < FAIR_SLOTS; ++slot) {
+    if (!take_pending_[slot]) continue;
+    // Taken by another meanwhile, or gone: nothing to give or refuse.
+    if (on_field == nullptr) {
+      take_pending_[slot] = false;
+      continue;
+    }
+    if (near_recent_powerup(slot, 0, now, true)) {
+      take_pending_[slot] = false;
+      given = uint8_t(given | (1u << slot));
+      continue;
+    }
+    if (now - take_pending_at_[slot] <= FAIR_TAKE_WAIT_MS) continue;
+    take_pending_[slot] = false;
+    // Where the taker and the power-ups were, for whoever reads the line.
+    char why[128];
+    const TankHistory &h = remote_[slot];
+    int n = 0;
+    if (h.count() > 0)
+      n = std::snprintf(why, sizeof why, "not over it (at %u,%u, the power-up at %u,%u", unsigned(h.at(h.count() - 1).x),
+                        unsigned(h.at(h.count() - 1).y), unsigned(on_field->x), unsigned(on_field->y));
+    else
+      n = std::snprintf(why, sizeof why, "not over it (the power-up at %u,%u", unsigned(on_field->x),
+                        unsigned(on_field->y));
+    const SeenPowerup &before = on_field == &powerups_[0] ? powerups_[1] : powerups_[0];
+    if (n > 0 && size_t(n) < sizeof why && before.kind != POWERUP_NONE)
+      n += std::snprintf(why + n, sizeof why - size_t(n), ", the one before at %u,%u %u ms ago", unsigned(before.x),
+                         unsigned(before.y), unsigned(now - before.last));
+    if (n > 0 && size_t(n) + 1 < sizeof why) std::snprintf(why + n, sizeof why - size_t(n), ")");
+    log.refuse(slot, claim_name(CLAIM_POWERUP), now, why);
+  }
+  return given;
+}
+
 uint16_t FairPlay::effective_flags(int slot, uint16_t flags, uint32_t now) {
-  if (slot < 0 || slot >= FAIR_SLOTS) return flags;
+  if (slot < 0 || slot >= FAIR_SLOTS || !heard_[slot]) return flags;
   Conduct &c = conduct_[slot];
   if (!(flags & TANK_ALIVE)) {
     c.effect = 0;
@@ -195,14 +245,14 @@ uint16_t FairPlay::effective_flags(int slot, uint16_t flags, uint32_t now) {
     if (e != TANK_BULLETPROOF) {
       c.effect_good = false;
       ++checked;
-      log.refuse(slot, claim_name(CLAIM_POWERUP), now);
+      log.refuse(slot, claim_name(CLAIM_POWERUP), now, "an effect with no power-up near");
     }
   }
   const uint32_t lasts = (c.effect_earned || e != TANK_BULLETPROOF) ? EFFECT_DURATION_MS : FAIR_PROTECTION_MS;
   if (c.effect_good && now - c.effect_since > lasts + FAIR_EFFECT_SLACK_MS) {
     c.effect_good = false;
     ++checked;
-    log.refuse(slot, claim_name(CLAIM_POWERUP), now);
+    log.refuse(slot, claim_name(CLAIM_POWERUP), now, "an effect past its time");
   }
   return c.effect_good ? flags : uint16_t(flags & ~e);
 }

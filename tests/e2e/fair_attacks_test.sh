@@ -188,7 +188,7 @@ for i in 1 2; do
   # held back may go unwritten), at most a line a second.
   { [ "$lines" -ge 1 ] && [ "$lines" -le $((rounds + 2)) ]; } || e2e_fail "copy $i: $lines hit refusal lines from slot 3"
   [ "$refused" -ge $((3 * rounds - 2)) ] || e2e_fail "copy $i refused $refused hits of the cheat"
-  grep -q "refused a hit claim from slot 3 (and [0-9]* more since the last line)" "$out" ||
+  grep -q "refused a hit claim from slot 3: .* (and [0-9]* more since the last line)" "$out" ||
     e2e_fail "copy $i never summed held-back refusals"
   grep -q "refused a move claim from slot 3" "$out" || e2e_fail "copy $i logged no refused move"
   grep -q "refused a score claim from slot 3" "$out" || e2e_fail "copy $i logged no refused score"

@@ -74,21 +74,22 @@ TEST(FairPlayHits, ClaimsTable) {
     uint16_t my_flags;
     uint32_t shield_from;
     int credited;  // the slot, or -1: refused
+    const char *why;  // the reason its line gives
   } cases[] = {
-      {"a bullet just short of the tank", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, 0, 2},
-      {"a rocket from across the arena", {NOW - 300, 110, 252, DIR_EAST, SHOT_ROCKET, 4, 0}, 2, TANK_ALIVE, 0, 2},
-      {"a shot fired at point blank that never showed", {NOW - 8, 0, 0, DIR_NONE, 0, 4, 272}, 2, TANK_ALIVE, 0, 2},
-      {"no shot at all", {0, 0, 0, DIR_NONE, 0, 3, 0}, 2, TANK_ALIVE, 0, -1},
-      {"a shot flying away", {NOW - 20, 250, 250, DIR_WEST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, 0, -1},
-      {"a shot 80 px off the line", {NOW - 20, 250, 330, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, 0, -1},
-      {"a bullet too far to have arrived", {NOW - 50, 20, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, 0, -1},
-      {"a shot seen only long ago", {NOW - 1400, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0, NOW - 1300}, 2, TANK_ALIVE, 0, -1},
-      {"a good shot, but someone else's", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 5, TANK_ALIVE, 0, -1},
-      {"from a sender not known (an older recording)", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, -1, TANK_ALIVE, 0, 2},
-      {"during the protection", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE | TANK_BULLETPROOF, 0, -1},
-      {"a rocket through the protection", {NOW - 20, 250, 250, DIR_EAST, SHOT_ROCKET, 4, 0}, 2, TANK_ALIVE | TANK_BULLETPROOF, 0, 2},
-      {"as the protection begins", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, NOW - 100, 2},
-      {"at a tank dead all along", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, 0, 0, -1},
+      {"a bullet just short of the tank", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, 0, 2, nullptr},
+      {"a rocket from across the arena", {NOW - 300, 110, 252, DIR_EAST, SHOT_ROCKET, 4, 0}, 2, TANK_ALIVE, 0, 2, nullptr},
+      {"a shot fired at point blank that never showed", {NOW - 8, 0, 0, DIR_NONE, 0, 4, 272}, 2, TANK_ALIVE, 0, 2, nullptr},
+      {"no shot at all", {0, 0, 0, DIR_NONE, 0, 3, 0}, 2, TANK_ALIVE, 0, -1, "no shot could reach"},
+      {"a shot flying away", {NOW - 20, 250, 250, DIR_WEST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, 0, -1, "no shot could reach"},
+      {"a shot 80 px off the line", {NOW - 20, 250, 330, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, 0, -1, "no shot could reach"},
+      {"a bullet too far to have arrived", {NOW - 50, 20, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, 0, -1, "no shot could reach"},
+      {"a shot seen only long ago", {NOW - 1400, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0, NOW - 1300}, 2, TANK_ALIVE, 0, -1, "no shot could reach"},
+      {"a good shot, but someone else's", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 5, TANK_ALIVE, 0, -1, "no shot could reach"},
+      {"from a sender not known (an older recording)", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, -1, TANK_ALIVE, 0, 2, nullptr},
+      {"during the protection", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE | TANK_BULLETPROOF, 0, -1, "protected"},
+      {"a rocket through the protection", {NOW - 20, 250, 250, DIR_EAST, SHOT_ROCKET, 4, 0}, 2, TANK_ALIVE | TANK_BULLETPROOF, 0, 2, nullptr},
+      {"as the protection begins", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, TANK_ALIVE, NOW - 100, 2, nullptr},
+      {"at a tank dead all along", {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0}, 2, 0, 0, -1, "no shot could reach"},
   };
   for (const auto &c : cases) {
     FairPlay fair;
@@ -97,18 +98,24 @@ TEST(FairPlayHits, ClaimsTable) {
     stand_here(fair, c.my_flags, c.shield_from);
     shooter(fair, c.shot);
     EXPECT_EQ(fair.judge_hit(NOW, c.sender), c.credited) << c.what;
-    EXPECT_EQ(g_lines.size(), c.credited < 0 ? 1u : 0u) << c.what;
+    ASSERT_EQ(g_lines.size(), c.credited < 0 ? 1u : 0u) << c.what;
+    if (c.why != nullptr) {
+      EXPECT_EQ(g_lines[0], "refused a hit claim from slot " + std::to_string(c.sender + 1) + ": " + c.why) << c.what;
+    }
   }
 }
 
 // One hit per shot: the same bullet cannot hit twice; the next one can.
 TEST(FairPlayHits, AShotHitsOnce) {
   FairPlay fair;
+  g_lines.clear();
   fair.log.write = keep_line;
   stand_here(fair);
   shooter(fair, {NOW - 20, 250, 250, DIR_EAST, SHOT_BULLET, 4, 0});
   EXPECT_EQ(fair.judge_hit(NOW, 2), 2);
   EXPECT_EQ(fair.judge_hit(NOW, 2), -1) << "the same shot again";
+  ASSERT_EQ(g_lines.size(), 1u);
+  EXPECT_EQ(g_lines[0], "refused a hit claim from slot 3: shot already used");
   TankSample next;
   next.t = NOW + 5;
   next.x = 100;
@@ -131,7 +138,8 @@ TEST(FairPlayScores, HitsNeverCountBeyondShots) {
   EXPECT_EQ(fair.counted_hits(1, 5, 5, NOW), 5);
   EXPECT_EQ(fair.counted_hits(1, 50, 0, NOW), 0);
   EXPECT_EQ(fair.counted_hits(1, 50, 0, NOW + 10), 0);
-  EXPECT_EQ(g_lines.size(), 1u) << "the same claim again is not logged again";
+  ASSERT_EQ(g_lines.size(), 1u) << "the same claim again is not logged again";
+  EXPECT_EQ(g_lines[0], "refused a score claim from slot 2: 50 hits with 0 shots");
 }
 
 // A flood of refusals writes a line a second for each sender, and the
@@ -179,13 +187,18 @@ TEST(FairPlayMoves, MovesTable) {
     uint16_t x, y, flags;
     uint32_t after_ms;
     bool accepted;
+    const char *why = nullptr;  // the reason its line gives
   } cases[] = {
       {"a step at normal speed", 312, 250, TANK_ALIVE, 100, true},
       {"Super Speed for a second", 480, 250, TANK_ALIVE, 1000, true},
       {"updates held up and handed over together", 380, 250, TANK_ALIVE, 5, true},
-      {"a jump across the arena", 580, 450, TANK_ALIVE, 20, false},
-      {"ten times a tank's speed", 300 + 250, 250, TANK_ALIVE, 200, false},
-      {"off the field", 300, 498, TANK_ALIVE, 3000, false},
+      // 480 px in 20 ms: Super Speed covers 4 of them, the distance saved
+      // up 115 more.
+      {"a jump across the arena", 580, 450, TANK_ALIVE, 20, false,
+       "faster than Super Speed by 361 px (300,250 to 580,450 in 20 ms)"},
+      {"ten times a tank's speed", 300 + 250, 250, TANK_ALIVE, 200, false,
+       "faster than Super Speed by 99 px (300,250 to 550,250 in 200 ms)"},
+      {"off the field", 300, 498, TANK_ALIVE, 3000, false, "off the field at 300,498"},
       {"a dead tank's report", 580, 40, 0, 20, true},
   };
   for (const auto &c : cases) {
@@ -201,7 +214,10 @@ TEST(FairPlayMoves, MovesTable) {
     if (!c.accepted) {
       EXPECT_TRUE(x == 300 && y == 250) << c.what;
     }
-    EXPECT_EQ(g_lines.size(), c.accepted ? 0u : 1u) << c.what;
+    ASSERT_EQ(g_lines.size(), c.accepted ? 0u : 1u) << c.what;
+    if (c.why != nullptr) {
+      EXPECT_EQ(g_lines[0], std::string("refused a move claim from slot 5: ") + c.why) << c.what;
+    }
   }
 }
 
@@ -295,4 +311,84 @@ TEST(FairPlayMoves, HeldUpdatesCatchUp) {
   x = 400;
   fair.accept_move(1, x, y, TANK_ALIVE, NOW + 1400);
   EXPECT_EQ(x, 400);
+}
+
+// A tank held at its last accepted place is one refused claim, however
+// many reports and frames (an unpaced copy draws thousands a second) show
+// it so; a hold that ends in a taken report and begins again is another.
+// Each new report counts as a claim checked, not each frame.
+TEST(FairPlayMoves, AHeldTankIsOneRefusal) {
+  const struct {
+    const char *what;
+    bool moving_on;   // each update reports a new place (else the same again)
+    bool blocked;     // the places lie inside an obstacle
+    bool again;       // let through at last, then a second jump
+    uint32_t refused;
+    const char *why;
+  } cases[] = {
+      {"a jump shown for 250 ms of unpaced frames", false, false, false, 1, "faster than Super Speed"},
+      {"a jump, then new places at every update", true, false, false, 1, "faster than Super Speed"},
+      {"inside an obstacle for 250 ms", false, true, false, 1, "into an obstacle"},
+      {"held, let through, then held again", false, false, true, 2, "faster than Super Speed"},
+  };
+  for (const auto &c : cases) {
+    FairPlay fair;
+    g_lines.clear();
+    fair.log.write = keep_line;
+    uint16_t x = 100, y = 250;
+    fair.accept_move(4, x, y, TANK_ALIVE, NOW);
+    uint32_t reports = 1;
+    uint16_t last = 0;
+    // Four frames a millisecond, an update every 10 ms.
+    for (uint32_t f = 0; f < 1000; ++f) {
+      const uint32_t t = NOW + 1 + f / 4;
+      const uint16_t want = uint16_t(c.blocked ? 104 : (c.moving_on ? 400 + (t - NOW) / 10 : 400));
+      if (want != last) ++reports;
+      last = want;
+      x = want;
+      y = 250;
+      fair.accept_move(4, x, y, TANK_ALIVE, t, c.blocked);
+      EXPECT_EQ(x, 100) << c.what << " frame " << f;
+    }
+    if (c.again) {
+      x = 400;
+      fair.accept_move(4, x, y, TANK_ALIVE, NOW + 2000);
+      EXPECT_EQ(x, 400) << c.what;
+      for (uint32_t f = 0; f < 100; ++f) {
+        x = 40;
+        fair.accept_move(4, x, y, TANK_ALIVE, NOW + 2001 + f / 4);
+      }
+      EXPECT_EQ(x, 400) << c.what;
+      reports += 1;  // 400 again is no new claim; 40 is
+    }
+    EXPECT_EQ(fair.log.refused, c.refused) << c.what;
+    ASSERT_EQ(g_lines.size(), c.refused) << c.what;
+    EXPECT_NE(g_lines[0].find(std::string("refused a move claim from slot 5: ") + c.why), std::string::npos)
+        << c.what << ": " << g_lines[0];
+    EXPECT_EQ(fair.checked, reports) << c.what;
+  }
+}
+
+// A tank that says it came back before it could have (alive again after
+// one dead update; Bulletproof out of nowhere), and across the arena: it
+// waits for a new match to begin here, then its claim is refused as come
+// back too early.
+TEST(FairPlayMoves, ComingBackEarlySaysSo) {
+  for (const bool died : {true, false}) {
+    FairPlay fair;
+    g_lines.clear();
+    fair.log.write = keep_line;
+    fair.note_match(1, false, NOW - 10000);
+    uint16_t x = 30, y = 30;
+    fair.accept_move(4, x, y, TANK_ALIVE, NOW);
+    if (died) fair.accept_move(4, x, y, 0, NOW + 100);
+    for (const uint32_t after : {200u, 200u + FAIR_RETURN_WAIT_MS + 50}) {
+      x = 580;
+      y = 480;
+      fair.accept_move(4, x, y, TANK_ALIVE | TANK_BULLETPROOF, NOW + after);
+      EXPECT_EQ(x, 30) << died;
+    }
+    ASSERT_EQ(g_lines.size(), 1u) << died;
+    EXPECT_EQ(g_lines[0], "refused a move claim from slot 5: came back too early, at 580,480") << died;
+  }
 }

@@ -61,6 +61,71 @@ TEST_F(FairWalls, OnlyAPlaceWellInsideAnObstacleIsRefused) {
     EXPECT_EQ(inside_obstacle(game, 2, DIR_SOUTH, c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
+// The link tests each report once: the verdict stands while the report and
+// the arena stay, and is made again when either changes.
+TEST_F(FairWalls, AVerdictIsMadeAgainForANewPlaceOrArena) {
+  put_obstacle(0, 300, 300);
+  WallTest walls;
+  EXPECT_TRUE(walls.inside(game, 2, DIR_SOUTH, 300, 300));
+  EXPECT_TRUE(walls.inside(game, 2, DIR_SOUTH, 300, 300)) << "the same report";
+  EXPECT_FALSE(walls.inside(game, 3, DIR_SOUTH, 200, 300)) << "another tank";
+  put_obstacle(0, 200, 300);
+  EXPECT_FALSE(walls.inside(game, 2, DIR_SOUTH, 300, 300)) << "the same report in a new arena";
+  EXPECT_TRUE(walls.inside(game, 3, DIR_SOUTH, 200, 300)) << "the other tank in the new arena";
+  EXPECT_TRUE(walls.inside(game, 2, DIR_SOUTH, 200, 300)) << "a new place";
+}
+
+// An obstacle at the west edge, and this copy's own tank driven by the
+// rules with one long frame (a copy held up for 0.7 s): the step goes past
+// the obstacle and the edge, where it touches nothing, and the arena's
+// limit puts the tank back on the edge, inside the obstacle. Another copy
+// takes that place from it, and the frames it then stays there; it still
+// refuses a step into the obstacle anywhere else, and one that reaches
+// the edge inside it from along the edge.
+TEST_F(FairWalls, ALongFramePastTheEdgeIsTakenWhereTheRulesPutIt) {
+  put_obstacle(0, 37, 250);
+  const struct {
+    const char *what;
+    uint16_t from_x, from_y;
+    int8_t dir;
+    uint32_t dt;
+    uint16_t x, y;  // where the report puts it (0: where the rules did)
+    bool taken;
+  } cases[] = {
+      {"a long frame west past it", 90, 250, DIR_WEST, 700, 0, 0, true},
+      {"a step into it from the east, off the edge", 90, 250, DIR_WEST, 100, 40, 250, false},
+      {"onto the edge inside it, along the edge", 21, 200, DIR_SOUTH, 400, 21, 250, false},
+  };
+  for (const auto &c : cases) {
+    FairPlay fair;
+    g_said.clear();
+    fair.log.write = keep;
+    Tank &me = game.local;
+    me.x = c.from_x;
+    me.y = c.from_y;
+    me.move_dir = c.dir;
+    me.flags = TANK_ALIVE;
+    uint16_t x = c.from_x, y = c.from_y;
+    fair.accept_move(2, x, y, TANK_ALIVE, T0, inside_obstacle(game, 0, c.dir, x, y));
+    ASSERT_EQ(x, c.from_x) << c.what;
+    game.move_local_tank(c.dt, T0 + c.dt);
+    game.keep_tank_in_arena();
+    const uint16_t to_x = c.x != 0 ? c.x : uint16_t(me.x), to_y = c.x != 0 ? c.y : uint16_t(me.y);
+    if (c.x == 0) {
+      EXPECT_EQ(to_x, 21) << c.what;
+    }
+    ASSERT_TRUE(inside_obstacle(game, 0, me.move_dir, to_x, to_y)) << c.what << ": " << to_x << "," << to_y;
+    // The report, and the same again for a second of frames.
+    for (uint32_t t = T0 + c.dt; t < T0 + c.dt + 1000; t += 5) {
+      x = to_x;
+      y = to_y;
+      fair.accept_move(2, x, y, TANK_ALIVE, t, inside_obstacle(game, 0, DIR_WEST, x, y));
+      EXPECT_EQ(x == to_x && y == to_y, c.taken) << c.what;
+    }
+    EXPECT_EQ(said("refused a move claim from slot 3: into an obstacle"), c.taken ? 0 : 1) << c.what;
+  }
+}
+
 TEST(FairMoves, APlaceInsideAnObstacleKeepsTheLastOne) {
   const struct {
     const char *what;
@@ -83,7 +148,7 @@ TEST(FairMoves, APlaceInsideAnObstacleKeepsTheLastOne) {
     x = 110;
     fair.accept_move(2, x, y, c.flags, T0 + 100, c.blocked);
     EXPECT_EQ(x, c.x) << c.what;
-    EXPECT_EQ(said("refused a move claim"), c.x == 100 ? 1 : 0) << c.what;
+    EXPECT_EQ(said("refused a move claim from slot 3: into an obstacle at 110,250"), c.x == 100 ? 1 : 0) << c.what;
   }
 }
 
@@ -112,7 +177,9 @@ TEST(FairDeadTanks, ADeadTankFiresNothing) {
     if (c.dead_at != 0) tank(fair, c.dead_at + 10, c.fired - 10, 100, 250, dead, 3);
     tank(fair, c.fired, c.fired, 100, 250, dead, 4);
     EXPECT_EQ(fair.dead_shot(2, 4), c.refused) << c.what;
-    EXPECT_EQ(said("refused a shot claim from slot 3"), c.refused ? 1 : 0) << c.what;
+    const std::string line =
+        std::string("refused a shot claim from slot 3: ") + (c.reported ? "fired while dead" : "fired after this copy's hit");
+    EXPECT_EQ(said(line.c_str()), c.refused ? 1 : 0) << c.what;
   }
 }
 
@@ -184,29 +251,48 @@ TEST(FairIgnoredHits, ThreeHitsWithNoDeathMarkThePlayer) {
 }
 
 // The host's power-up lies at (100, 120); slot 2's tank at `x`, `y` says it
-// took it.
+// took it, and its updates from 0.2 s later put it at `then_x`, `then_y`.
 TEST(FairPowerups, TheHostGivesItOnlyToATankOverIt) {
   const struct {
     const char *what;
     bool on_field;
-    uint16_t x, y;
-    bool given, refused;
+    uint16_t x, y, flags;
+    uint16_t then_x, then_y;
+    bool given_at_once, given_later, refused;
   } cases[] = {
-      {"over it", true, 100, 120, true, false},
-      {"a tank's length off, as an update late", true, 140, 150, true, false},
-      {"from across the arena", true, 500, 450, false, true},
-      {"none on the field (said twice)", false, 100, 120, false, false},
+      {"over it", true, 100, 120, TANK_ALIVE, 100, 120, true, false, false},
+      {"a tank's length off, as an update late", true, 140, 150, TANK_ALIVE, 140, 150, true, false, false},
+      {"from across the arena", true, 500, 450, TANK_ALIVE, 500, 450, false, false, true},
+      {"none on the field (said twice)", false, 100, 120, TANK_ALIVE, 100, 120, false, false, false},
+      // Dead where it drove to the edge, it comes back on the power-up and
+      // takes it in that frame: its word comes before its new place.
+      {"come back on it, the word before the place", true, 21, 400, 0, 100, 120, false, true, false},
   };
   for (const auto &c : cases) {
     FairPlay fair;
     g_said.clear();
     fair.log.write = keep;
     for (uint32_t t = T0; t <= T0 + 500; t += 10) {
-      tank(fair, t, t, c.x, c.y, TANK_ALIVE, 0);
+      tank(fair, t, t, c.x, c.y, c.flags, 0);
       if (c.on_field || t < T0 + 200) fair.observe_powerup(TANK_ROCKET, 100, 120, t);
+      EXPECT_EQ(fair.settle_takes(t), 0) << c.what;
     }
-    EXPECT_EQ(fair.judge_take(2, T0 + 500), c.given) << c.what;
-    EXPECT_EQ(said("refused a power-up claim from slot 3"), c.refused ? 1 : 0) << c.what;
+    EXPECT_EQ(fair.judge_take(2, T0 + 500), c.given_at_once) << c.what;
+    bool given_later = false;
+    // Its update comes 0.2 s after its word.
+    for (uint32_t t = T0 + 510; t <= T0 + 1500; t += 10) {
+      const bool placed = t >= T0 + 700;
+      tank(fair, t, t, placed ? c.then_x : c.x, placed ? c.then_y : c.y, placed ? uint16_t(TANK_ALIVE) : c.flags, 0);
+      if (c.on_field && !given_later) fair.observe_powerup(TANK_ROCKET, 100, 120, t);
+      const uint8_t given = fair.settle_takes(t);
+      EXPECT_TRUE(given == 0 || given == 1u << 2) << c.what;
+      given_later = given_later || given != 0;
+    }
+    EXPECT_EQ(given_later, c.given_later) << c.what;
+    EXPECT_EQ(said("refused a power-up claim from slot 3: not over it (at 500,450, the power-up at 100,120)"),
+              c.refused ? 1 : 0)
+        << c.what;
+    EXPECT_EQ(said("refused"), c.refused ? 1 : 0) << c.what;
   }
 }
 
@@ -249,7 +335,61 @@ TEST(FairPowerups, AnEffectNeedsAPowerupAndEndsOnTime) {
       }
     }
     EXPECT_EQ(said("refused a power-up claim"), c.kept ? 0 : 1) << c.what;
+    // Come by where it may be, an effect is refused for the time it lasted.
+    const char *why = c.near || c.came_back || c.first_sight ? ": an effect past its time"
+                                                               : ": an effect with no power-up near";
+    EXPECT_EQ(said(why), c.kept ? 0 : 1) << c.what;
   }
+}
+
+// A newcomer's copy has slot 2 announced by the host before the player's
+// first update comes: all zero, for a while. The effect the tank already
+// held when its first update came was taken before this copy could see
+// the field: its 15 s count from then, unrefused. Once heard, a report
+// of all zero is an ordinary one and wipes nothing (a cheat cannot shed
+// its mark with it).
+TEST(FairPowerups, AnEffectHeldBeforeTheFirstUpdateCameIsTaken) {
+  for (const bool first_heard_without : {false, true}) {
+    FairPlay fair;
+    g_said.clear();
+    fair.log.write = keep;
+    uint32_t t = T0;
+    for (; t < T0 + 500; t += 10) {
+      tank(fair, t, t, 0, 0, 0, 0);
+      fair.effective_flags(2, 0, t);
+    }
+    if (first_heard_without) {
+      for (; t < T0 + 600; t += 10) {
+        tank(fair, t, t, 100, 120, TANK_ALIVE, 3);
+        fair.effective_flags(2, TANK_ALIVE, t);
+      }
+    }
+    uint16_t seen = 0;
+    for (; t < T0 + 3000; t += 10) {
+      tank(fair, t, t, 100, 120, TANK_ALIVE | TANK_ROCKET, 3);
+      seen = fair.effective_flags(2, TANK_ALIVE | TANK_ROCKET, t);
+    }
+    EXPECT_EQ((seen & TANK_ROCKET) != 0, !first_heard_without) << first_heard_without;
+    EXPECT_EQ(said("refused a power-up claim from slot 3: an effect with no power-up near"), first_heard_without ? 1 : 0)
+        << first_heard_without;
+  }
+}
+
+TEST(FairIgnoredHits, AReportOfAllZeroWipesNoMark) {
+  FairPlay fair;
+  g_said.clear();
+  fair.log.write = keep;
+  uint32_t t = T0;
+  tank(fair, t, t + 100, 100, 250, TANK_ALIVE, 3);
+  for (int h = 0; h < FAIR_UNANSWERED_HITS; ++h) {
+    t += 110;
+    fair.note_own_hit(2, t);
+    tank(fair, t, t + FAIR_ANSWER_MS + 100, 100, 250, TANK_ALIVE, 3);
+    t += FAIR_ANSWER_MS + 100;
+  }
+  ASSERT_TRUE(fair.ignores_hits(2));
+  tank(fair, t + 10, t + 200, 0, 0, 0, 0);
+  EXPECT_TRUE(fair.ignores_hits(2));
 }
 
 // On a loaded machine the effect can show in a taker's flags well after
