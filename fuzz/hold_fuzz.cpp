@@ -48,9 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int bound = c >= 0 ? net.slot_of_connection(c) : -1;
   net.parse_chunk(c, rest, int(n));
   check_state(net, net.local_slot);
-  // Only the keeper holds a match; what it holds is in range. (A
-  // "ZRXVER" in the same chunk may make the sender the keeper.)
-  if (net.hold_heard && (bound < 0 || bound != net.match_keeper())) __builtin_trap();
+  // Only the keeper holds a match; what it holds is in range. A "ZRXVER"
+  // in the same chunk may make the sender the keeper, or, coming after the
+  // hold, unmake it: then only the connection's binding is checked.
+  const bool announces = memmem(rest, n, "ZRXVER", 6) != nullptr;
+  if (net.hold_heard && (bound < 0 || (!announces && bound != net.match_keeper()))) __builtin_trap();
   if (net.hold.mode > 1 || net.hold.phase > 2) __builtin_trap();
   return 0;
 }
