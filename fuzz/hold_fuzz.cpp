@@ -33,16 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t *rest;
   const size_t n = in.take(in.left() < NET_CHUNK ? in.left() : NET_CHUNK, &rest);
 
-  if (n >= size_t(WIRE_XHOLD.length)) {
-    WireHold h;
-    if (wire_read_xhold(rest, h)) {
-      if (h.mode > 1 || h.phase > 2) __builtin_trap();
-      uint8_t back[WIRE_XHOLD.length];
-      wire_build_xhold(back, h);
-      const int tag = WIRE_XHOLD.tag_length;
-      if (std::memcmp(back + tag, rest + tag, size_t(WIRE_XHOLD.length - tag)) != 0) __builtin_trap();
-    }
-  }
+  WireHold h;
+  if (reads_back_the_same(WIRE_XHOLD, rest, n, wire_read_xhold, wire_build_xhold, h) && (h.mode > 1 || h.phase > 2)) __builtin_trap();
 
   const int c = selector < 8 ? selector : -1;
   const int bound = c >= 0 ? net.slot_of_connection(c) : -1;

@@ -173,6 +173,20 @@ inline int connect_fresh(uint16_t port, const char *who) {
   return fd;
 }
 
+// A message the reader accepts builds back to the same bytes after its
+// tag (traps otherwise); returns whether the reader accepted it, with the
+// fields in out for the caller's own range checks.
+template <class Fields>
+inline bool reads_back_the_same(const WireMessage &m, const uint8_t *in, size_t n,
+                                bool (*read)(const uint8_t *, Fields &), int (*build)(uint8_t *, const Fields &),
+                                Fields &out) {
+  if (n < size_t(m.length) || !read(in, out)) return false;
+  uint8_t back[WIRE_LONGEST];
+  build(back, out);
+  if (memcmp(back + m.tag_length, in + m.tag_length, size_t(m.length - m.tag_length)) != 0) __builtin_trap();
+  return true;
+}
+
 // Writes what the other end's buffer takes at once (all of any input
 // libFuzzer makes by default), then ends the stream, so that a reader
 // waiting for more sees the end at once instead of waiting out its time

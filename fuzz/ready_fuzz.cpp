@@ -31,16 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t *rest;
   const size_t n = in.take(in.left() < NET_CHUNK ? in.left() : NET_CHUNK, &rest);
 
-  if (n >= size_t(WIRE_XREADY.length)) {
-    WireReady r;
-    if (wire_read_xready(rest, r)) {
-      if (r.ready > 1) __builtin_trap();
-      uint8_t back[WIRE_XREADY.length];
-      wire_build_xready(back, r);
-      const int tag = WIRE_XREADY.tag_length;
-      if (std::memcmp(back + tag, rest + tag, size_t(WIRE_XREADY.length - tag)) != 0) __builtin_trap();
-    }
-  }
+  WireReady r;
+  if (reads_back_the_same(WIRE_XREADY, rest, n, wire_read_xready, wire_build_xready, r) && (r.ready > 1)) __builtin_trap();
 
   const int c = selector < 8 ? selector : -1;
   const int bound = c >= 0 ? net.slot_of_connection(c) : -1;
