@@ -35,17 +35,22 @@ double high(double a, double b) { return a < b ? b : a; }
 
 // Whether a tank seen at v lies on the probe's way within reach; with the
 // report before it (when the tank moved no more than a tank can between
-// two reports), anywhere between the two.
+// two reports), anywhere between the two. A tank reported dead lay where
+// it died, which it reached alive from the report before.
 bool meets(const Probe &p, const TankSample *before, const TankSample &v) {
-  if (!(v.flags & TANK_ALIVE)) return false;
+  const bool alive = (v.flags & TANK_ALIVE) != 0;
+  const bool came = before != nullptr && (before->flags & TANK_ALIVE);
+  if (!alive && !came) return false;
   const int32_t dt = int32_t(v.t - p.t);
   if (dt < -int32_t(FAIR_SCORE_SLACK_MS) || dt > int32_t(FAIR_KEEP_MS)) return false;
   double x1 = v.x, x2 = v.x, y1 = v.y, y2 = v.y;
-  if (before != nullptr && (before->flags & TANK_ALIVE)) {
+  if (came) {
     const double dx = double(before->x) - v.x, dy = double(before->y) - v.y;
     if ((dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) <= FAIR_SCORE_STRIDE) {
       x1 = low(x1, before->x), x2 = high(x2, before->x);
       y1 = low(y1, before->y), y2 = high(y2, before->y);
+    } else if (!alive) {
+      return false;
     }
   }
   const double flown = p.speed * double((dt > 0 ? dt : 0) + int32_t(FAIR_FLIGHT_SLACK_MS)) + p.extra;
