@@ -249,6 +249,8 @@ uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t repor
     c.rise_count = 0;
     c.known = true;
     c.counted = was_known && before < reported_hits ? before : reported_hits;
+    // Hits beyond the shots count for nothing, then or later.
+    if (c.counted > reported_shots) c.counted = reported_shots;
   } else if (reported_hits > c.hits) {
     ++checked;
     const uint16_t rise = uint16_t(reported_hits - c.hits);

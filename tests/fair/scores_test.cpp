@@ -203,6 +203,13 @@ TEST(FairPlayScores, RisesTable) {
   no_shot.flight_ms = 300;
   no_shot.claimed = 0;
   no_shot.claimed_without = 1;
+  Scene claimed_first;  // 50 hits before any shot, then ten into a wall
+  claimed_first.first_hits = 50;
+  claimed_first.first_shots = 0;
+  claimed_first.dir = DIR_NORTH;
+  claimed_first.shots = 10;
+  claimed_first.flight_ms = 300;
+  claimed_first.claimed = 0;
   Scene far_point_blank;  // a shot that never flew, far from the target
   far_point_blank.tx = 300;
   far_point_blank.shown = false;
@@ -230,6 +237,8 @@ TEST(FairPlayScores, RisesTable) {
        "refused a score claim from slot 3: 1 hits that no shot could have made (shots 8 to 8)"},
       {"a hit with no shot since", no_shot, 3,
        "refused a score claim from slot 3: 1 hits with no shot since the last report"},
+      {"50 hits before any shot, then shots into a wall", claimed_first, 0,
+       "refused a score claim from slot 3: 50 hits with 0 shots"},
       {"a shot that never flew, far from any tank", far_point_blank, 3,
        "refused a score claim from slot 3: 1 hits that no shot could have made (shots 8 to 8)"},
   };
