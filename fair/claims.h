@@ -294,6 +294,7 @@ class FairPlay {
   struct Score {
     bool known = false;
     uint16_t hits = 0, shots = 0;  // as last reported
+    bool flying = false;           // its shot was in flight at that report
     uint32_t flew_at = 0;          // its shot was last seen in flight
     bool flew = false;
     uint16_t counted = 0;

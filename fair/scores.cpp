@@ -256,7 +256,7 @@ uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t repor
     const uint16_t rise = uint16_t(reported_hits - c.hits);
     // The hits since the last report came from the shots fired since, or
     // from the one that flew then (or a moment before).
-    const bool flew = c.flew && now - c.flew_at <= FAIR_FLIGHT_SLACK_MS;
+    const bool flew = c.flying || (c.flew && now - c.flew_at <= FAIR_FLIGHT_SLACK_MS);
     const int lo = flew ? c.shots : c.shots + 1;
     const int hi = reported_shots;
     uint16_t got = 0;
@@ -281,6 +281,7 @@ uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t repor
   }
   c.hits = reported_hits;
   c.shots = reported_shots;
+  c.flying = flying;
   if (flying) {
     c.flew = true;
     c.flew_at = now;

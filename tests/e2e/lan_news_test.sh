@@ -41,8 +41,8 @@ e2e_poll 10 shows_feed joined || e2e_fail "no feed line when Carl joined"
 e2e_poll 15 feed_clear join_faded || e2e_fail "the join's line did not fade away"
 e2e_log "a line at the join, faded away"
 
-rig_peer_say 4 "hits 1"
-rig_peer_say 4 "shoot 0"
+# The hit counted as its shot ends, as an honest shooter counts it.
+rig_peer_say 4 "kill 0"
 e2e_poll 10 dead board1 || e2e_fail "Ann's tank was not hit"
 # The board's line naming the hitter, and its count going down.
 hitter=$(e2e_count_near "$shots/board1.png" 500x26+50+400 255 255 255 60)
