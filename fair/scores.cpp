@@ -200,7 +200,8 @@ uint16_t FairPlay::spend(int slot, uint16_t lo, uint16_t hi, uint16_t wanted) {
   uint16_t got = 0;
   for (int n = lo; n <= hi && got < wanted; ++n) {
     ShotMark &m = score_[slot].marks[n % SHOT_MARKS];
-    if (!m.used || m.number != uint16_t(n) || !m.proved || m.spent) continue;
+    // A shot fired while dead hits nothing (fair/conduct.cpp).
+    if (!m.used || m.number != uint16_t(n) || !m.proved || m.spent || dead_shot(slot, uint16_t(n))) continue;
     m.spent = true;
     ++got;
   }
@@ -257,8 +258,11 @@ uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t repor
     // The hits since the last report came from the shots fired since, or
     // from the one that flew then (or a moment before).
     const bool flew = c.flying || (c.flew && now - c.flew_at <= FAIR_FLIGHT_SLACK_MS);
-    const int lo = flew ? c.shots : c.shots + 1;
     const int hi = reported_shots;
+    // No more shots than are marked: a claim of thousands at once is as
+    // cheap to judge as one of a few.
+    int lo = flew ? c.shots : c.shots + 1;
+    if (lo < hi - SHOT_MARKS + 1) lo = hi - SHOT_MARKS + 1;
     uint16_t got = 0;
     if (lo <= hi) {
       got = spend(slot, uint16_t(lo), uint16_t(hi), rise);
