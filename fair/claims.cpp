@@ -52,7 +52,6 @@ void TankHistory::add(const TankSample &s) {
   }
   ring_[(first_ + count_) % FAIR_SAMPLES] = s;
   ++count_;
-  ++appended_;
   // What is older than the evidence reaches goes.
   while (count_ > 1 && s.t - ring_[first_].t > FAIR_KEEP_MS + FAIR_FLIGHT_SLACK_MS) {
     first_ = (first_ + 1) % FAIR_SAMPLES;
@@ -129,13 +128,9 @@ void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
   }
   remote_[slot].add(s);
   watch_conduct(slot, s);
-  score_after_sample(slot, s.t);
 }
 
-void FairPlay::observe_local(const TankSample &s) {
-  local_.add(s);
-  score_after_sample(FAIR_SLOTS, s.t);
-}
+void FairPlay::observe_local(const TankSample &s) { local_.add(s); }
 
 
 bool FairPlay::protected_throughout(uint32_t now) const {

@@ -126,14 +126,11 @@ class TankHistory {
   int count() const { return count_; }
   // The i-th oldest sample kept (0 .. count() - 1).
   const TankSample &at(int i) const;
-  // How many samples were ever kept apart (not merged into the last one).
-  uint32_t appended() const { return appended_; }
 
  private:
   TankSample ring_[FAIR_SAMPLES];
   int first_ = 0;
   int count_ = 0;
-  uint32_t appended_ = 0;
 };
 
 // Refusals go out one line each, at most one line a second for each kind
@@ -299,22 +296,24 @@ class FairPlay {
     bool flew = false;
     uint16_t counted = 0;
     uint32_t probed_at = 0;
+    uint32_t late_at = 0;  // the waiting rises last looked at the reports
     ShotMark marks[SHOT_MARKS];
     Rise rises[RISES];
     int rise_count = 0;
   };
   ShotMark &mark(int slot, uint16_t number);
   bool proved(int slot, uint16_t number);
-  // Sets shooter's sample i beside the tanks (victim: one, or -1 for all;
-  // only its newest sample when newest_only), marking what it proves.
-  bool prove_sample(int shooter, int i, int victim, bool newest_only);
-  void score_after_sample(int slot, uint32_t now);
-  void search_window(int slot, uint16_t lo, uint16_t hi, uint32_t now);
+  // Sets shooter's sample i beside every other tank's reports since
+  // `since` (0: all that could bear on it), marking the shots it proves.
+  bool prove_sample(int shooter, int i, uint32_t since);
+  bool prove_window(int slot, int lo, int hi, uint32_t since);
+  // Once a frame, before its rise is judged.
+  void prove_scores(int slot, uint32_t now);
+  void search_window(int slot, uint16_t lo, uint16_t hi);
   uint16_t spend(int slot, uint16_t lo, uint16_t hi, uint16_t wanted);
   void settle_rises(int slot);
   const TankHistory *history_of(int k) const;
   Score score_[FAIR_SLOTS];
-  uint32_t seen_appended_[FAIR_SLOTS + 1] = {};  // the remote tanks', then this copy's
   TankHistory remote_[FAIR_SLOTS];
   bool heard_[FAIR_SLOTS] = {};  // its player's first update has come
   TankHistory local_;

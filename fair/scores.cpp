@@ -87,7 +87,7 @@ bool FairPlay::proved(int slot, uint16_t number) {
   return m.used && m.number == number && m.proved;
 }
 
-bool FairPlay::prove_sample(int shooter, int i, int victim, bool newest_only) {
+bool FairPlay::prove_sample(int shooter, int i, uint32_t since) {
   const TankHistory &h = remote_[shooter];
   const TankSample &s = h.at(i);
   // Its shot in flight; and, when its count rose since the report before,
@@ -122,14 +122,18 @@ bool FairPlay::prove_sample(int shooter, int i, int victim, bool newest_only) {
   const uint32_t from = barrels > 0 ? h.at(i - 1).t : s.t;
   bool any = false;
   for (int k = 0; k <= FAIR_SLOTS && (want_flight || barrels > 0); ++k) {
-    if (k == shooter || (victim >= 0 && k != victim)) continue;
+    if (k == shooter) continue;
     const TankHistory *v = history_of(k);
     if (v == nullptr) continue;
-    const int last = v->count() - 1;
-    for (int j = last; j >= 0 && (newest_only ? j == last : true); --j) {
+    // The tank's reports since `since`, a stretch of FAIR_SCORE_PROBE_MS
+    // at a time (or up to where it died or came back): the tank passed
+    // the places between the two ends of each.
+    for (int j = v->count() - 1; j >= 0;) {
       const TankSample &t = v->at(j);
-      if (t.t + FAIR_SCORE_SLACK_MS < from) break;
-      const TankSample *before = j > 0 ? &v->at(j - 1) : nullptr;
+      if (t.t + FAIR_SCORE_SLACK_MS < from || int32_t(t.t - since) < 0) break;
+      int b = j - 1;
+      while (b > 0 && t.t - v->at(b).t < FAIR_SCORE_PROBE_MS && ((v->at(b).flags ^ t.flags) & TANK_ALIVE) == 0) --b;
+      const TankSample *before = b >= 0 ? &v->at(b) : nullptr;
       if (want_flight && meets(flight, before, t)) {
         mark(shooter, s.shots).proved = true;
         want_flight = false;
@@ -142,58 +146,66 @@ bool FairPlay::prove_sample(int shooter, int i, int victim, bool newest_only) {
         any = true;
       }
       if (!want_flight && barrels == 0) break;
+      j = b;
     }
   }
   return any;
 }
 
-void FairPlay::score_after_sample(int k, uint32_t now) {
-  const TankHistory *h = history_of(k);
-  if (h == nullptr || h->count() == 0 || h->appended() == seen_appended_[k]) return;
-  seen_appended_[k] = h->appended();
-  const int newest = h->count() - 1;
-  // As a shooter: its newest report, now and then while its shot proves
-  // nothing, and whenever its count of shots rose.
-  if (k < FAIR_SLOTS) {
-    Score &c = score_[k];
-    const bool rose = newest > 0 && h->at(newest).shots != h->at(newest - 1).shots;
-    if (rose || now - c.probed_at >= FAIR_SCORE_PROBE_MS) {
-      c.probed_at = now;
-      if (prove_sample(k, newest, -1, false)) settle_rises(k);
-    }
+bool FairPlay::prove_window(int slot, int lo, int hi, uint32_t since) {
+  // The shooter's reports of those shots, a stretch of FAIR_SCORE_PROBE_MS
+  // at a time, with every report where its shot count or its shot changed
+  // (the last place of a shot before it ended is the nearest its target).
+  const TankHistory &h = remote_[slot];
+  bool any = false;
+  uint32_t tested = 0;
+  bool tested_any = false;
+  for (int i = h.count() - 1; i >= 0; --i) {
+    const TankSample &s = h.at(i);
+    const int first = i > 0 && h.at(i - 1).shots < s.shots ? h.at(i - 1).shots + 1 : s.shots;
+    if (first > hi || s.shots < lo) continue;
+    const bool changes = i == h.count() - 1 || (i > 0 && h.at(i - 1).shots != s.shots) ||
+                         h.at(i + 1).shots != s.shots || h.at(i + 1).shot_kind != s.shot_kind;
+    if (!changes && tested_any && tested - s.t < FAIR_SCORE_PROBE_MS) continue;
+    tested = s.t;
+    tested_any = true;
+    any = prove_sample(slot, i, since) || any;
   }
-  // As a target, a report come late: beside the shots of the rises that
-  // still wait for a proof.
-  for (int a = 0; a < FAIR_SLOTS; ++a) {
-    const Score &c = score_[a];
-    if (a == k || c.rise_count == 0) continue;
-    const TankHistory &ha = remote_[a];
-    bool any = false;
-    for (int i = ha.count() - 1; i >= 0 && now - ha.at(i).t <= FAIR_KEEP_MS + FAIR_SCORE_SLACK_MS; --i) {
-      const int first = i > 0 && ha.at(i - 1).shots < ha.at(i).shots ? ha.at(i - 1).shots + 1 : ha.at(i).shots;
-      bool wanted = false;
-      for (int r = 0; r < c.rise_count; ++r) wanted = wanted || (first <= c.rises[r].hi && ha.at(i).shots >= c.rises[r].lo);
-      if (wanted) any = prove_sample(a, i, k, true) || any;
-    }
-    if (any) settle_rises(a);
-  }
+  return any;
 }
 
-void FairPlay::search_window(int slot, uint16_t lo, uint16_t hi, uint32_t /*now*/) {
-  // Once for each shot: a rise that asks again finds the new reports
-  // through score_after_sample.
+void FairPlay::prove_scores(int slot, uint32_t now) {
+  Score &c = score_[slot];
+  const TankHistory &h = remote_[slot];
+  if (h.count() == 0) return;
+  // Its newest report, now and then while its shot proves nothing, and
+  // whenever its count of shots rose.
+  const int newest = h.count() - 1;
+  const bool rose = newest > 0 && h.at(newest).shots != h.at(newest - 1).shots;
+  bool any = false;
+  if (rose || now - c.probed_at >= FAIR_SCORE_PROBE_MS) {
+    c.probed_at = now;
+    any = prove_sample(slot, newest, 0);
+  }
+  // The rises still waiting, beside what the tanks' reports brought since
+  // the last look: a target's place may come late.
+  if (c.rise_count > 0 && now - c.late_at >= FAIR_SCORE_PROBE_MS) {
+    for (int r = 0; r < c.rise_count; ++r) any = prove_window(slot, c.rises[r].lo, c.rises[r].hi, c.late_at) || any;
+    c.late_at = now;
+  }
+  if (any) settle_rises(slot);
+}
+
+void FairPlay::search_window(int slot, uint16_t lo, uint16_t hi) {
+  // Once for each shot: a rise that asks again finds the reports that
+  // came since through prove_scores.
   bool fresh = false;
   for (int n = lo; n <= hi; ++n) {
     ShotMark &m = mark(slot, uint16_t(n));
     fresh = fresh || !m.searched;
     m.searched = true;
   }
-  if (!fresh) return;
-  const TankHistory &h = remote_[slot];
-  for (int i = h.count() - 1; i >= 0; --i) {
-    const int first = i > 0 && h.at(i - 1).shots < h.at(i).shots ? h.at(i - 1).shots + 1 : h.at(i).shots;
-    if (first <= hi && h.at(i).shots >= lo) prove_sample(slot, i, -1, false);
-  }
+  if (fresh) prove_window(slot, lo, hi, 0);
 }
 
 uint16_t FairPlay::spend(int slot, uint16_t lo, uint16_t hi, uint16_t wanted) {
@@ -240,6 +252,7 @@ uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t repor
   }
   const TankHistory &h = remote_[slot];
   const bool flying = h.count() > 0 && flies(h.at(h.count() - 1).shot_kind);
+  prove_scores(slot, now);
   if (!c.known || reported_hits < c.hits || reported_shots < c.shots) {
     // The first look at a player (a late joiner's, or a newcomer's) takes
     // its score as it stands; a copy that counts afresh (a new match)
@@ -267,7 +280,7 @@ uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t repor
     if (lo <= hi) {
       got = spend(slot, uint16_t(lo), uint16_t(hi), rise);
       if (got < rise) {
-        search_window(slot, uint16_t(lo), uint16_t(hi), now);
+        search_window(slot, uint16_t(lo), uint16_t(hi));
         got = uint16_t(got + spend(slot, uint16_t(lo), uint16_t(hi), uint16_t(rise - got)));
       }
     }
@@ -279,6 +292,7 @@ uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t repor
         last.missing = uint16_t(last.missing + rise - got);
         if (lo <= hi) last.hi = uint16_t(hi);
       } else {
+        if (c.rise_count == 0) c.late_at = now;
         c.rises[c.rise_count++] = Rise{uint16_t(lo <= hi ? lo : hi + 1), uint16_t(hi), uint16_t(rise - got), now};
       }
     }
