@@ -109,9 +109,11 @@ bool FairPlay::prove_sample(int shooter, int i, uint32_t since) {
       if (!all) {
         const double speed = speed_of(((s.flags | b.flags) & TANK_ROCKET) != 0);
         const double extra = speed * double(s.t - b.t);
-        const int dir_now = flies(s.shot_kind) ? s.shot_dir : s.facing;
-        const int dirs[2] = {dir_now, b.facing};
-        for (int d = 0; d < (dirs[1] == dirs[0] ? 1 : 2); ++d) {
+        // A shot in flight tells its way; one that never showed left the
+        // way the tank faced, before or after it turned.
+        const bool shown = flies(s.shot_kind);
+        const int dirs[2] = {shown ? s.shot_dir : s.facing, b.facing};
+        for (int d = 0; d < (shown || dirs[1] == dirs[0] ? 1 : 2); ++d) {
           barrel[barrels++] = Probe{double(s.x), double(s.y), dirs[d], speed, b.t, extra};
           barrel[barrels++] = Probe{double(b.x), double(b.y), dirs[d], speed, b.t, extra};
         }
