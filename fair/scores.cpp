@@ -214,8 +214,7 @@ uint16_t FairPlay::spend(int slot, uint16_t lo, uint16_t hi, uint16_t wanted) {
   uint16_t got = 0;
   for (int n = lo; n <= hi && got < wanted; ++n) {
     ShotMark &m = score_[slot].marks[n % SHOT_MARKS];
-    // A shot fired while dead hits nothing (fair/conduct.cpp).
-    if (!m.used || m.number != uint16_t(n) || !m.proved || m.spent || dead_shot(slot, uint16_t(n))) continue;
+    if (!m.used || m.number != uint16_t(n) || !m.proved || m.spent) continue;
     m.spent = true;
     ++got;
   }

@@ -91,10 +91,9 @@ rig_log_wait 2 "^news: 3 Dan joined$" 10 || e2e_fail "Bob's log has no join line
 rig_peer_stop 4
 rig_peer_script 4 join "$host" 17501 Carl flags 1 pos 300 250 facing 1
 rig_peer_wait_line 4 "JOINED slot=3" 15 || e2e_fail "the peer could not join again: $(cat "$RIG_DIR/peer4.out")"
-for n in 1 2 3 4; do
+for _ in 1 2 3 4; do
   rig_peer_say 4 "wait 1"
-  rig_peer_say 4 "hits $n"
-  rig_peer_say 4 "shoot 1"
+  rig_peer_say 4 "kill 1"
   rig_log_wait 3 "^news: 4 Carl hit 2 Bob$" 6 && break
 done
 rig_log_wait 3 "^news: 4 Carl hit 2 Bob$" 1 || e2e_fail "Dan's log has no hit line: $(cat "$RIG_DIR/p3/game.out")"
