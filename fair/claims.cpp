@@ -116,12 +116,16 @@ void FairPlay::observe_remote(int slot, bool in_play, const TankSample &s) {
     chat_.forget(slot);
     near_kind_[slot] = 0;
     take_pending_[slot] = false;
+    score_[slot] = Score{};
     return;
   }
   // A copy that starts counting afresh (a new match, a newcomer in the
   // slot) numbers its shots from 0 again.
   const TankHistory &h = remote_[slot];
-  if (h.count() > 0 && s.shots < h.at(h.count() - 1).shots) used_any_[slot] = false;
+  if (h.count() > 0 && s.shots < h.at(h.count() - 1).shots) {
+    used_any_[slot] = false;
+    for (ShotMark &m : score_[slot].marks) m = ShotMark{};
+  }
   remote_[slot].add(s);
   watch_conduct(slot, s);
 }
@@ -229,6 +233,7 @@ void FairPlay::forget() {
     conduct_[s] = Conduct{};
     ignoring_[s] = false;
     chat_.forget(s);
+    score_[s] = Score{};
   }
   for (SeenPowerup &p : powerups_) p = SeenPowerup{};
   match_known_ = false;
@@ -354,14 +359,3 @@ bool FairPlay::came_back(Place &p, uint16_t flags, uint32_t now) {
   return false;
 }
 
-uint16_t FairPlay::counted_hits(int slot, uint16_t reported_hits, uint16_t reported_shots, uint32_t now) {
-  if (reported_hits <= reported_shots) return reported_hits;
-  if (slot >= 0 && slot < FAIR_SLOTS && over_claimed_[slot] != reported_hits) {
-    over_claimed_[slot] = reported_hits;
-    ++checked;
-    char why[64];
-    std::snprintf(why, sizeof why, "%u hits with %u shots", unsigned(reported_hits), unsigned(reported_shots));
-    log.refuse(slot, CLAIM_NAMES[CLAIM_SCORE], now, why);
-  }
-  return reported_shots;
-}

@@ -83,6 +83,23 @@ constexpr uint32_t FAIR_NEAR_MEMORY_MS = 4000;
 // updates' delay).
 constexpr uint32_t FAIR_EFFECT_SLACK_MS = 2500;
 constexpr uint32_t FAIR_PROTECTION_MS = 3000;
+// A rise in a remote player's hits counts only for shots this copy saw
+// that could have hit some other tank. Another copy's tank and its shot
+// reach here with delays of their own, so a shot's report is set beside
+// any tank's reports from this long before it to a second after.
+constexpr uint32_t FAIR_SCORE_SLACK_MS = 500;
+// Between two reports of a tank this copy may have missed some (a long
+// frame here): the tank passed the places between, if it moved no more
+// than this (more is a respawn).
+constexpr double FAIR_SCORE_STRIDE = 120;
+// A shot in flight is set beside the tanks this often while it has proved
+// nothing; a rise in the hits that finds no proof looks again at once.
+constexpr uint32_t FAIR_SCORE_PROBE_MS = 20;
+// Hits that no shot could have made yet wait this long for a late report
+// (a tank's place that came after the rise) before they are refused:
+// after it no shot's report in the last second is left to prove them.
+constexpr uint32_t FAIR_SCORE_WAIT_MS = FAIR_KEEP_MS + FAIR_SCORE_SLACK_MS;
+
 // Chat lines shown from one sender: a steady rate a second, and a burst.
 constexpr int FAIR_CHAT_PER_SECOND = 3;
 constexpr int FAIR_CHAT_BURST = 5;
@@ -182,8 +199,14 @@ class FairPlay {
   // shooter holds Rocket, as the rules have it.
   int judge_hit(uint32_t now, int sender);
 
-  // A remote slot's reported hits as this copy counts them: never more
-  // than its shots, since each shot hits once.
+  // A remote slot's reported hits as this copy counts them, once a frame
+  // after its tanks were observed: never more than its shots, since each
+  // shot hits once; and a rise only as far as the shots fired since the
+  // last report (or still flying then) that this copy saw could have hit
+  // some other tank, each shot once (fair/scores.cpp). The first report
+  // of a slot, and one that counts afresh from 0, stands as it is. Hits
+  // not yet proved wait FAIR_SCORE_WAIT_MS for a late proof, then are
+  // refused for good.
   uint16_t counted_hits(int slot, uint16_t reported_hits, uint16_t reported_shots, uint32_t now);
 
   // A remote tank's reported place, or its last accepted one when no tank
@@ -249,6 +272,48 @@ class FairPlay {
   bool near_recent_powerup(int slot, int16_t kind, uint32_t now, bool current_only = false,
                            uint32_t *last = nullptr) const;
   void watch_conduct(int slot, const TankSample &s);
+  // The scores (fair/scores.cpp): which shots of each slot could have hit
+  // some tank, and the rises in its hits still waiting for such a shot.
+  struct ShotMark {
+    uint16_t number = 0;
+    bool used = false;     // this entry is the shot's
+    bool proved = false;   // it could have hit some tank
+    bool spent = false;    // a rise in the hits counted it
+    bool searched = false;  // every report of it was set beside every tank
+  };
+  static constexpr int SHOT_MARKS = 64;
+  struct Rise {
+    uint16_t lo = 0, hi = 0;  // the shots that may have made it
+    uint16_t missing = 0;     // hits still without a shot
+    uint32_t at = 0;
+  };
+  static constexpr int RISES = 4;
+  struct Score {
+    bool known = false;
+    uint16_t hits = 0, shots = 0;  // as last reported
+    bool flying = false;           // its shot was in flight at that report
+    uint32_t flew_at = 0;          // its shot was last seen in flight
+    bool flew = false;
+    uint16_t counted = 0;
+    uint32_t probed_at = 0;
+    uint32_t late_at = 0;  // the waiting rises last looked at the reports
+    ShotMark marks[SHOT_MARKS];
+    Rise rises[RISES];
+    int rise_count = 0;
+  };
+  ShotMark &mark(int slot, uint16_t number);
+  bool proved(int slot, uint16_t number);
+  // Sets shooter's sample i beside every other tank's reports since
+  // `since` (0: all that could bear on it), marking the shots it proves.
+  bool prove_sample(int shooter, int i, uint32_t since);
+  bool prove_window(int slot, int lo, int hi, uint32_t since);
+  // Once a frame, before its rise is judged.
+  void prove_scores(int slot, uint32_t now);
+  void search_window(int slot, uint16_t lo, uint16_t hi);
+  uint16_t spend(int slot, uint16_t lo, uint16_t hi, uint16_t wanted);
+  void settle_rises(int slot);
+  const TankHistory *history_of(int k) const;
+  Score score_[FAIR_SLOTS];
   TankHistory remote_[FAIR_SLOTS];
   bool heard_[FAIR_SLOTS] = {};  // its player's first update has come
   TankHistory local_;

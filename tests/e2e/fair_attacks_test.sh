@@ -14,7 +14,8 @@
 # - drive anywhere: a jump across the arena and a glide at ten times a
 #   tank's speed are not taken (the computer players' SIGUSR1 reports say
 #   where they have the tank);
-# - win on results.csv: 50 hits and no shot claimed; match 1 ends on two
+# - win on results.csv: 50 hits and no shot claimed, then ten shots fired
+#   where no tank is and a hit claimed for each; match 1 ends on two
 #   honest kills (Hon's or a computer player's), and no copy's results.csv
 #   gives the cheat a hit or the win.
 # Honest play refuses nothing: Hon's hits land and kill, and a computer
@@ -88,6 +89,16 @@ all_sent() { [ "$(grep -c "DO wait 0.6" "$RIG_DIR/peer3.out")" -ge "$rounds" ]; 
 e2e_poll 15 all_sent || e2e_fail "the cheat did not send its hits"
 sleep 1
 nobody_died
+
+# --- win on results.csv by shots that could hit nobody: ten shots north
+# from the corner, and a hit claimed as each ends. No copy counts them
+# (results.csv below gives the cheat no hit).
+rig_peer_say 3 "wallshots 10"
+rig_peer_wait_line 3 "SENT WALLSHOTS 10" 15 || e2e_fail "the cheat did not fire its shots"
+for i in 1 2; do
+  rig_log_wait "$i" "refused a score claim from slot 3: 1 hits that no shot could have made" 5 ||
+    e2e_fail "copy $i took the hits of shots that could hit nobody: $(grep "score claim" "$(log "$i")")"
+done
 
 # --- drive anywhere
 # report N: asks copy N for its report; prints "X Y" of the cheat's tank.

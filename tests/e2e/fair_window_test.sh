@@ -6,7 +6,9 @@
 # them and jumps its tank across the arena. The screen shows Ann's own
 # blue tank alive where it was, the red tank still in its corner (where it
 # was last taken, not where it jumped to), and the peer's hits in the
-# panel no more than its shots: "Hits: 0" until it claims three shots.
+# panel only as far as its shots could have made them: "Hits: 0" when it
+# claims three shots it never fired at anyone, "Hits: 1" after an honest
+# kill of Ann's tank.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -66,11 +68,19 @@ grep -q "refused a hit claim from slot 2" "$RIG_DIR/p1/game.out" || e2e_fail "An
 grep -q "refused a move claim from slot 2" "$RIG_DIR/p1/game.out" || e2e_fail "Ann's copy logged no refused move"
 e2e_log "Ann's tank alive where it was, the red tank where it was taken, the panel at Hits: 0"
 
-# With three shots claimed the panel counts three of the 50 hits: the row
-# does show what the peer claims, up to its shots.
+# Three shots claimed, none of them ever in flight, make none of the 50
+# hits count: the row stays at 0. An honest kill of Ann's tank counts
+# one: the row does show what the peer's shots could have made.
 rig_peer_say 2 "shots 3"
+rig_peer_wait_line 2 "DO shots 3" 5 || e2e_fail "the peer did not claim its shots"
+sleep 1
+shot claimed
+e2e_differs "$shots/during.png" "$shots/claimed.png" "$hits_row" && e2e_fail "the panel counts hits of shots never fired at anyone"
+rig_peer_say 2 "kill 0"
+rig_peer_wait_line 2 "SENT ZRHIT 0" 5 || e2e_fail "the peer's honest shot at Ann did not go out: $(tail -n 3 "$RIG_DIR/peer2.out")"
 counted() { shot counted && e2e_differs "$shots/during.png" "$shots/counted.png" "$hits_row"; }
-e2e_poll 10 counted || e2e_fail "the panel's hits row never followed the peer's shots"
+e2e_poll 10 counted || e2e_fail "the panel's hits row never followed the peer's honest hit"
+grep -q "refused a score claim from slot 2: 50 hits" "$RIG_DIR/p1/game.out" || e2e_fail "Ann's copy logged no refused score"
 rig_peer_stop 2
 rig_quit_all 1
 e2e_log "fair window test passed"

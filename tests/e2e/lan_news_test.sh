@@ -41,8 +41,8 @@ e2e_poll 10 shows_feed joined || e2e_fail "no feed line when Carl joined"
 e2e_poll 15 feed_clear join_faded || e2e_fail "the join's line did not fade away"
 e2e_log "a line at the join, faded away"
 
-rig_peer_say 4 "hits 1"
-rig_peer_say 4 "shoot 0"
+# The hit counted as its shot ends, as an honest shooter counts it.
+rig_peer_say 4 "kill 0"
 e2e_poll 10 dead board1 || e2e_fail "Ann's tank was not hit"
 # The board's line naming the hitter, and its count going down.
 hitter=$(e2e_count_near "$shots/board1.png" 500x26+50+400 255 255 255 60)
@@ -91,10 +91,9 @@ rig_log_wait 2 "^news: 3 Dan joined$" 10 || e2e_fail "Bob's log has no join line
 rig_peer_stop 4
 rig_peer_script 4 join "$host" 17501 Carl flags 1 pos 300 250 facing 1
 rig_peer_wait_line 4 "JOINED slot=3" 15 || e2e_fail "the peer could not join again: $(cat "$RIG_DIR/peer4.out")"
-for n in 1 2 3 4; do
+for _ in 1 2 3 4; do
   rig_peer_say 4 "wait 1"
-  rig_peer_say 4 "hits $n"
-  rig_peer_say 4 "shoot 1"
+  rig_peer_say 4 "kill 1"
   rig_log_wait 3 "^news: 4 Carl hit 2 Bob$" 6 && break
 done
 rig_log_wait 3 "^news: 4 Carl hit 2 Bob$" 1 || e2e_fail "Dan's log has no hit line: $(cat "$RIG_DIR/p3/game.out")"

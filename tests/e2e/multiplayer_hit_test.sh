@@ -83,8 +83,9 @@ e2e_log "Gunner's Hits: 1 shows on both panels"
 # The peer shoots Target (slot 0) and counts the hit.
 rig_screenshot 1 "$shots/alive1.png"
 rig_peer_say 3 "pos 590 490"
-rig_peer_say 3 "hits 1"
-rig_peer_say 3 "shoot 0"
+# The hit counted as its shot ends, as an honest shooter counts it: a
+# count raised before the shot is one no shot could have made.
+rig_peer_say 3 "kill 0"
 hit_at=$(date +%s%N)
 rig_peer_wait_line 3 'SENT ZRHIT 0' 5 || e2e_fail "the peer could not send the hit"
 

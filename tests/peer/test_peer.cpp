@@ -809,7 +809,7 @@ int usage() {
                "                 shot X Y DIR KIND | powerup KIND X Y | taken | hit SLOT | shoot SLOT | kill SLOT |\n"
                "                 fire SLOT (shoot, even at a tank seen dead or shielded) | mortal |\n"
                "                 chat TEXT | chatflood N | name NAME | walk X Y | hit-all | return-hit SLOT S |\n"
-               "                 glide X Y S |\n"
+               "                 glide X Y S | wallshots N |\n"
                "                 send SLOT HEX |\n"
                "                 silent | updates | await SLOT TAG S | stdin | quit |\n"
                "                 welcome (after host: takes every further joiner in as a host does)\n"
@@ -819,7 +819,8 @@ int usage() {
                "         name: reports another name from now on; hit-all: a hit to every player\n"
                "         connected; return-hit: a hit to SLOT the moment its tank, seen dead,\n"
                "         reports itself alive again (waits S at most); glide: moves the tank to X Y\n"
-               "         in a straight line over S seconds, an update every 20 ms\n"
+               "         in a straight line over S seconds, an update every 20 ms; wallshots: N\n"
+               "         shots north, each claimed as a hit as it ends\n"
                "       armorlink-test-peer connect ADDR PORT SECONDS [HEX...]\n"
                "       armorlink-test-peer answer PORT HOSTADDR GAMEPORT SLOT SECONDS\n"
                "       armorlink-test-peer serve PORT SECONDS [HEX...]\n"
@@ -906,6 +907,25 @@ int run_actions(Peer &peer, const std::vector<std::string> &words) {
         peer.shot_kind = 0;
         peer.changed = true;
       }
+      i += 1;
+    } else if (a == "wallshots" && need(1)) {
+      // The score cheat: N shots the way the tank faces none (north),
+      // each in flight for a moment, and a hit claimed as each ends.
+      const int n = std::atoi(arg(1));
+      for (int k = 0; k < n && k < 1000; ++k) {
+        ++peer.shots;
+        peer.shot_x = peer.x;
+        peer.shot_y = peer.y;
+        peer.shot_dir = 1;  // north
+        peer.shot_kind = 1;
+        peer.send_update();
+        peer.serve(now_ms() + 100);
+        peer.shot_kind = 0;
+        ++peer.hits;
+        peer.send_update();
+        peer.serve(now_ms() + 100);
+      }
+      say("SENT WALLSHOTS %d shots=%u hits=%u", n, unsigned(peer.shots), unsigned(peer.hits));
       i += 1;
     } else if (a == "mortal") {
       peer.mortal = true;
