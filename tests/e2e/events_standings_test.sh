@@ -54,13 +54,20 @@ for i in 1 2 3; do
   # A hit line for every hit each name scored. A shell still flying at a
   # match's end may hit after it: told while the results show, and counted
   # in no match. (A match's last hit, too, may be told just after its end.)
+  # Two players may hit within the moment the keeper's end takes to come:
+  # the keeper counts the hit it heard of first, so in a match with more
+  # than one hit told before its end any of them may count for nothing.
   for n in "${names[@]}"; do
     said=$(echo "$ev" | grep -cE "^[1-8] $n hit ")
     late=$(echo "$ev" | awk -v n="$n" '/^match [0-9]+ over/ { r = 1 } /^match [0-9]+ begins$/ { r = 0 }
                                        r && index($0, " " n " hit ") == 2 { c++ } END { print c + 0 }')
+    raced=$(echo "$ev" | awk -v n="$n" '/^match [0-9]+ (begins|under way)$/ { r = 0; all = 0; own = 0 }
+                                        /^match [0-9]+ over/ { if (!r && all > 1) c += own; r = 1 }
+                                        !r && / hit / && /^[1-8] / { all++; if (index($0, " " n " hit ") == 2) own++ }
+                                        END { print c + 0 }')
     counted=$(results "$i" | awk -F, -v n="$n" '$5 == n { h += $6 } END { print h + 0 }')
-    { [ "$said" -ge "$counted" ] && [ "$said" -le $((counted + late)) ]; } ||
-      e2e_fail "copy $i's log has $said hits by $n ($late told in the results), its results.csv $counted: $ev"
+    { [ "$said" -ge "$counted" ] && [ "$said" -le $((counted + late + raced)) ]; } ||
+      e2e_fail "copy $i's log has $said hits by $n ($late told in the results, $raced in a match of two hits or more), its results.csv $counted: $ev"
   done
   # standings.csv against the sums over results.csv, name by name.
   expected=$(tail -n +2 "$(dir "$i")/results.csv" |
