@@ -12,13 +12,6 @@ bool same_hold(const WireHold &a, const WireHold &b) {
          a.ready == b.ready && a.left_ms == b.left_ms;
 }
 
-bool same_teams(const WireTeams &a, const WireTeams &b) {
-  if (a.mode != b.mode || a.flags != b.flags || a.score[0] != b.score[0] || a.score[1] != b.score[1]) return false;
-  for (int k = 0; k < WIRE_SLOTS; ++k)
-    if (a.team[k] != b.team[k]) return false;
-  return true;
-}
-
 }  // namespace
 
 void WatchView::reset() { fed_ = false; }
@@ -39,15 +32,19 @@ void WatchView::take(const uint8_t view[REPLAY_NET_VIEW_SIZE], uint8_t watching,
     if (net.talks_said[member] >= 0) net.talks_said[member] |= TALK_READY | TALK_TEAM;
   }
   net.local_slot = static_cast<uint16_t>(GAME_PLAYERS + 1);
-  // The match as last heard (or kept) is the member's whole word on it,
-  // its clock included: taken at every frame of the feed.
+  // The match and the teams as last heard (or kept) are the member's whole
+  // word on them, the match's clock included: taken at every frame of the
+  // feed, as a player takes the keeper's twice a second (a new match here
+  // sets the teams' scores back until the keeper's word comes again).
   net.match_heard = 1;
+  net.teams_heard = 1;
   net.arena_heard = net.arena_number != arena_ ? 1 : 0;
   arena_ = net.arena_number;
+  // The hold only when it differs from the last taken: the countdown runs
+  // on here between the keeper's words, and the same word again would set
+  // it back.
   net.hold_heard = !fed_ || !same_hold(net.hold, hold_) ? 1 : 0;
   hold_ = net.hold;
-  net.teams_heard = !fed_ || !same_teams(net.teams, teams_) ? 1 : 0;
-  teams_ = net.teams;
   fed_ = true;
   // The view's one-frame news is the member's, not this copy's.
   net.hit_received = 0;

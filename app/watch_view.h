@@ -5,8 +5,8 @@
 // and this copy in no slot at all. The feed comes every 50 ms, the member's
 // frames far more often, so a word that its view marks as heard for one
 // frame only (the keeper's hold, its teams) may fall between two feed
-// frames: the watcher takes each of them when it differs from the last it
-// took, as a player takes each one that comes.
+// frames: the watcher takes the member's last word at every frame of the
+// feed, and the hold each time it differs from the last it took.
 #include <cstdint>
 
 #include "net/wire.h"
@@ -16,7 +16,7 @@ class NetState;
 
 class WatchView {
  public:
-  // From the next frame on, the hold and the teams are news again: a new
+  // From the next frame on, the hold is news again: a new
   // feed (another member's), or the frames begin that the link reads.
   void reset();
   // A frame of the feed, with the watchers of the whole game it counts.
@@ -30,5 +30,4 @@ class WatchView {
   // member fed it.
   uint16_t arena_ = 0xFFFF;
   WireHold hold_{};
-  WireTeams teams_{};
 };
