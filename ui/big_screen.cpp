@@ -25,9 +25,9 @@ constexpr int BIG_ARENA_W = ARENA_W * PICTURE_H / ARENA_H;
 
 // The ready board's lines over the enlarged arena, seen from across the
 // room: the players' layout (ui/ready_board.cpp) grown by the arena's own
-// enlargement, the faces a size up. The countdown's title and number stand
-// where the waiting board's title and count do not reach, and the count
-// where the countdown has nothing.
+// enlargement, the faces a size up where there is one. The countdown's
+// number stands below where the waiting board's count ends, so that a
+// glance (or a test) tells the two apart.
 constexpr int READY_MIDDLE = BIG_ARENA_W / 2;
 constexpr int READY_TITLE_Y = 170;
 constexpr int READY_COUNT_Y = 214;
@@ -101,8 +101,9 @@ int big_ready_texts(const Game &game, PanelText *out) {
   int y = READY_PLAYERS_Y;
   for (int s = 0; s < GAME_PLAYERS; ++s) {
     if (!game.slot_in_play(s)) continue;
-    add_text(out, &count, READY_MIDDLE, y, "kelmor20", readable_shade(game.players[s].colour), TEXT_CENTRE, "%d %s: %s", s + 1,
-             game.roster[s].name, ready_mark(game, s) ? "ready" : "not ready");
+    const int colour = readable_shade(game.players[s].colour);
+    add_text(out, &count, READY_MIDDLE, y, "kelmor20", colour, TEXT_CENTRE, "%d %s: %s", s + 1, game.roster[s].name,
+             ready_mark(game, s) ? "ready" : "not ready");
     y += READY_PLAYER_STEP;
   }
   return count;
