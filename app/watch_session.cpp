@@ -16,6 +16,7 @@
 #include "app/lan_game.h"
 #include "app/net_link.h"
 #include "app/net_view.h"
+#include "app/watch_view.h"
 #include "app/settings.h"
 #include "assets/archive.h"
 #include "assets/catalogue.h"
@@ -57,38 +58,13 @@ void say(bool headless, const char *line) {
   std::fflush(headless ? stdout : stderr);
 }
 
-// The member's slot becomes a remote one here: this copy has no tank, and
-// shows the member's as every other player sees it (an invisible tank
-// stays hidden). The view's one-frame news is read afresh at every frame
-// of the feed.
-void take_feed_view(const FeedReader &reader, NetState &net, uint16_t &last_arena) {
-  apply_net_view(reader.view, net);
-  const int member = net.local_slot;
-  if (member >= 0 && member < net.max_players && net.slots[member].state == SlotState::Local) {
-    net.slots[member].state = SlotState::Remote;
-    // The member speaks the match: it is a copy of this game. A member
-    // that keeps the match feeds the hold it sent; one without ready mode
-    // feeds none.
-    net.speaks_match_said[member] = 1;
-    if (net.talks_said[member] >= 0) net.talks_said[member] |= TALK_READY;
-  }
-  net.local_slot = static_cast<uint16_t>(GAME_PLAYERS + 1);
-  net.match_heard = 1;
-  net.arena_heard = net.arena_number != last_arena ? 1 : 0;
-  last_arena = net.arena_number;
-  net.hit_received = 0;
-  net.hit_from = 0;
-  net.powerup_taken = 0;
-  net.watch_served = reader.watching;
-}
-
 // A frame of the watcher: the clock and the keys of this copy, the network
 // view of the member's feed; nothing is sent. Each frame goes to the
 // recording as a LAN game's does.
 class WatchFeed : public FrameFeed {
  public:
-  WatchFeed(WatchClient &client, FeedReader &reader, FramePacer &pacer, ReplayWriter *recording)
-      : client(client), reader(reader), pacer(pacer), recording(recording) {}
+  WatchFeed(WatchClient &client, FeedReader &reader, WatchView &fed, FramePacer &pacer, ReplayWriter *recording)
+      : client(client), reader(reader), fed(fed), pacer(pacer), recording(recording) {}
   uint32_t now(const Game &game) override {
     record = ReplayFrameIn{};
     record.now = game.game_time();
@@ -98,12 +74,10 @@ class WatchFeed : public FrameFeed {
     const int got = client.poll(reader);
     if (got < 0) lost = true;
     NetState &net = link.net();
-    if (got > 0) {
-      take_feed_view(reader, net, last_arena);
-    } else {
-      net.match_heard = 0;
-      net.arena_heard = 0;
-    }
+    if (got > 0)
+      fed.take(reader.view, reader.watching, net);
+    else
+      fed.quiet(net);
     if (recording != nullptr && recording->is_open()) {
       capture_net_view(net, view);
       record.net_view = view;
@@ -135,11 +109,11 @@ class WatchFeed : public FrameFeed {
 
   WatchClient &client;
   FeedReader &reader;
+  WatchView &fed;
   FramePacer &pacer;
   ReplayWriter *recording;
   ReplayFrameIn record{};
   uint8_t view[REPLAY_NET_VIEW_SIZE];
-  uint16_t last_arena = 0xFFFF;
   bool lost = false;
   bool screenshot = false;
   bool leave = false;
@@ -368,9 +342,11 @@ int watch_game(const char *address, const Settings &settings, bool headless, Wat
   RefusedGames refused;
   FeedFound found = find_feed(*client, *reader, wanted, settings, headless, line, waited_before, refused);
   if (found == FeedFound::Found) {
-    uint16_t last_arena = 0xFFFF;
-    take_feed_view(*reader, link->net(), last_arena);
+    WatchView fed;
+    fed.take(reader->view, reader->watching, link->net());
     link->take_connection("");
+    // The link reads the keeper's words only in the frames to come.
+    fed.reset();
     const time_t started = std::time(nullptr);
     const uint32_t first = game->game_time();
     const uint32_t seed = static_cast<uint32_t>(started) ^ (first << 12);
@@ -386,8 +362,7 @@ int watch_game(const char *address, const Settings &settings, bool headless, Wat
     MonotonicClock monotonic;
     FramePacer pacer(settings.fps, monotonic);
     pacer.start();
-    WatchFeed feed(*client, *reader, pacer, recording);
-    feed.last_arena = last_arena;
+    WatchFeed feed(*client, *reader, fed, pacer, recording);
     WatchLog log;
     int place_said = 0;
     // The big screen's view is this session's: on or off, and whom it follows.
@@ -443,6 +418,7 @@ int watch_game(const char *address, const Settings &settings, bool headless, Wat
         const uint32_t waited = waited_before + (g_clock->elapsed_ms() - began);
         found = find_feed(*client, *reader, wanted, settings, headless, line, waited, refused);
         if (found != FeedFound::Found) break;
+        fed.reset();
       }
     }
     delete recording;

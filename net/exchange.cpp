@@ -264,6 +264,9 @@ void NetState::send_match(const WireMatch &m) {
     e->queue_send(out, n);
     e->flush();
   }
+  // Kept as if heard, so that the keeper's own network view (what its
+  // watchers are fed) holds the match too; the keeper itself reads none.
+  match = m;
 }
 
 void NetState::send_arena(uint16_t number) {

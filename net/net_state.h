@@ -252,7 +252,8 @@ class NetState {
   void send_arena(uint16_t number);
   // The team extension (net/team_exchange.cpp): the keeper's teams, to
   // every copy whose "ZRXTALK" named "team"; the keeper's word as last
-  // heard (teams_heard says it came since the link last read it). A
+  // heard (teams_heard says it came since the link last read it; on the
+  // keeper, the teams it sent). A
   // network state fed from a recording keeps what each slot's "ZRXTALK"
   // named in talks_said (-1: ask the connection).
   void send_teams(const WireTeams &teams);
@@ -398,7 +399,8 @@ class NetState {
   // Who the hit came from: 0x80 and the sender's slot, 0 when not known.
   uint8_t hit_from;
   // The host's match as last heard (match_heard says it came since the
-  // link last read it), and the new arena it laid out (arena_heard).
+  // link last read it; on the keeper, the match it sent), and the new
+  // arena it laid out (arena_heard).
   WireMatch match;
   uint8_t match_heard;
   uint16_t arena_number;

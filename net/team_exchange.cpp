@@ -13,4 +13,6 @@ void NetState::send_teams(const WireTeams &t) {
     e->queue_send(out, n);
     e->flush();
   }
+  // Kept, as the match and the hold are, for the keeper's watchers.
+  teams = t;
 }

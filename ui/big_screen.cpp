@@ -12,6 +12,7 @@
 #include "support/services.h"
 #include "ui/dirty_rects.h"
 #include "ui/game_screen.h"
+#include "ui/ready_board.h"
 #include "ui/results_screen.h"
 #include "ui/viewport.h"
 
@@ -21,6 +22,18 @@ namespace {
 constexpr int ARENA_X = 5, ARENA_Y = 5, ARENA_W = 600, ARENA_H = 500;
 // Scaled to the picture's height it leaves a band on the right for the board.
 constexpr int BIG_ARENA_W = ARENA_W * PICTURE_H / ARENA_H;
+
+// The ready board's lines over the enlarged arena, seen from across the
+// room: the players' layout (ui/ready_board.cpp) grown by the arena's own
+// enlargement, the faces a size up where there is one. The countdown's
+// number stands below where the waiting board's count ends, so that a
+// glance (or a test) tells the two apart.
+constexpr int READY_MIDDLE = BIG_ARENA_W / 2;
+constexpr int READY_TITLE_Y = 170;
+constexpr int READY_COUNT_Y = 214;
+constexpr int READY_PLAYERS_Y = 256;
+constexpr int READY_PLAYER_STEP = 26;
+constexpr int READY_DIGIT_Y = 256;
 
 // Text with a dark edge, readable over grass and tanks alike.
 void outlined(BITMAP *b, ALFONT_FONT *f, int x, int y, int colour, bool centred, const char *text) {
@@ -67,6 +80,32 @@ int big_hit_lines(const Game &game, const char *lines[BIG_HIT_LINES]) {
     if (std::strstr(line->text, " hit ") != nullptr) found[count++] = line->text;
   }
   for (int i = 0; i < count; ++i) lines[i] = found[count - 1 - i];
+  return count;
+}
+
+int big_ready_texts(const Game &game, PanelText *out) {
+  int count = 0;
+  if (!ready_board_shown(game)) return 0;
+  const int white = makecol(255, 255, 255);
+  const ReadyStart &r = game.ready;
+  if (r.phase == ReadyPhase::Counting) {
+    add_text(out, &count, READY_MIDDLE, READY_TITLE_Y, "kelmor32", white, TEXT_CENTRE, "Match %u begins in",
+             unsigned(r.number));
+    add_text(out, &count, READY_MIDDLE, READY_DIGIT_Y, "vorpex72", white, TEXT_CENTRE, "%d", r.seconds_left());
+    return count;
+  }
+  add_text(out, &count, READY_MIDDLE, READY_TITLE_Y, "kelmor32", white, TEXT_CENTRE, "%s", "Waiting for players");
+  add_text(out, &count, READY_MIDDLE, READY_COUNT_Y, "kelmor26", white, TEXT_CENTRE, "%d of %d ready",
+           r.ready_count(), r.player_count());
+  // Who is waited for, as the players' panel tells it in each one's colour.
+  int y = READY_PLAYERS_Y;
+  for (int s = 0; s < GAME_PLAYERS; ++s) {
+    if (!game.slot_in_play(s)) continue;
+    const int colour = readable_shade(game.players[s].colour);
+    add_text(out, &count, READY_MIDDLE, y, "kelmor20", colour, TEXT_CENTRE, "%d %s: %s", s + 1, game.roster[s].name,
+             ready_mark(game, s) ? "ready" : "not ready");
+    y += READY_PLAYER_STEP;
+  }
   return count;
 }
 
@@ -130,6 +169,12 @@ void BigScreen::draw(const Game &game, BITMAP *back, int follow) {
     outlined(back, big, board_x + 36, 60 + 62 * i, white, false, row);
     outlined(back, g_fonts->find_font("kelmor14"), board_x, 60 + 62 * i + 34, white, false, game.roster[s].name);
   }
+  // The match held for its players, over the arena.
+  PanelText ready[BIG_READY_TEXTS_MAX];
+  const int lines = big_ready_texts(game, ready);
+  for (int i = 0; i < lines; ++i)
+    outlined(back, g_fonts->find_font(ready[i].font_name), ready[i].x, ready[i].y, ready[i].colour, true,
+             ready[i].text);
   // A line for each hit, newest at the bottom.
   const char *hits[BIG_HIT_LINES];
   const int count = big_hit_lines(game, hits);

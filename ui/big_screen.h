@@ -7,6 +7,8 @@
 // is the watch session's to keep and is handed in.
 #include <cstdint>
 
+#include "ui/status_panel.h"
+
 struct BITMAP;
 class Game;
 class GameScreen;
@@ -32,6 +34,12 @@ enum { BIG_HIT_LINES = 4 };
 // The newest hit lines of the game's news ("3 Ann hit 5 Bob"), newest
 // last, into lines; the count.
 int big_hit_lines(const Game &game, const char *lines[BIG_HIT_LINES]);
+
+// While a match waits for its players, or counts down to its start: the
+// board over the arena as the players' screens show it (ui/ready_board.h),
+// larger, with each player's word; none otherwise. The count.
+enum { BIG_READY_TEXTS_MAX = 3 + 8 };
+int big_ready_texts(const Game &game, PanelText *out);
 
 class BigScreen {
  public:

@@ -6,7 +6,9 @@
 # window starts watching with F4 on its name screen. Every player counts
 # four players and 17 watching; every watcher sees the four players. The
 # windowed watcher shows the host's tank where the host's own screen shows
-# it, and on the big screen (B) at the same place, enlarged.
+# it, and on the big screen (B) at the same place, enlarged. After the
+# host's /restart the windowed watcher's panel names match 2 at its foot
+# as the host's does, whichever member feeds it.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -79,6 +81,20 @@ same_place() {
 }
 e2e_poll 10 same_place || e2e_fail "the watcher shows the host's tank at $seen, the host at $mine"
 e2e_log "the windowed watcher shows the host's tank at $seen, where the host has it ($mine)"
+
+# The match at the panel's foot ("Match 2, first to 10 hits"), the same on both.
+rig_type 1 "/restart"
+rig_key 1 Return
+same_match() {
+  rig_screenshot 1 "$shots/host.png"
+  rig_screenshot 6 "$shots/watcher.png"
+  ! e2e_differs "$shots/host.png" "$shots/watcher.png" 180x14+615+503
+}
+e2e_poll 5 sh -c "grep -q ' match 2 begins$' '$RIG_DIR/p1/events.log'" ||
+  e2e_fail "the host's /restart began no match 2: $(tail -n 3 "$RIG_DIR/p1/events.log")"
+feeder=$(sed -n "s/^armorlink: watching the game at $host through //p" "$RIG_DIR/p6/game.out" | tail -n 1)
+e2e_poll 10 same_match || e2e_fail "the watcher fed by $feeder names another match than the host's panel does"
+e2e_log "the windowed watcher, fed by $feeder, names match 2 as the host does"
 
 # The big screen: the arena over the window, 1.2 times as large.
 rig_key 6 b

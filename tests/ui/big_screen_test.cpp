@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "game/game.h"
@@ -60,6 +61,54 @@ TEST(BigScreen, ALineForEachHitNewestLast) {
   for (int i = 0; i < 6; ++i) game.news.add(2000 + i, "1 Cy hit %d Dee", i + 2);
   ASSERT_EQ(big_hit_lines(game, lines), BIG_HIT_LINES);
   EXPECT_STREQ(lines[BIG_HIT_LINES - 1], "1 Cy hit 7 Dee");
+}
+
+// The ready board as the big screen shows it: nothing while no match is
+// held or while the results show, the wait with each player's word, the
+// countdown with the match held and its whole seconds.
+TEST(BigScreen, TheReadyBoardWhileAMatchIsHeld) {
+  ensure_headless_allegro(32);
+  struct Case {
+    const char *what;
+    ReadyPhase phase;
+    MatchPhase match;
+    uint32_t left_ms;
+    const char *texts[4];  // null ends them
+  };
+  const Case cases[] = {
+      {"nothing held", ReadyPhase::Off, MatchPhase::Playing, 0, {nullptr}},
+      {"the results show", ReadyPhase::Waiting, MatchPhase::Results, 0, {nullptr}},
+      {"waiting", ReadyPhase::Waiting, MatchPhase::Playing, 0,
+       {"Waiting for players", "1 of 2 ready", "1 Ann: not ready", "6 Bob: ready"}},
+      {"counting down", ReadyPhase::Counting, MatchPhase::Playing, 4200, {"Match 2 begins in", "5", nullptr}},
+      {"the last second", ReadyPhase::Counting, MatchPhase::Playing, 300, {"Match 2 begins in", "1", nullptr}},
+  };
+  for (const Case &c : cases) {
+    Game game;
+    game.watcher = true;
+    game.local_slot = GAME_PLAYERS + 1;
+    game.remote[0] = game.remote[5] = true;
+    game.roster[0].used = game.roster[5].used = true;
+    std::snprintf(game.roster[0].name, sizeof game.roster[0].name, "%s", "Ann");
+    std::snprintf(game.roster[5].name, sizeof game.roster[5].name, "%s", "Bob");
+    game.match.phase = c.match;
+    game.ready.phase = c.phase;
+    game.ready.number = 2;
+    game.ready.players = 0x21;
+    game.ready.ready = 0x20;
+    game.ready.left_ms = c.left_ms;
+    PanelText texts[BIG_READY_TEXTS_MAX];
+    const int n = big_ready_texts(game, texts);
+    int expected = 0;
+    while (expected < 4 && c.texts[expected] != nullptr) ++expected;
+    ASSERT_EQ(n, expected) << c.what;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_STREQ(texts[i].text, c.texts[i]) << c.what;
+      // Over the enlarged arena, centred on it.
+      EXPECT_EQ(texts[i].align, TEXT_CENTRE) << c.what;
+      EXPECT_EQ(texts[i].x, 360) << c.what;
+    }
+  }
 }
 
 }  // namespace
