@@ -53,8 +53,10 @@ void BotEventLog::start(const Game &game) {
   merge_orders_ = net.merge_orders;
   match_number_ = game.match.number;
   match_phase_ = game.match.phase;
-  news_told_ = game.news.written;
   chat_told_ = net.chat_heard;
+  // The feed began with the game: its lines so far are news to the log too.
+  news_told_ = game.news.first;
+  tell_news(game.news);
 }
 
 void BotEventLog::frame(const Game &game) {
@@ -151,12 +153,16 @@ void BotEventLog::frame(const Game &game) {
   held_ = held;
   match_number_ = m.number;
   match_phase_ = m.phase;
-  // What a player would read in the feed; lines beyond the ring's reach
-  // (many in one frame) are lost here as there.
-  const News &news = game.news;
+  tell_news(game.news);
+}
+
+void BotEventLog::tell_news(const News &news) {
+  // What a player would read in the feed, and the last lines of a feed
+  // left in the frame that moved (added after this log's look); lines
+  // beyond the ring's reach (many in one frame) are lost here as there.
   if (news.written - news_told_ > News::LINES) news_told_ = news.written - News::LINES;
   for (; news_told_ < news.written; ++news_told_) {
-    const NewsLine *l = news.newest(news.written - 1 - news_told_);
+    const NewsLine *l = news.line(news_told_);
     if (l != nullptr) line("news: %s", l->text);
   }
 }

@@ -29,6 +29,7 @@ class BotEventLog {
  private:
   void line(const char *format, ...) __attribute__((format(printf, 2, 3)));
   const char *name_of(const Game &game, int slot) const;
+  void tell_news(const News &news);
 
   FILE *out_;
   const NetLink &link_;
@@ -42,7 +43,9 @@ class BotEventLog {
   uint16_t match_number_ = 0;
   MatchPhase match_phase_ = MatchPhase::Playing;
   bool held_ = false;  // a match held for its players (game/ready.h)
-  uint32_t news_told_ = 0;  // the game's news lines written so far
+  // The number of the next news line to write (News::line): a fresh feed
+  // numbers on, so a move to another game neither skips nor repeats one.
+  uint32_t news_told_ = 0;
   uint32_t chat_told_ = 0;  // the network's count of chat lines heard
   // What the panel's foot last showed: the players in play and watching.
   int players_told_ = -1;

@@ -253,14 +253,13 @@ void FrameRunner::begin(uint32_t start) {
   last = start;
   if (keeps_results) game.standings = rebuild_standings();
   sound.reset(game, last);
-  // A game moved into starts with an empty feed, as its recording does.
-  game.news = News{};
+  // A game moved into starts with an empty feed, as its recording does;
+  // the logs' places in the feeds stay, as their numbers go on.
+  game.news.restart();
   news.reset(game, last);
   game.news.spawned_at = last;
   log_watch.names_self = true;
-  log_news_lines = News{};
-  news_logged = 0;
-  direct_logged = 0;
+  log_news_lines.restart();
   log_watch.reset(game, last);
   repaint();
 }
@@ -338,12 +337,11 @@ void FrameRunner::log_news() {
   // The feed's events, as a player sees them but with every player named:
   // joins and leaves, hits, power-ups, hosts, matches and teams. Lines
   // beyond the ring's reach (many in one frame) are lost here as on the
-  // screen; a fresh feed (a move to another game) counts from its start.
+  // screen.
   const News &n = log_news_lines;
-  if (n.written < news_logged) news_logged = 0;
   if (n.written - news_logged > News::LINES) news_logged = n.written - News::LINES;
   for (; news_logged < n.written; ++news_logged) {
-    const NewsLine *l = n.newest(n.written - 1 - news_logged);
+    const NewsLine *l = n.line(news_logged);
     if (l != nullptr) log_event("%s", l->text);
   }
 }
@@ -351,12 +349,12 @@ void FrameRunner::log_news() {
 void FrameRunner::log_direct_news() {
   // The lines the feed got since the last frame's watch: the commands'
   // outcomes, removals, bans and votes, which no watch of the game tells.
-  // They go into the log as the screen shows them.
+  // They go into the log as the screen shows them; those of a feed left
+  // since (a move) too.
   const News &n = game.news;
-  if (n.written < direct_logged) direct_logged = 0;
   if (n.written - direct_logged > News::LINES) direct_logged = n.written - News::LINES;
   for (; direct_logged < n.written; ++direct_logged) {
-    const NewsLine *l = n.newest(n.written - 1 - direct_logged);
+    const NewsLine *l = n.line(direct_logged);
     if (l != nullptr) log_event("%s", l->text);
   }
 }

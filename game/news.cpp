@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 void News::add(uint32_t now, const char *format, ...) {
   NewsLine &line = lines[written % LINES];
@@ -15,8 +16,21 @@ void News::add(uint32_t now, const char *format, ...) {
 }
 
 const NewsLine *News::newest(uint32_t i) const {
-  if (i >= written || i >= LINES) return nullptr;
+  if (i >= written - first || i >= LINES) return nullptr;
   return &lines[(written - 1 - i) % LINES];
+}
+
+const NewsLine *News::line(uint32_t n) const {
+  if (n >= written || written - n > LINES) return nullptr;
+  return &lines[n % LINES];
+}
+
+void News::restart() {
+  News fresh;
+  std::memcpy(fresh.lines, lines, sizeof lines);
+  fresh.written = written;
+  fresh.first = written;
+  *this = fresh;
 }
 
 int fade_step(uint32_t at, uint32_t now, uint32_t show_ms, uint32_t fade_ms) {

@@ -22,9 +22,13 @@ struct News {
     CHAT_SHOW_MS = 20000,  // a chat line's, which is read at leisure
     CHAT_FADE_MS = 6000,
   };
-  // A ring: line i of all ever added sits at lines[i % LINES].
+  // A ring: line i of all ever added sits at lines[i % LINES]. A fresh
+  // feed (restart) numbers on from the one before, so that a reader that
+  // keeps its place by number (a log) never takes a fresh line for one
+  // it has read, nor reads one twice.
   NewsLine lines[LINES];
-  uint32_t written = 0;  // lines added so far
+  uint32_t written = 0;  // lines added so far, the earlier feeds' too
+  uint32_t first = 0;    // this feed's first line; the ones before are not shown
   // The own tank's last death: who hit it (a slot, -1 unknown), and
   // whether with a rocket; when it spawned last (for the marker's pulse).
   int8_t hitter = -1;
@@ -36,8 +40,16 @@ struct News {
   char chat_name[CHAT_LINES][16] = {};
 
   void add(uint32_t now, const char *format, ...) __attribute__((format(printf, 3, 4)));
-  // The i-th newest line (0 the newest), or null when there are fewer.
+  // The i-th newest line of this feed (0 the newest), or null when there
+  // are fewer.
   const NewsLine *newest(uint32_t i) const;
+  // Line n of all ever added, this feed's or an earlier one's, or null
+  // when it is not written yet or the ring has gone past it.
+  const NewsLine *line(uint32_t n) const;
+  // A fresh feed, as a game moved into starts with: nothing shown, no
+  // hitter, no chat times; the earlier feed's last lines stay readable
+  // by number until the ring goes past them.
+  void restart();
 };
 
 // How far a line added at `at` has faded by now: 0 full, 1 to FADE_STEPS-1

@@ -44,7 +44,7 @@ uint64_t state_hash(const Game &game) {
   mix(game.powerup_x);
   mix(game.powerup_y);
   // The event feed says the same too.
-  mix(game.news.written);
+  mix(game.news.written - game.news.first);
   for (uint32_t i = 0; i < News::LINES; ++i) {
     const NewsLine *line = game.news.newest(i);
     if (line == nullptr) break;

@@ -3,7 +3,8 @@
 # /kick and /ban typed on the host, a window under Xvfb driven with
 # xdotool, with two computer players in the game. Each removal reaches
 # the other player's copy (its feed and its slots) and the removed copy,
-# which says why; the removed copy is refused again at the host's door
+# which says why (on its standard error, in its events.log and in its
+# standard output's log); the removed copy is refused again at the host's door
 # with a line saying for how long, until /unban lifts the kick's while
 # and, after the ban, the ban on its address.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
@@ -55,6 +56,9 @@ e2e_log "the host in a window and two computer players"
 
 command "/kick 2"
 expect 2 "removed from the game by the organiser"
+# Its standard output's log too (game.out holds both: standard error
+# says "armorlink: ..."), from the fresh feed of the game it hosts now.
+expect 2 "^news: removed from the game by the organiser$"
 expect 3 "news: 1 Host removed 2 Bob$"
 expect 3 "^Bob left \(slot 1\)$"
 hosts_log "you removed 2 Bob$"
@@ -76,6 +80,7 @@ expect 3 "news: 1 Host lifted every ban$"
 bob_joins
 command "/ban 2 1"
 expect 2 "banned from this game for 1 minutes"
+expect 2 "^news: banned from this game for 1 minutes$"
 expect 3 "news: 1 Host banned 2 Bob for 1 min$"
 hosts_log "you banned 2 Bob for 1 min$"
 bob_stops

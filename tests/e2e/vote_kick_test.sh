@@ -60,6 +60,8 @@ say 1 "/vote kick 4"
 # Whether a copy's own count or the host's removal told it first.
 for i in 1 2 3; do expect "$i" "news: vote to kick 4 Cy passed( \(3 of 3\))?$"; done
 expect 4 "removed from the game by a vote" 10
+# In its standard output's log too, not only on its standard error.
+expect 4 "^news: removed from the game by a vote$" 10
 for i in 2 3; do expect "$i" "news: 1 Host removed 4 Cy$"; done
 expect 1 "news: you removed 4 Cy$"
 for i in 1 2 3; do expect "$i" "^Cy left \(slot 3\)$"; done

@@ -240,4 +240,35 @@ TEST(NewsFade, StepsRunFromWholeToGone) {
   EXPECT_EQ(0, fade_step(1000, 900, 6000, 2000));
 }
 
+// The screen shows a fresh feed from nothing (a game moved into), while a
+// log reading by number still finds the old feed's lines the ring holds.
+TEST(NewsRestart, ShowsNoneOfTheOldFeedAndNumbersOn) {
+  News news;
+  for (int i = 0; i < 10; ++i) news.add(100, "old %d", i);
+  news.hitter = 3;
+  news.chat_at[0] = 100;
+  news.restart();
+  EXPECT_EQ(nullptr, news.newest(0));
+  EXPECT_EQ(-1, news.hitter);
+  EXPECT_EQ(0u, news.chat_at[0]);
+  news.add(200, "%s", "new");
+  ASSERT_NE(nullptr, news.newest(0));
+  EXPECT_STREQ("new", news.newest(0)->text);
+  EXPECT_EQ(nullptr, news.newest(1));
+  EXPECT_EQ(10u, news.first);
+  const struct {
+    uint32_t n;
+    const char *text;  // null: not there
+  } cases[] = {{10, "new"}, {9, "old 9"}, {3, "old 3"}, {2, nullptr}, {0, nullptr}, {11, nullptr}, {0xFFFFFFFFu, nullptr}};
+  for (const auto &c : cases) {
+    const NewsLine *line = news.line(c.n);
+    if (c.text == nullptr) {
+      EXPECT_EQ(nullptr, line) << c.n;
+    } else {
+      ASSERT_NE(nullptr, line) << c.n;
+      EXPECT_STREQ(c.text, line->text) << c.n;
+    }
+  }
+}
+
 }  // namespace
