@@ -450,8 +450,10 @@ class LiveFeed : public FrameFeed {
     serve->password = net.password;
     if (serve->tend(now)) {
       if (!captured) capture_net_view(net, view);
+      std::memcpy(fed, view, sizeof fed);
+      strip_kick_view(fed);
       const int total = net.watching_total();
-      serve->feed(view, now, static_cast<uint8_t>(total > 255 ? 255 : total), now);
+      serve->feed(fed, now, static_cast<uint8_t>(total > 255 ? 255 : total), now);
     }
     net.watch_port = serve->port();
     net.watch_served = static_cast<uint8_t>(serve->served());
@@ -493,6 +495,7 @@ class LiveFeed : public FrameFeed {
   ReplayFrameIn record{};
   KeyboardBuffer keyboard;
   uint8_t view[REPLAY_NET_VIEW_SIZE];
+  uint8_t fed[REPLAY_NET_VIEW_SIZE];  // the view as the watchers get it
   KeySet taps;
   ChatTyping typing = chat_typing();
   bool screenshot = false;

@@ -11,4 +11,15 @@
 class NetState;
 
 void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE]);
+// Everything but the kick extension's part: what every version of the
+// recordings holds, and all a watcher takes from its feed.
 void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net);
+// The kick extension's part (recordings of version 4 on): the removals,
+// bans and votes heard, how far the feed has told them, and whether this
+// copy may remove players itself, so that the commands typed in the
+// recording answer as they did.
+void apply_kick_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net);
+// The kick extension's part zeroed, for a watcher's feed: a watcher has no
+// slot to be removed from, and one of an earlier build takes no view
+// larger than its own.
+void strip_kick_view(uint8_t view[REPLAY_NET_VIEW_SIZE]);
