@@ -252,7 +252,11 @@ namespace {
 
 // Version 4: what the kick extension told, up to where the feed has read
 // it, this copy's own standing to remove players, and the bans in force.
-void capture_kick_view(const NetState &net, uint8_t *view) {
+struct BanEnd {
+  uint32_t address, end;
+};
+
+void capture_kick_view(const NetState &net, uint8_t *view, uint32_t now, const BanEnd *before) {
   Cursor c{view + KICKS_AT};
   c.u8((net.password.set ? 1u : 0u) | (net.joined_private ? 2u : 0u) | (net.removal_owed ? 4u : 0u));
   c.u8(uint8_t(net.removed_kind));
@@ -278,15 +282,22 @@ void capture_kick_view(const NetState &net, uint8_t *view) {
     c.u8(v.target);
     c.u8(v.yes);
   }
-  // The bans in the order /bans lists them. What is left of each, in whole
-  // seconds, changes once a second while one lasts; its end on this
-  // copy's clock would mean nothing to a replay's.
+  // The bans in the order /bans lists them, each with its end in this
+  // copy's game time, which a replay's clock can count to. What the ends
+  // were in the view before stands while they agree within a second: the
+  // two clocks are read a few ms apart, which would change a ban's bytes
+  // in every frame.
   const uint32_t clock = net.watch_clock();
   for (int i = 0; i < BanList::ENTRIES; ++i) {
     const BanEntry *e = net.bans.entry(i, clock);
     if (e == nullptr) break;
+    uint32_t end = now + (e->until - clock);
+    for (int k = 0; k < BanList::ENTRIES; ++k) {
+      const BanEnd &b = before[k];
+      if (b.address == e->address && uint32_t(b.end - end + 999u) < 1999u) end = b.end;
+    }
     c.u32(e->address);
-    c.u32(net.bans.seconds_left(e->address, clock));
+    c.u32(end);
     c.u8(e->kicked);
     char name[16] = {};
     std::snprintf(name, sizeof name, "%.15s", e->name);
@@ -296,12 +307,19 @@ void capture_kick_view(const NetState &net, uint8_t *view) {
 
 }  // namespace
 
-void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE]) {
+void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE], uint32_t now) {
+  BanEnd before[BanList::ENTRIES];
+  Reader r{view + BANS_AT};
+  for (BanEnd &b : before) {
+    b.address = r.u32();
+    b.end = r.u32();
+    r.p += BAN_BYTES - 8;
+  }
   capture_game_view(net, view);
-  capture_kick_view(net, view);
+  capture_kick_view(net, view, now, before);
 }
 
-void apply_kick_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
+void apply_kick_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net, uint32_t now) {
   Reader r{view + KICKS_AT};
   const uint8_t flags = r.u8();
   net.password.set = flags & 1;
@@ -329,15 +347,17 @@ void apply_kick_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
     v.target = r.u8();
     v.yes = r.u8();
   }
+  // Each ban for what is left of it at the frame's time, to the second
+  // above, as /bans counts.
   const uint32_t clock = net.watch_clock();
   net.bans = BanList{};
   for (int i = 0; i < BanList::ENTRIES; ++i) {
     const uint32_t address = r.u32();
-    const uint32_t seconds = r.u32();
+    const int32_t left = static_cast<int32_t>(r.u32() - now);
     const bool kicked = r.u8() != 0;
     char name[16] = {};
     r.bytes(name, 15);
-    net.bans.add(address, seconds, kicked, name, clock);
+    if (left > 0) net.bans.add(address, (uint32_t(left) + 999u) / 1000u, kicked, name, clock);
   }
 }
 

@@ -94,7 +94,7 @@ class WatchFeed : public FrameFeed {
     record.now = game.game_time();
     return record.now;
   }
-  bool receive(Game &, NetLink &link, uint32_t) override {
+  bool receive(Game &, NetLink &link, uint32_t now) override {
     const int got = client.poll(reader);
     if (got < 0) lost = true;
     NetState &net = link.net();
@@ -105,7 +105,7 @@ class WatchFeed : public FrameFeed {
       net.arena_heard = 0;
     }
     if (recording != nullptr && recording->is_open()) {
-      capture_net_view(net, view);
+      capture_net_view(net, view, now);
       record.net_view = view;
     }
     return false;
@@ -138,7 +138,7 @@ class WatchFeed : public FrameFeed {
   FramePacer &pacer;
   ReplayWriter *recording;
   ReplayFrameIn record{};
-  uint8_t view[REPLAY_NET_VIEW_SIZE];
+  uint8_t view[REPLAY_NET_VIEW_SIZE] = {};
   uint16_t last_arena = 0xFFFF;
   bool lost = false;
   bool screenshot = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -91,6 +92,11 @@ void set_up_net(NetState &net, const Scenario &s) {
   }
 }
 
+// The network state's clock, which the bans count down by: another count
+// than the game's, read a few ms into each frame.
+uint32_t frame_clock_ms = 0;
+uint32_t frame_clock() { return frame_clock_ms; }
+
 class Keys : public KeyQueue {
  public:
   bool waiting() override { return next < keys.size(); }
@@ -107,6 +113,7 @@ class ScriptFeed : public FrameFeed {
   ScriptFeed(const Scenario &s, ReplayWriter &recording) : scenario(s), recording(recording) {}
   uint32_t now(const Game &) override {
     clock += 10;
+    frame_clock_ms = clock + 7000000u + uint32_t(frames * 7 % 5);
     record = ReplayFrameIn{};
     record.now = clock;
     record.wall = 1797000000u + clock / 1000;
@@ -117,7 +124,7 @@ class ScriptFeed : public FrameFeed {
     }
     return clock;
   }
-  bool receive(Game &, NetLink &link, uint32_t) override {
+  bool receive(Game &, NetLink &link, uint32_t now) override {
     NetState &net = link.net();
     for (const Event &e : scenario.events) {
       if (e.frame != frames) continue;
@@ -125,7 +132,8 @@ class ScriptFeed : public FrameFeed {
       if (e.kind == Event::Kick) net.parse_chunk(e.from, m, wire_build_xkick(m, e.kick));
       if (e.kind == Event::Vote) net.parse_chunk(e.from, m, wire_build_xvote(m, e.vote));
     }
-    capture_net_view(net, view);
+    capture_net_view(net, view, now);
+    if (!keeps_kicks) strip_kick_view(view);
     record.net_view = view;
     return false;
   }
@@ -140,11 +148,12 @@ class ScriptFeed : public FrameFeed {
   const Scenario &scenario;
   ReplayWriter &recording;
   ReplayFrameIn record{};
-  uint8_t view[REPLAY_NET_VIEW_SIZE];
+  uint8_t view[REPLAY_NET_VIEW_SIZE] = {};
   Keys queue;
   ChatTyping typing;
   uint32_t clock = START_MS;
   int frames = 0;
+  bool keeps_kicks = true;  // false: the view as a recording before version 4 kept it
 };
 
 ReplayHeader lan_header(const Scenario &s) {
@@ -180,20 +189,25 @@ struct FeedLines {
   }
 };
 
-::testing::AssertionResult play(const Scenario &s, const char *path, FeedLines &out) {
+::testing::AssertionResult play(const Scenario &s, const char *path, FeedLines &out, int frames = FRAMES,
+                                bool keeps_kicks = true) {
+  // The same arena every time.
+  std::srand(4242);
   auto game = std::make_unique<Game>();
   NetState net(GAME_PLAYERS);
+  net.watch_clock = frame_clock;
   set_up_net(net, s);
   NetLink link(*game, net);
   link.take_connection(NAMES[s.local]);
   ReplayWriter writer;
   if (!writer.open(path, lan_header(s))) return ::testing::AssertionFailure() << "cannot write " << path;
   ScriptFeed feed(s, writer);
+  feed.keeps_kicks = keeps_kicks;
   FrameRunner runner(*game, link, false, false);
   runner.seeded = true;
   runner.seed = 4242;
   runner.begin(START_MS);
-  for (int f = 0; f < FRAMES; ++f) {
+  for (int f = 0; f < frames; ++f) {
     runner.run(feed, false);
     out.take(*game, f);
   }
@@ -276,6 +290,46 @@ TEST_F(ReplayKicks, TheReplayShowsTheRemovalsBansAndVotesPlayShowed) {
     for (const std::string &line : s.told) EXPECT_TRUE(played.has(line)) << line << "\n" << joined(played.lines);
     ASSERT_TRUE(play_again(path, replayed));
     EXPECT_EQ(joined(replayed.lines), joined(played.lines));
+  }
+}
+
+long file_size(const char *path) {
+  std::FILE *f = std::fopen(path, "rb");
+  if (f == nullptr) return -1;
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fclose(f);
+  return size;
+}
+
+// A recording grows by a frame's few bytes where something happened, and
+// by a byte or so a second while a ban counts down: a minute of a game
+// without removals is the same file as before, one with a kick and a ban
+// lasting all of it little more.
+TEST_F(ReplayKicks, RemovalsCostARecordingLittle) {
+  const Scenario quiet{"nothing removed", 1, false, false, {}, {}};
+  const Scenario kicked{"a kick, a ban and a vote",
+                        1,
+                        false,
+                        false,
+                        {kick(10, 0, WireKickKind::Kick, 4, 60), kick(20, 0, WireKickKind::Ban, 2, 600),
+                         vote(30, 0, 3, true), types(40, "/bans")},
+                        {}};
+  const struct {
+    const Scenario &scenario;
+    long most;  // bytes more than the same minute recorded without the kick part
+  } cases[] = {{quiet, 0}, {kicked, 200}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.scenario.what);
+    FeedLines with, without, again;
+    ASSERT_TRUE(play(c.scenario, scratch_path("with.alr"), with, 6000, true));
+    ASSERT_TRUE(play(c.scenario, scratch_path("without.alr"), without, 6000, false));
+    const long more = file_size(scratch_path("with.alr")) - file_size(scratch_path("without.alr"));
+    EXPECT_GE(more, 0);
+    EXPECT_LE(more, c.most) << file_size(scratch_path("with.alr")) << " bytes against "
+                            << file_size(scratch_path("without.alr"));
+    ASSERT_TRUE(play_again(scratch_path("with.alr"), again));
+    EXPECT_EQ(joined(again.lines), joined(with.lines));
   }
 }
 
