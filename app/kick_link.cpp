@@ -45,7 +45,7 @@ void KickLink::read(Game &game, NetState &net, uint32_t now) {
     game.news.add(now, "%s", said);
     net.removal_owed = false;
   }
-  if (&net != seen_) {
+  if (&net != seen_ || net.kick_news_written < news_seen_ || net.votes_heard_written < votes_seen_) {
     // Another network state (a new join): another game's votes.
     seen_ = &net;
     tally.clear();
@@ -115,6 +115,8 @@ void KickLink::read(Game &game, NetState &net, uint32_t now) {
     const VoteTally::Cast cast = tally.cast(v.voter, v.target, v.yes != 0, now);
     if (cast == VoteTally::Cast::Started || cast == VoteTally::Cast::Counted) tell_vote(game, v.voter, v.target, v.yes, now);
   }
+  news_seen_ = net.kick_news_written;
+  votes_seen_ = net.votes_heard_written;
   settle(game, net, now);
   for (int s = 0; s < GAME_PLAYERS; ++s)
     if (game.slot_in_play(s)) std::snprintf(names_[s], sizeof names_[s], "%.15s", game.tank(s).name);

@@ -22,6 +22,6 @@ void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net);
 // recording answer as they did.
 void apply_kick_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net, uint32_t now);
 // The kick extension's part zeroed, for a watcher's feed: a watcher has no
-// slot to be removed from, and one of an earlier build takes no view
-// larger than its own.
+// slot to be removed from, and one of an earlier build, whose view is
+// shorter, would take changes past its end for no feed at all.
 void strip_kick_view(uint8_t view[REPLAY_NET_VIEW_SIZE]);
