@@ -303,9 +303,10 @@ long file_size(const char *path) {
 }
 
 // A recording grows by a frame's few bytes where something happened, and
-// by a byte or so a second while a ban counts down: a minute of a game
-// without removals is the same file as before, one with a kick and a ban
-// lasting all of it little more.
+// not at all while a ban counts down (the replay counts it from the
+// frame's time): a minute of a game without removals is the same file as
+// without the kick part, one with a kick and a ban lasting all of it
+// little more, and /bans half way says what play said.
 TEST_F(ReplayKicks, RemovalsCostARecordingLittle) {
   const Scenario quiet{"nothing removed", 1, false, false, {}, {}};
   const Scenario kicked{"a kick, a ban and a vote",
@@ -313,8 +314,8 @@ TEST_F(ReplayKicks, RemovalsCostARecordingLittle) {
                         false,
                         false,
                         {kick(10, 0, WireKickKind::Kick, 4, 60), kick(20, 0, WireKickKind::Ban, 2, 600),
-                         vote(30, 0, 3, true), types(40, "/bans")},
-                        {}};
+                         vote(30, 0, 3, true), types(40, "/bans"), types(3000, "/bans")},
+                        {"ban 1: 198.18.0.14 Dee, 31 s left (kick)", "ban 2: 198.18.0.12 Bob, 571 s left"}};
   const struct {
     const Scenario &scenario;
     long most;  // bytes more than the same minute recorded without the kick part
@@ -328,6 +329,7 @@ TEST_F(ReplayKicks, RemovalsCostARecordingLittle) {
     EXPECT_GE(more, 0);
     EXPECT_LE(more, c.most) << file_size(scratch_path("with.alr")) << " bytes against "
                             << file_size(scratch_path("without.alr"));
+    for (const std::string &line : c.scenario.told) EXPECT_TRUE(with.has(line)) << line << "\n" << joined(with.lines);
     ASSERT_TRUE(play_again(scratch_path("with.alr"), again));
     EXPECT_EQ(joined(again.lines), joined(with.lines));
   }
