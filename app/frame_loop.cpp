@@ -433,7 +433,7 @@ class LiveFeed : public FrameFeed {
     }
     bool captured = false;
     if (recording != nullptr && recording->is_open() && !game.offline) {
-      capture_net_view(link.net(), view);
+      capture_net_view(link.net(), view, now);
       record.net_view = view;
       captured = true;
     }
@@ -447,9 +447,11 @@ class LiveFeed : public FrameFeed {
     // A private game's watchers prove its password as its players did.
     serve->password = net.password;
     if (serve->tend(now)) {
-      if (!captured) capture_net_view(net, view);
+      if (!captured) capture_net_view(net, view, now);
+      std::memcpy(fed, view, sizeof fed);
+      strip_kick_view(fed);
       const int total = net.watching_total();
-      serve->feed(view, now, static_cast<uint8_t>(total > 255 ? 255 : total), now);
+      serve->feed(fed, now, static_cast<uint8_t>(total > 255 ? 255 : total), now);
     }
     net.watch_port = serve->port();
     net.watch_served = static_cast<uint8_t>(serve->served());
@@ -490,7 +492,8 @@ class LiveFeed : public FrameFeed {
   uint32_t last;
   ReplayFrameIn record{};
   KeyboardBuffer keyboard;
-  uint8_t view[REPLAY_NET_VIEW_SIZE];
+  uint8_t view[REPLAY_NET_VIEW_SIZE] = {};  // each frame's, over the one before
+  uint8_t fed[REPLAY_NET_VIEW_SIZE];        // the view as the watchers get it
   KeySet taps;
   ChatTyping typing = chat_typing();
   bool screenshot = false;

@@ -26,23 +26,35 @@ void removed_label(int slot, const char *name, char *out, size_t size) {
     std::snprintf(out, size, "%s", safe);
 }
 
+// What the removed copy is told, in its feed and on standard error.
+void removal_said(WireKickKind kind, uint32_t seconds, char *out, size_t size) {
+  if (kind == WireKickKind::Ban)
+    std::snprintf(out, size, "banned from this game for %u minutes", unsigned(minutes_of(seconds)));
+  else if (kind == WireKickKind::Voted)
+    std::snprintf(out, size, "%s", "removed from the game by a vote");
+  else
+    std::snprintf(out, size, "%s", "removed from the game by the organiser");
+}
+
 }  // namespace
 
 void KickLink::read(Game &game, NetState &net, uint32_t now) {
-  if (owed_[0] != '\0') {
-    game.news.add(now, "%s", owed_);
-    owed_[0] = '\0';
+  if (net.removal_owed) {
+    char said[64];
+    removal_said(net.removed_kind, net.removed_seconds, said, sizeof said);
+    game.news.add(now, "%s", said);
+    net.removal_owed = false;
   }
-  if (&net != seen_ || net.kick_news_written < news_told_ || net.votes_heard_written < votes_told_) {
-    // Another network state (a new join): its news starts from nothing.
+  if (&net != seen_ || net.kick_news_written < news_seen_ || net.votes_heard_written < votes_seen_) {
+    // Another network state (a new join): another game's votes.
     seen_ = &net;
-    news_told_ = 0;
-    votes_told_ = 0;
     tally.clear();
   }
-  if (net.kick_news_written - news_told_ > NetState::KICK_NEWS) news_told_ = net.kick_news_written - NetState::KICK_NEWS;
-  for (; news_told_ < net.kick_news_written; ++news_told_) {
-    const NetState::KickNews &n = net.kick_news[news_told_ % NetState::KICK_NEWS];
+  // Lines beyond the ring's reach (many in one frame) are lost.
+  if (net.kick_news_written - net.kick_news_read > NetState::KICK_NEWS)
+    net.kick_news_read = net.kick_news_written - NetState::KICK_NEWS;
+  for (; net.kick_news_read != net.kick_news_written; ++net.kick_news_read) {
+    const NetState::KickNews &n = net.kick_news[net.kick_news_read % NetState::KICK_NEWS];
     char by[24], who[24], where[16];
     news_label(game, n.by, by, sizeof by);
     // A copy that left before the word came has no name here any more.
@@ -57,15 +69,12 @@ void KickLink::read(Game &game, NetState &net, uint32_t now) {
     } else if (you) {
       // The organiser's word, where the player looks and where a log keeps it.
       char said[64];
-      if (n.kind == WireKickKind::Ban)
-        std::snprintf(said, sizeof said, "banned from this game for %u minutes", unsigned(minutes_of(n.seconds)));
-      else if (n.kind == WireKickKind::Voted)
-        std::snprintf(said, sizeof said, "%s", "removed from the game by a vote");
-      else
-        std::snprintf(said, sizeof said, "%s", "removed from the game by the organiser");
+      removal_said(n.kind, n.seconds, said, sizeof said);
       // The feed of the game left ends with this frame (the frame loop
       // begins the new game's afresh): the line goes into the next one.
-      std::snprintf(owed_, sizeof owed_, "%s", said);
+      net.removed_kind = n.kind;
+      net.removed_seconds = n.seconds;
+      net.removal_owed = true;
       std::fprintf(stderr, "armorlink: %s\n", said);
       game.notice_count = 0;
       std::snprintf(game.notice[game.notice_count++], sizeof game.notice[0], "%s",
@@ -98,14 +107,16 @@ void KickLink::read(Game &game, NetState &net, uint32_t now) {
     net.removed = false;
     tally.clear();
   }
-  if (net.votes_heard_written - votes_told_ > NetState::VOTES_HEARD)
-    votes_told_ = net.votes_heard_written - NetState::VOTES_HEARD;
-  for (; votes_told_ < net.votes_heard_written; ++votes_told_) {
-    const WireVote &v = net.votes_heard[votes_told_ % NetState::VOTES_HEARD];
+  if (net.votes_heard_written - net.votes_heard_read > NetState::VOTES_HEARD)
+    net.votes_heard_read = net.votes_heard_written - NetState::VOTES_HEARD;
+  for (; net.votes_heard_read != net.votes_heard_written; ++net.votes_heard_read) {
+    const WireVote &v = net.votes_heard[net.votes_heard_read % NetState::VOTES_HEARD];
     if (!game.slot_in_play(v.voter) || !game.slot_in_play(v.target)) continue;
     const VoteTally::Cast cast = tally.cast(v.voter, v.target, v.yes != 0, now);
     if (cast == VoteTally::Cast::Started || cast == VoteTally::Cast::Counted) tell_vote(game, v.voter, v.target, v.yes, now);
   }
+  news_seen_ = net.kick_news_written;
+  votes_seen_ = net.votes_heard_written;
   settle(game, net, now);
   for (int s = 0; s < GAME_PLAYERS; ++s)
     if (game.slot_in_play(s)) std::snprintf(names_[s], sizeof names_[s], "%.15s", game.tank(s).name);

@@ -30,9 +30,11 @@ class KickLink {
   void vote(Game &game, NetState &net, int target, bool yes, uint32_t now);
   void tell_vote(Game &game, int voter, int target, bool yes, uint32_t now);
   void settle(Game &game, NetState &net, uint32_t now);
+  // The network state last read, and how much it had heard then: one
+  // that heard less is a fresh one.
   const NetState *seen_ = nullptr;
-  uint32_t news_told_ = 0;
-  uint32_t votes_told_ = 0;
+  uint32_t news_seen_ = 0;
+  uint32_t votes_seen_ = 0;
   // The name of the open vote's target, kept for the lines after it left.
   char target_name_[16] = "";
   // The names of the players last seen, for a removal told after they left.
@@ -40,6 +42,4 @@ class KickLink {
   // The target of the last vote this copy's own count passed (-1: none):
   // the host's removal of it is not told as passed again.
   int passed_told_ = -1;
-  // The feed line of this copy's own removal, for the next frame's feed.
-  char owed_[64] = "";
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/net_view.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "net/net_state.h"
@@ -18,7 +19,14 @@ enum : uint32_t {
   LINES_AT = SENDERS_AT + NET_CHAT_LINES * 2,     // 506
   TEAMS_AT = LINES_AT + NET_CHAT_LINES * (WIRE_TEXT_WIDTH + 1),  // 1516, version 2 on
   HOLD_AT = TEAMS_AT + 16,                                       // 1532, version 3 on
-  VIEW_END = HOLD_AT + 12,
+  KICKS_AT = HOLD_AT + 12,                                       // 1544, version 4 on
+  KICK_NEWS_BYTES = 28,
+  KICK_NEWS_AT = KICKS_AT + 16,
+  VOTES_AT = KICK_NEWS_AT + NetState::KICK_NEWS * KICK_NEWS_BYTES,  // 1784
+  VOTE_BYTES = 3,
+  BANS_AT = VOTES_AT + 8 + NetState::VOTES_HEARD * VOTE_BYTES,      // 1840
+  BAN_BYTES = 24,
+  VIEW_END = BANS_AT + BanList::ENTRIES * BAN_BYTES,  // 2224
 };
 static_assert(uint32_t(VIEW_END) == uint32_t(REPLAY_NET_VIEW_SIZE), "the network view's layout and its size differ");
 
@@ -64,9 +72,8 @@ SlotState state_from(uint8_t c) {
                                                         : SlotState::Free;
 }
 
-}  // namespace
-
-void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE]) {
+// Versions 1 to 3: the slots, the game, the match, the chat, the teams, the hold.
+void capture_game_view(const NetState &net, uint8_t *view) {
   std::memset(view, 0, REPLAY_NET_VIEW_SIZE);
   Cursor c{view};
   for (int k = 0; k < WIRE_SLOTS; ++k) {
@@ -157,6 +164,8 @@ void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE]) {
   c.u16(0);
 }
 
+}  // namespace
+
 void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
   Reader r{view};
   for (int k = 0; k < WIRE_SLOTS && k < net.max_players; ++k) {
@@ -237,4 +246,121 @@ void apply_net_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net) {
   r.u8();
   h.number = r.u16();
   h.left_ms = r.u16();
+}
+
+namespace {
+
+// Version 4: what the kick extension told, up to where the feed has read
+// it, this copy's own standing to remove players, and the bans in force.
+struct BanEnd {
+  uint32_t address, end;
+};
+
+void capture_kick_view(const NetState &net, uint8_t *view, uint32_t now, const BanEnd *before) {
+  Cursor c{view + KICKS_AT};
+  c.u8((net.password.set ? 1u : 0u) | (net.joined_private ? 2u : 0u) | (net.removal_owed ? 4u : 0u));
+  c.u8(uint8_t(net.removed_kind));
+  c.u16(0);
+  c.u32(net.removed_seconds);
+  c.u32(net.kick_news_written);
+  c.u32(net.kick_news_read);
+  for (const NetState::KickNews &n : net.kick_news) {
+    c.u8(uint8_t(n.kind));
+    c.u8(n.slot);
+    c.u8(n.by);
+    c.u8(n.you);
+    c.u32(n.address);
+    c.u32(n.seconds);
+    char name[16] = {};
+    std::strncpy(name, n.name, sizeof name - 1);
+    c.bytes(name, sizeof name);
+  }
+  c.u32(net.votes_heard_written);
+  c.u32(net.votes_heard_read);
+  for (const WireVote &v : net.votes_heard) {
+    c.u8(v.voter);
+    c.u8(v.target);
+    c.u8(v.yes);
+  }
+  // The bans in the order /bans lists them, each with its end in this
+  // copy's game time, which a replay's clock can count to. What the ends
+  // were in the view before stands while they agree within a second: the
+  // two clocks are read a few ms apart, which would change a ban's bytes
+  // in every frame.
+  const uint32_t clock = net.watch_clock();
+  for (int i = 0; i < BanList::ENTRIES; ++i) {
+    const BanEntry *e = net.bans.entry(i, clock);
+    if (e == nullptr) break;
+    uint32_t end = now + (e->until - clock);
+    for (int k = 0; k < BanList::ENTRIES; ++k) {
+      const BanEnd &b = before[k];
+      if (b.address == e->address && uint32_t(b.end - end + 999u) < 1999u) end = b.end;
+    }
+    c.u32(e->address);
+    c.u32(end);
+    c.u8(e->kicked);
+    char name[16] = {};
+    std::snprintf(name, sizeof name, "%.15s", e->name);
+    c.bytes(name, 15);
+  }
+}
+
+}  // namespace
+
+void capture_net_view(const NetState &net, uint8_t view[REPLAY_NET_VIEW_SIZE], uint32_t now) {
+  BanEnd before[BanList::ENTRIES];
+  Reader r{view + BANS_AT};
+  for (BanEnd &b : before) {
+    b.address = r.u32();
+    b.end = r.u32();
+    r.p += BAN_BYTES - 8;
+  }
+  capture_game_view(net, view);
+  capture_kick_view(net, view, now, before);
+}
+
+void apply_kick_view(const uint8_t view[REPLAY_NET_VIEW_SIZE], NetState &net, uint32_t now) {
+  Reader r{view + KICKS_AT};
+  const uint8_t flags = r.u8();
+  net.password.set = flags & 1;
+  net.joined_private = (flags & 2) != 0;
+  net.removal_owed = (flags & 4) != 0;
+  net.removed_kind = static_cast<WireKickKind>(r.u8());
+  r.u16();
+  net.removed_seconds = r.u32();
+  net.kick_news_written = r.u32();
+  net.kick_news_read = r.u32();
+  for (NetState::KickNews &n : net.kick_news) {
+    n.kind = static_cast<WireKickKind>(r.u8());
+    n.slot = r.u8();
+    n.by = r.u8();
+    n.you = r.u8();
+    n.address = r.u32();
+    n.seconds = r.u32();
+    r.bytes(n.name, sizeof n.name);
+    n.name[sizeof n.name - 1] = '\0';
+  }
+  net.votes_heard_written = r.u32();
+  net.votes_heard_read = r.u32();
+  for (WireVote &v : net.votes_heard) {
+    v.voter = r.u8();
+    v.target = r.u8();
+    v.yes = r.u8();
+  }
+  // Each ban for what is left of it at the frame's time, to the second
+  // above, as /bans counts.
+  const uint32_t clock = net.watch_clock();
+  net.bans = BanList{};
+  for (int i = 0; i < BanList::ENTRIES; ++i) {
+    const uint32_t address = r.u32();
+    const int32_t left = static_cast<int32_t>(r.u32() - now);
+    const bool kicked = r.u8() != 0;
+    char name[16] = {};
+    r.bytes(name, 15);
+    if (left > 0) net.bans.add(address, (uint32_t(left) + 999u) / 1000u, kicked, name, clock);
+  }
+}
+
+void strip_kick_view(uint8_t view[REPLAY_NET_VIEW_SIZE]) {
+  std::memset(view + KICKS_AT, 0, VIEW_END - KICKS_AT);
 }

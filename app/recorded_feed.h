@@ -28,8 +28,14 @@ class RecordedFeed : public FrameFeed {
       if (frame->net_length > 0) replay_apply_diff(view, rec.net + frame->net_first, frame->net_length);
       applied = index + 1;
     }
-    if (rec.header.kind == REPLAY_KIND_LAN) apply_net_view(view, link.net());
+    if (rec.header.kind == REPLAY_KIND_LAN) apply_view(link.net(), frame->now);
     return false;
+  }
+  // An older recording holds no removals: the replay's own commands tell
+  // theirs, as they always did.
+  void apply_view(NetState &net, uint32_t now) const {
+    apply_net_view(view, net);
+    if (rec.header.version >= 4) apply_kick_view(view, net, now);
   }
   void send(Game &, NetLink &) override {}
   // Back to the start: the view the first frame changes.
@@ -44,7 +50,7 @@ class RecordedFeed : public FrameFeed {
     if (rec.frame_count > 0 && rec.frames[0].net_length > 0)
       replay_apply_diff(view, rec.net + rec.frames[0].net_first, rec.frames[0].net_length);
     applied = 1;
-    apply_net_view(view, link.net());
+    apply_view(link.net(), rec.frame_count > 0 ? rec.frames[0].now : rec.header.start_ms);
   }
   uint32_t wall() override { return frame->wall; }
   int32_t saved_screenshot() override { return frame->saved; }

@@ -70,7 +70,7 @@ class WatchFeed : public FrameFeed {
     record.now = game.game_time();
     return record.now;
   }
-  bool receive(Game &, NetLink &link, uint32_t) override {
+  bool receive(Game &, NetLink &link, uint32_t now) override {
     const int got = client.poll(reader);
     if (got < 0) lost = true;
     NetState &net = link.net();
@@ -79,7 +79,7 @@ class WatchFeed : public FrameFeed {
     else
       fed.quiet(net);
     if (recording != nullptr && recording->is_open()) {
-      capture_net_view(net, view);
+      capture_net_view(net, view, now);
       record.net_view = view;
     }
     return false;
@@ -113,7 +113,7 @@ class WatchFeed : public FrameFeed {
   FramePacer &pacer;
   ReplayWriter *recording;
   ReplayFrameIn record{};
-  uint8_t view[REPLAY_NET_VIEW_SIZE];
+  uint8_t view[REPLAY_NET_VIEW_SIZE] = {};
   bool lost = false;
   bool screenshot = false;
   bool leave = false;

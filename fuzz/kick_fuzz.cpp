@@ -32,8 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   net.removal_due = false;
   net.removed = false;
   net.removed_until = 0;
+  net.removal_owed = false;
   net.kick_news_written = 0;
+  net.kick_news_read = 0;
   net.votes_heard_written = 0;
+  net.votes_heard_read = 0;
   const uint8_t roles = in.byte();
   const uint8_t remote = in.byte();
   net.local_slot = roles & 7;

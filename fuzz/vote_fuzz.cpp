@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   NetState &net = shared_state();
   renew(net);
   net.votes_heard_written = 0;
+  net.votes_heard_read = 0;
   const uint8_t roles = in.byte();
   const uint8_t remote = in.byte();
   take_roles(net, roles, remote);

@@ -166,8 +166,10 @@ class NetState {
   void send_vote(const WireVote &vote);
   // The addresses kept out, the same on every copy that talks "kick".
   BanList bans;
-  // What the kick extension did, for the feed: a ring the link reads by
-  // kick_news_written.
+  // What the kick extension did, for the feed: a ring written up to
+  // kick_news_written, which the link reads on from kick_news_read. The
+  // reader's place lives here beside the ring, so that a recording of the
+  // state gives a replay the same lines to tell.
   struct KickNews {
     WireKickKind kind;
     uint8_t slot;       // removed, WIRE_SLOTS or more for none
@@ -180,10 +182,12 @@ class NetState {
   enum { KICK_NEWS = 8, VOTES_HEARD = 16 };
   KickNews kick_news[KICK_NEWS] = {};
   uint32_t kick_news_written = 0;
-  // Votes from the other copies, each from the slot that sent it, read by
-  // the link by votes_heard_written.
+  uint32_t kick_news_read = 0;
+  // Votes from the other copies, each from the slot that sent it: a ring
+  // as the kick news is.
   WireVote votes_heard[VOTES_HEARD] = {};
   uint32_t votes_heard_written = 0;
+  uint32_t votes_heard_read = 0;
   // The host removed this copy: the next frame leaves the game for one of
   // this copy's own (move_wanted), and it does not go back to that host
   // until removed_until. removed_kind, removed_seconds: what it was told.
@@ -191,6 +195,9 @@ class NetState {
   bool removed = false;  // since the last leave, for the link to tell
   WireKickKind removed_kind = WireKickKind::Kick;
   uint32_t removed_seconds = 0;
+  // The removal's feed line is owed to the game moved into (its feed
+  // begins after the move): told by the link in its first frame.
+  bool removal_owed = false;
   uint32_t removed_host = 0;
   uint32_t removed_until = 0;
   // Set by a join that gave a slot after a private game's challenge.

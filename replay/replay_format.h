@@ -17,13 +17,14 @@ enum : int {
 // frame before.
 enum : uint32_t {
   // Version 1's view was the first 1516 bytes; version 2 adds the teams,
-  // version 3 the keeper's hold of a match for its players.
-  REPLAY_NET_VIEW_SIZE = 1544,
+  // version 3 the keeper's hold of a match for its players, version 4 the
+  // kick extension's removals, bans and votes.
+  REPLAY_NET_VIEW_SIZE = 2224,
   // Changed bytes one apart cost three each (skip, count, byte).
   REPLAY_NET_DIFF_MAX = 3 * REPLAY_NET_VIEW_SIZE + 8,
 };
 enum : uint32_t {
-  REPLAY_VERSION = 3,
+  REPLAY_VERSION = 4,
   // Version 1, from before teams, plays as a free-for-all: what version 2
   // added reads as zero there.
   REPLAY_VERSION_OLDEST = 1,

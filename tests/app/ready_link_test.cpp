@@ -140,8 +140,8 @@ TEST_F(ReadyLink, ARecordingKeepsEachWordAndTheKeepersHold) {
   net.ready_heard[5] = WireReady{0x1234, 0};
   net.hold = WireHold{1, 2, 7, 0x25, 0x05, 4321};
   net.hold_heard = 1;
-  uint8_t view[REPLAY_NET_VIEW_SIZE];
-  capture_net_view(net, view);
+  uint8_t view[REPLAY_NET_VIEW_SIZE] = {};
+  capture_net_view(net, view, 1000);
   NetState again{GAME_PLAYERS};
   apply_net_view(view, again);
   for (int k = 0; k < GAME_PLAYERS; ++k) {

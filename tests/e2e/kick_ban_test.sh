@@ -6,7 +6,10 @@
 # which says why (on its standard error, in its events.log and in its
 # standard output's log); the removed copy is refused again at the host's door
 # with a line saying for how long, until /unban lifts the kick's while
-# and, after the ban, the ban on its address.
+# and, after the ban, the ban on its address. The host's recording, played
+# again with the hook that saves every frame its player took a picture of,
+# gives the pictures of play byte for byte: the feed's lines of each
+# removal, ban and lift as play showed them.
 # Args: $1 the armorlink binary, $2 the build folder holding data.dat.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -29,6 +32,16 @@ hosts_log() {
 command() {
   rig_type 1 "$1"
   rig_key 1 Return
+}
+bmps() { find "$RIG_DIR/p1" -maxdepth 1 -name 'screen*.bmp' | wc -l; }
+has_bmps() { [ "$(bmps)" -ge "$1" ]; }
+# A picture of the host's feed as it stands, saved by the game itself (a
+# press may be seen in more than one frame: each saves one).
+picture() {
+  local before
+  before=$(bmps)
+  rig_key 1 Print
+  e2e_poll 5 has_bmps $((before + 1)) || e2e_fail "the host saved no picture for Print"
 }
 bob_joins() {
   rig_start_bot 2 --bot easy --name Bob -s "$host"
@@ -63,6 +76,7 @@ expect 3 "news: 1 Host removed 2 Bob$"
 expect 3 "^Bob left \(slot 1\)$"
 hosts_log "you removed 2 Bob$"
 hosts_log "command: /kick 2$"
+picture
 rig_screenshot 1 "$RIG_DIR/kicked.png"
 for _ in $(seq 1 50); do
   grep -q "removed from the game by the organiser$" "$RIG_DIR/p2/events.log" && break
@@ -77,18 +91,36 @@ e2e_log "/kick: removed from every copy, and kept out for its while"
 command "/unban"
 hosts_log "you lifted every ban$"
 expect 3 "news: 1 Host lifted every ban$"
+picture
 bob_joins
 command "/ban 2 1"
 expect 2 "banned from this game for 1 minutes"
 expect 2 "^news: banned from this game for 1 minutes$"
 expect 3 "news: 1 Host banned 2 Bob for 1 min$"
 hosts_log "you banned 2 Bob for 1 min$"
+picture
 bob_stops
 bob_refused
 e2e_log "/ban: removed, and refused again while it lasts"
 
 command "/unban $bob"
 hosts_log "you lifted the ban on $bob$"
+picture
 bob_joins
 rig_quit_all 1
+
+# The replay, eight times as fast: the same pictures.
+shots=$(bmps)
+mkdir -p "$RIG_DIR/p1/live"
+mv "$RIG_DIR/p1"/screen*.bmp "$RIG_DIR/p1/live/"
+ARMORLINK_REPLAY_SCREENSHOTS=1 rig_start_game 1 --replay
+rig_key 1 plus plus plus
+e2e_poll 30 has_bmps "$shots" || e2e_fail "the host's replay saved $(bmps) of $shots pictures"
+for n in $(seq 0 $((shots - 1))); do
+  name=$(printf 'screen%05d.bmp' "$n")
+  cmp -s "$RIG_DIR/p1/live/$name" "$RIG_DIR/p1/$name" ||
+    e2e_fail "the host's replayed $name differs from the one taken in play"
+done
+rig_quit_all 1
+e2e_log "the host's replay showed the feed of play in its $shots pictures"
 e2e_log "kick and ban test passed"

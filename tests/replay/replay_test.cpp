@@ -160,10 +160,10 @@ TEST(Replay, BadFilesAreRefusedWithTheReason) {
       {"a settings file", std::vector<uint8_t>(text.begin(), text.end()), ReplayRefusal::NotRecording,
        "is not an Armorlink recording"},
       {"a BMP", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, ReplayRefusal::NotRecording, "is not"},
-      {"version 4", other_version(4), ReplayRefusal::OtherVersion,
-       "format version 4; this Armorlink plays versions 1 to 3"},
+      {"version 5", other_version(5), ReplayRefusal::OtherVersion,
+       "format version 5; this Armorlink plays versions 1 to 4"},
       {"version 0", other_version(0), ReplayRefusal::OtherVersion,
-       "format version 0; this Armorlink plays versions 1 to 3"},
+       "format version 0; this Armorlink plays versions 1 to 4"},
       {"magic only", cut(8), ReplayRefusal::Cut, "cut short"},
       {"header cut", cut(40), ReplayRefusal::Cut, "cut short"},
       {"header only", cut(REPLAY_HEADER_SIZE), ReplayRefusal::Cut, "holds no frame"},
@@ -310,7 +310,7 @@ TEST(Replay, BrokenNetworkViewsAreDamage) {
       {"a view in a practice game", false, {0x10, 5, 3, 0, 1, 7}},
       {"empty changes", true, {0x10, 5, 0}},
       {"a run of nothing", true, {0x10, 5, 2, 0, 0}},
-      {"past the view's end", true, {0x10, 5, 5, 0x87, 0x0C, 2, 1, 1}},  // skip 1543, two bytes
+      {"past the view's end", true, {0x10, 5, 5, 0xAF, 0x11, 2, 1, 1}},  // skip 2223, two bytes
       {"bytes missing", true, {0x10, 5, 4, 0, 3, 1, 1}},
       {"length past the chunk", true, {0x10, 5, 9, 0, 1, 1}},
   };
