@@ -53,7 +53,7 @@ struct Member {
     }
     net.match_heard = net.hold_heard = net.teams_heard = 0;
   }
-  void capture(uint8_t view[REPLAY_NET_VIEW_SIZE]) const { capture_net_view(net, view); }
+  void capture(uint8_t view[REPLAY_NET_VIEW_SIZE]) const { capture_net_view(net, view, 0); }
   NetState net{GAME_PLAYERS};
 };
 
@@ -92,7 +92,7 @@ TEST_F(FedWatcher, TheWatcherTakesTheKeepersMatchHoldAndTeamsThroughEitherMember
     WatchView view_in;
     Member member(c.member);
     member.words(KEPT_MATCH, WAITING, teams);
-    uint8_t view[REPLAY_NET_VIEW_SIZE];
+    uint8_t view[REPLAY_NET_VIEW_SIZE] = {};
     member.capture(view);
     NetLink link(watcher, wnet);
     // The first frame sets the watcher up; the frames after it read.
@@ -121,7 +121,7 @@ TEST_F(FedWatcher, TheWatcherTakesTheKeepersMatchHoldAndTeamsThroughEitherMember
 TEST_F(FedWatcher, EachHoldIsTakenOnceTheCountdownRunsBetween) {
   Member keeper(0);
   keeper.words(KEPT_MATCH, COUNTING, WireTeams{});
-  uint8_t view[REPLAY_NET_VIEW_SIZE];
+  uint8_t view[REPLAY_NET_VIEW_SIZE] = {};
   keeper.capture(view);
   NetLink link(game, net);
   fed.take(view, 1, net);
