@@ -204,8 +204,8 @@ int main(int argc, char **argv) {
   datagram(search, 0, d, wire_build_xgame(d, WireRoom{0x7F000003u, 31000, 2, WIRE_XGAME_BUSY, 0}));
   datagram(search, 0, d, wire_build_xgame(d, WireRoom{0x7F000004u, 31000, 3, WIRE_XGAME_PRIVATE, 1}));
   datagram(search, 1, d, wire_build_xwask(d, 31100));
-  datagram(search, 2, d, wire_build_xwho(d, WireWatchOffer{0x7F000001u, 31000, 31001, 8, 1}));
-  datagram(search, 2, d, wire_build_xwho(d, WireWatchOffer{0x7F000001u, 31000, 31002, 8, 0}));
+  datagram(search, 2, d, wire_build_xwho(d, WireWatchOffer{0x7F000001u, 31000, 31001, 8, 1, 0}));
+  datagram(search, 2, d, wire_build_xwho(d, WireWatchOffer{0x7F000001u, 31000, 31002, 8, 0, 0}));
   ok &= write(dir + "/search/questions_and_answers", search);
 
   // Watching: a watcher's greeting with its wish for a slot, on the
