@@ -92,7 +92,10 @@ e2e_log "the keeper's watcher names match 1 as Ann does; its arena and its big s
 
 rig_key 1 r
 e2e_poll 10 counting count1 || e2e_fail "no countdown on Ann's screen after R"
-e2e_poll 5 big_counting big2 || e2e_fail "no countdown on the watcher's big screen"
+# Both screens at once: the countdown lasts 5 s, and one seen late on the
+# big screen would leave too little of it for the second look.
+both_counting() { counting count1 && big_counting big2; }
+e2e_poll 5 both_counting || e2e_fail "no countdown on the watcher's big screen"
 sleep 1.2
 counting count2 || e2e_fail "the countdown went within 1.2 s"
 big_counting big3 || e2e_fail "the countdown went from the big screen within 1.2 s"
