@@ -37,6 +37,8 @@ big_digit_box=60x72+330+256
 # The panel's foot: "Match 1, first to 10 hits".
 match_line=180x14+615+503
 whites() { e2e_count_near "$1" "$2" 255 255 255 8; }
+# A board's line is some 400 to 700 white pixels in its box; a tank that
+# drives through one brings its white number, some 30.
 shot() { rig_screenshot 1 "$shots/$1.png"; }
 wshot() { rig_screenshot 5 "$shots/$1.png"; }
 # The watcher names the match as Ann does, and shows the board.
@@ -45,13 +47,13 @@ watcher_waits() { shot "host_$1" && wshot "$1" && ! e2e_differs "$shots/host_$1.
 big_waiting() { wshot "$1" && [ "$(whites "$shots/$1.png" "$big_title_box")" -ge 600 ] &&
   [ "$(whites "$shots/$1.png" "$big_count_box")" -ge 200 ]; }
 big_counting() { wshot "$1" && [ "$(whites "$shots/$1.png" "$big_digit_box")" -ge 300 ] &&
-  [ "$(whites "$shots/$1.png" "$big_count_box")" -lt 20 ]; }
+  [ "$(whites "$shots/$1.png" "$big_count_box")" -lt 200 ]; }
 big_gone() { wshot "$1" && [ "$(whites "$shots/$1.png" "$big_title_box")" -lt 100 ] &&
   [ "$(whites "$shots/$1.png" "$big_digit_box")" -lt 100 ]; }
 waiting() { shot "$1" && [ "$(whites "$shots/$1.png" "$title_box")" -ge 300 ] &&
   [ "$(whites "$shots/$1.png" "$press_box")" -ge 100 ]; }
 counting() { shot "$1" && [ "$(whites "$shots/$1.png" "$digit_box")" -ge 400 ] &&
-  [ "$(whites "$shots/$1.png" "$press_box")" -lt 20 ]; }
+  [ "$(whites "$shots/$1.png" "$press_box")" -lt 100 ]; }
 board_gone() { shot "$1" && [ "$(whites "$shots/$1.png" "$title_box")" -lt 100 ] &&
   [ "$(whites "$shots/$1.png" "$digit_box")" -lt 100 ]; }
 events() { cat "$RIG_DIR/p1/events.log" 2>/dev/null; }
