@@ -16,6 +16,7 @@
 #include "bots/computer_players.h"
 #include "replay/replay_reader.h"
 #include "replay/replay_writer.h"
+#include "tests/app/scripted_keys.h"
 #include "tests/bots/bots_world.h"
 
 namespace {
@@ -193,16 +194,6 @@ TEST_F(ReplayFrames, ARecordedGamePlaysAgainTheSame) {
   for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(replayed[i], played[i]) << "second " << i + 1;
   EXPECT_STREQ(again.game->chat.lines[0], played_chat);
 }
-
-// Keys typed faster than frames come: a burst waits in the queue all at
-// once, at the frame it lands in.
-class ScriptedKeys : public KeyQueue {
- public:
-  bool waiting() override { return next < keys.size(); }
-  int read() override { return keys[next++]; }
-  std::vector<int> keys;
-  size_t next = 0;
-};
 
 // The computer drives every tank; the chat keys come from the script as
 // play takes them.

@@ -20,6 +20,7 @@
 #include "net/wire.h"
 #include "replay/replay_reader.h"
 #include "replay/replay_writer.h"
+#include "tests/app/scripted_keys.h"
 #include "tests/bots/bots_world.h"
 
 namespace {
@@ -97,14 +98,6 @@ void set_up_net(NetState &net, const Scenario &s) {
 uint32_t frame_clock_ms = 0;
 uint32_t frame_clock() { return frame_clock_ms; }
 
-class Keys : public KeyQueue {
- public:
-  bool waiting() override { return next < keys.size(); }
-  int read() override { return keys[next++]; }
-  std::vector<int> keys;
-  size_t next = 0;
-};
-
 // Play: what arrives goes into the network state as its connections would
 // put it there, the view is taken as a frame in play takes it, the keys
 // typed through the chat line, every frame into the recording.
@@ -149,7 +142,7 @@ class ScriptFeed : public FrameFeed {
   ReplayWriter &recording;
   ReplayFrameIn record{};
   uint8_t view[REPLAY_NET_VIEW_SIZE] = {};
-  Keys queue;
+  ScriptedKeys queue;
   ChatTyping typing;
   uint32_t clock = START_MS;
   int frames = 0;
