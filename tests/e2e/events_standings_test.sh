@@ -89,12 +89,26 @@ for i in 2 3; do
 done
 events 2 | grep -qE "^[1-8] Cee joined$" || e2e_fail "copy 2's log lacks Cee's join: $(events 2)"
 
-# Power-ups: every copy logged the same ones, each naming who took it.
-took() { events "$1" | grep -E '^[1-8] [^ ]+ took ' | sort; }
+# Power-ups: every copy logged the same ones, each naming who took it, up
+# to the third match's end. A copy hears of a take from the taker and of
+# a match's end from the keeper, so a take within a second of the cut may
+# land on either side of it: what one copy logged by then another logged
+# by a second later.
+cut=$(sed -n 's/^\([0-9-]* [0-9:]*\) match 3 over.*/\1/p' "$(dir 1)/events.log" | head -n 1)
+[ -n "$cut" ] || e2e_fail "the host's log lacks match 3's end"
+later=$(date -d "$cut 1 second" '+%Y-%m-%d %H:%M:%S')
+# took N T: copy N's power-up lines stamped T or before, without the stamps.
+took() {
+  awk -v t="$2" 'substr($0, 1, 19) <= t' "$(dir "$1")/events.log" | cut -c21- | grep -E '^[1-8] [^ ]+ took ' | sort
+}
 for i in 2 3; do
-  [ "$(took "$i")" = "$(took 1)" ] || e2e_fail "copy $i's power-ups differ from copy 1's: $(took "$i") / $(took 1)"
+  for pair in "$i 1" "1 $i"; do
+    read -r a b <<<"$pair"
+    lost=$(comm -23 <(took "$a" "$cut") <(took "$b" "$later"))
+    [ -z "$lost" ] || e2e_fail "copy $a logged power-ups that copy $b did not: $lost (copy $a: $(took "$a" "$cut"); copy $b: $(took "$b" "$later"))"
+  done
 done
-e2e_log "power-ups taken, the same in every log: $(took 1 | wc -l)"
+e2e_log "power-ups taken, the same in every log: $(took 1 "$cut" | wc -l)"
 if grep -h ' you ' "$(dir 1)/events.log" "$(dir 2)/events.log" "$(dir 3)/events.log"; then
   e2e_fail "a log names a player \"you\""
 fi
