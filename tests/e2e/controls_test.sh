@@ -68,7 +68,10 @@ standing() {
   return 1
 }
 e2e_poll 10 standing || e2e_fail "Shift did not stop the tank ($x3,$y3 then $x4,$y4)"
-[ "$w3 $h3" = "$w2 $h2" ] || e2e_fail "the tank turned when it stopped (${w2}x$h2 then ${w3}x$h3)"
+# A turn swaps the picture's sides (some 28 by 23); the edge of the tank's
+# colour against the ground may move by a pixel between two pictures.
+near1() { [ $(($1 - $2)) -le 1 ] && [ $(($2 - $1)) -le 1 ]; }
+{ near1 "$w3" "$w2" && near1 "$h3" "$h2"; } || e2e_fail "the tank turned when it stopped (${w2}x$h2 then ${w3}x$h3)"
 
 # Ctrl fires: "Shots: 1" appears in the panel row under the name.
 e2e_screenshot "$shots/unfired.png"
