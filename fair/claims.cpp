@@ -295,6 +295,7 @@ void FairPlay::accept_move(int slot, uint16_t &x, uint16_t &y, uint16_t flags, u
     return;
   }
   if (!good) return;
+  if (!p.known) p.first_at = now;
   p.known = true;
   p.held = false;
   p.early = false;
@@ -336,8 +337,9 @@ bool FairPlay::came_back(Place &p, uint16_t flags, uint32_t now) {
     p.returning = false;
     return false;
   }
-  // A new match: every copy puts its tank anywhere, protected already or not.
-  if (match_known_ && now - match_began_ <= FAIR_MATCH_RESET_MS) {
+  // A new match: every copy puts its tank anywhere, protected already or
+  // not; and so does a newcomer's, once it hears the match it came into.
+  if ((match_known_ && now - match_began_ <= FAIR_MATCH_RESET_MS) || now - p.first_at <= FAIR_NEWCOMER_MS) {
     p.returning = false;
     return true;
   }

@@ -51,6 +51,10 @@ constexpr uint32_t FAIR_PROTECTION_GRACE_MS = 300;
 constexpr uint32_t FAIR_RESPAWN_SLACK_MS = 1500;
 constexpr uint32_t FAIR_MATCH_RESET_MS = 3000;
 constexpr uint32_t FAIR_RETURN_WAIT_MS = 2000;
+// A newcomer's copy puts its tank anew once it hears the match it came
+// into (its own first guess was match 1, as if alone): in its first
+// moments the tank may be anywhere on the field.
+constexpr uint32_t FAIR_NEWCOMER_MS = 3000;
 // A tank reported dead, or hit by this copy, may still have fired in the
 // time its copy took to learn of it and to say so: an update interval and
 // the network's delay both ways. A shot that appears later is a dead
@@ -322,6 +326,7 @@ class FairPlay {
   uint16_t over_claimed_[FAIR_SLOTS] = {};
   struct Place {
     bool known = false;
+    uint32_t first_at = 0;  // first taken: a newcomer's
     uint16_t x = 0, y = 0, flags = 0;
     uint32_t t = 0;
     double credit = 0;  // the distance it may still cover beyond its speed

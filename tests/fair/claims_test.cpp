@@ -65,6 +65,12 @@ void shooter(FairPlay &fair, const Shot &shot) {
 
 std::vector<std::string> g_lines;
 void keep_line(const char *line) { g_lines.push_back(line); }
+// A tank seen here long enough to be no newcomer (whose copy may put it
+// anywhere as it hears the match it came into), now at x, y.
+void settled_at(FairPlay &fair, int slot, uint16_t &x, uint16_t &y, uint16_t flags, uint32_t t) {
+  fair.accept_move(slot, x, y, flags, t - FAIR_NEWCOMER_MS - 1000);
+  fair.accept_move(slot, x, y, flags, t);
+}
 
 TEST(FairPlayHits, ClaimsTable) {
   const struct {
@@ -206,7 +212,7 @@ TEST(FairPlayMoves, MovesTable) {
     g_lines.clear();
     fair.log.write = keep_line;
     uint16_t x = 300, y = 250;
-    fair.accept_move(4, x, y, TANK_ALIVE, NOW);
+    settled_at(fair, 4, x, y, TANK_ALIVE, NOW);
     x = c.x;
     y = c.y;
     fair.accept_move(4, x, y, c.flags, NOW + c.after_ms);
@@ -255,7 +261,7 @@ TEST(FairPlayMoves, ComingBackTable) {
     uint32_t t = NOW;
     fair.note_match(1, c.results, t - 10000);
     uint16_t x = 300, y = 250;
-    fair.accept_move(4, x, y, c.before, t);
+    settled_at(fair, 4, x, y, c.before, t);
     for (uint32_t d = 0; d < c.dead_ms; d += 100) {
       t += 100;
       fair.accept_move(4, x, y, 0, t);
@@ -287,7 +293,7 @@ TEST(FairPlayMoves, SteadyOverspeedRunsOut) {
   FairPlay fair;
   fair.log.write = keep_line;
   uint16_t x = 30, y = 250;
-  fair.accept_move(1, x, y, TANK_ALIVE, NOW);
+  settled_at(fair, 1, x, y, TANK_ALIVE, NOW);
   int held = 0;
   for (int step = 1; step <= 20; ++step) {
     const uint16_t want = uint16_t(30 + 25 * step);  // 1.25 px/ms
@@ -298,13 +304,36 @@ TEST(FairPlayMoves, SteadyOverspeedRunsOut) {
   EXPECT_GE(held, 10);
 }
 
+// A newcomer's copy puts its tank anew once it hears the match it came
+// into, a moment after its first report: anywhere on the field then, and
+// only then.
+TEST(FairPlayMoves, ANewcomerIsPutAnewOnce) {
+  FairPlay fair;
+  g_lines.clear();
+  fair.log.write = keep_line;
+  uint16_t x = 115, y = 344;
+  fair.accept_move(1, x, y, TANK_ALIVE | TANK_BULLETPROOF, NOW);
+  x = 554;
+  y = 440;
+  fair.accept_move(1, x, y, TANK_ALIVE | TANK_BULLETPROOF, NOW + 10);
+  EXPECT_TRUE(x == 554 && y == 440);
+  EXPECT_TRUE(g_lines.empty()) << g_lines.front();
+  const uint32_t later = NOW + FAIR_NEWCOMER_MS + 100;
+  fair.accept_move(1, x, y, TANK_ALIVE, later);
+  x = 115;
+  y = 344;
+  fair.accept_move(1, x, y, TANK_ALIVE, later + 10);
+  EXPECT_TRUE(x == 554 && y == 440);
+  EXPECT_EQ(g_lines.size(), 1u);
+}
+
 // A refused jump is let through once the time since the last accepted
 // place covers it: an honest tank's late updates are not held for good.
 TEST(FairPlayMoves, HeldUpdatesCatchUp) {
   FairPlay fair;
   fair.log.write = keep_line;
   uint16_t x = 100, y = 250;
-  fair.accept_move(1, x, y, TANK_ALIVE, NOW);
+  settled_at(fair, 1, x, y, TANK_ALIVE, NOW);
   x = 400;
   fair.accept_move(1, x, y, TANK_ALIVE, NOW + 10);
   EXPECT_EQ(x, 100);
@@ -336,7 +365,7 @@ TEST(FairPlayMoves, AHeldTankIsOneRefusal) {
     g_lines.clear();
     fair.log.write = keep_line;
     uint16_t x = 100, y = 250;
-    fair.accept_move(4, x, y, TANK_ALIVE, NOW);
+    settled_at(fair, 4, x, y, TANK_ALIVE, NOW);
     uint32_t reports = 1;
     uint16_t last = 0;
     // Four frames a millisecond, an update every 10 ms.
@@ -380,7 +409,7 @@ TEST(FairPlayMoves, ComingBackEarlySaysSo) {
     fair.log.write = keep_line;
     fair.note_match(1, false, NOW - 10000);
     uint16_t x = 30, y = 30;
-    fair.accept_move(4, x, y, TANK_ALIVE, NOW);
+    settled_at(fair, 4, x, y, TANK_ALIVE, NOW);
     if (died) fair.accept_move(4, x, y, 0, NOW + 100);
     for (const uint32_t after : {200u, 200u + FAIR_RETURN_WAIT_MS + 50}) {
       x = 580;

@@ -106,6 +106,8 @@ TEST_F(FairWalls, ALongFramePastTheEdgeIsTakenWhereTheRulesPutIt) {
     me.move_dir = c.dir;
     me.flags = TANK_ALIVE;
     uint16_t x = c.from_x, y = c.from_y;
+    // Seen here long enough to be no newcomer, whose copy may put it anywhere.
+    fair.accept_move(2, x, y, TANK_ALIVE, T0 - FAIR_NEWCOMER_MS - 1000, inside_obstacle(game, 0, c.dir, x, y));
     fair.accept_move(2, x, y, TANK_ALIVE, T0, inside_obstacle(game, 0, c.dir, x, y));
     ASSERT_EQ(x, c.from_x) << c.what;
     game.move_local_tank(c.dt, T0 + c.dt);
@@ -143,6 +145,7 @@ TEST(FairMoves, APlaceInsideAnObstacleKeepsTheLastOne) {
     fair.log.write = keep;
     uint16_t x = 100, y = 250;
     fair.note_match(1, false, T0 - 10000);
+    fair.accept_move(2, x, y, TANK_ALIVE, T0 - FAIR_NEWCOMER_MS - 1000);
     fair.accept_move(2, x, y, TANK_ALIVE, T0);
     fair.note_match(c.flags & TANK_BULLETPROOF ? 2 : 1, false, T0 + 50);
     x = 110;
