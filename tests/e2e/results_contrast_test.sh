@@ -21,8 +21,10 @@ e2e_poll 20 e2e_shows_name_entry "$shots/entry.png" || e2e_fail "no name entry s
 e2e_key F2
 results_shown() { [ -f "$E2E_DIR/match0001.bmp" ]; }
 e2e_poll 90 results_shown || e2e_fail "no results within 90 s: $(tail -n 5 "$E2E_DIR/game.out")"
-e2e_screenshot "$shots/results.png"
-[ "$(e2e_pixel "$shots/results.png" 300 300)" = "0 0 0" ] || e2e_fail "the window does not show the results"
+# The picture is saved as the results begin; the window shows them a frame
+# or so later, which a busy machine may stretch.
+results_drawn() { e2e_screenshot "$shots/results.png" && [ "$(e2e_pixel "$shots/results.png" 300 300)" = "0 0 0" ]; }
+e2e_poll 5 results_drawn || e2e_fail "the window does not show the results"
 
 # contrast AREA: the contrast of the lightest pixel in AREA with the black
 # behind the table, as "ratio", or "none" when AREA holds no ink at all.
