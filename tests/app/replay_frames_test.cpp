@@ -16,6 +16,7 @@
 #include "bots/computer_players.h"
 #include "replay/replay_reader.h"
 #include "replay/replay_writer.h"
+#include "tests/app/replay_playback.h"
 #include "tests/app/scripted_keys.h"
 #include "tests/bots/bots_world.h"
 
@@ -119,16 +120,10 @@ struct Replayed {
   ReplayReader reader;
   if (!reader.load_file(path)) return ::testing::AssertionFailure() << reader.message;
   out.frames = reader.frame_count;
-  NetLink link(*out.game);
-  RecordedFeed feed(reader);
-  set_up_replay(*out.game, link, feed);
-  FrameRunner runner(*out.game, link, false, false);
-  runner.seeded = true;
-  runner.seed = reader.header.seed;
-  runner.begin(reader.header.start_ms);
-  while (feed.index < reader.frame_count) {
-    runner.run(feed, false);
-    if (feed.index % every == 0) out.hashes.push_back(hash(*out.game));
+  ReplayPlayback play(reader, out.game.get());
+  while (!play.done()) {
+    play.step();
+    if (play.feed.index % every == 0) out.hashes.push_back(hash(*out.game));
   }
   return ::testing::AssertionSuccess();
 }
@@ -344,24 +339,17 @@ TEST_F(ReplayFrames, ATeamGamePlaysAgainInItsTeamsAndAnOlderRecordingWithout) {
     }
     ReplayReader reader;
     ASSERT_TRUE(reader.load_file(path)) << reader.message;
-    auto game = std::make_unique<Game>();
-    NetLink link(*game);
-    RecordedFeed feed(reader);
-    set_up_replay(*game, link, feed);
-    FrameRunner runner(*game, link, false, false);
-    runner.seeded = true;
-    runner.seed = reader.header.seed;
-    runner.begin(reader.header.start_ms);
+    ReplayPlayback play(reader);
     std::vector<uint64_t> replayed;
-    while (feed.index < reader.frame_count) {
-      runner.run(feed, false);
-      if (feed.index % 100 == 0) replayed.push_back(team_hash(*game));
+    while (!play.done()) {
+      play.step();
+      if (play.feed.index % 100 == 0) replayed.push_back(team_hash(play.game));
     }
     ASSERT_EQ(replayed.size(), played.size());
     if (version == REPLAY_VERSION) {
       for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(replayed[i], played[i]) << "second " << i + 1;
     } else {
-      EXPECT_FALSE(game->teams.on()) << "a version 1 recording is a free-for-all";
+      EXPECT_FALSE(play.game.teams.on()) << "a version 1 recording is a free-for-all";
     }
   }
 }

@@ -20,6 +20,7 @@
 #include "net/wire.h"
 #include "replay/replay_reader.h"
 #include "replay/replay_writer.h"
+#include "tests/app/replay_playback.h"
 #include "tests/app/scripted_keys.h"
 #include "tests/bots/bots_world.h"
 
@@ -211,17 +212,10 @@ struct FeedLines {
 ::testing::AssertionResult play_again(const char *path, FeedLines &out) {
   ReplayReader reader;
   if (!reader.load_file(path)) return ::testing::AssertionFailure() << reader.message;
-  auto game = std::make_unique<Game>();
-  NetLink link(*game);
-  RecordedFeed feed(reader);
-  set_up_replay(*game, link, feed);
-  FrameRunner runner(*game, link, false, false);
-  runner.seeded = true;
-  runner.seed = reader.header.seed;
-  runner.begin(reader.header.start_ms);
-  for (int f = 0; feed.index < reader.frame_count; ++f) {
-    runner.run(feed, false);
-    out.take(*game, f);
+  ReplayPlayback play(reader);
+  for (int f = 0; !play.done(); ++f) {
+    play.step();
+    out.take(play.game, f);
   }
   return ::testing::AssertionSuccess();
 }
