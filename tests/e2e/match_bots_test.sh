@@ -94,7 +94,8 @@ echo "match results gap ms: $gap1 $gap2 $gap3" >>"${ARMORLINK_FIGURES:-/dev/null
 
 # Every copy's lines of a match are the same as copy 2's; each match
 # appears in one block of lines, numbered 1, 2, 3.
-lines_of() { grep "^[^,]*,$2," "$(csv "$1")"; }
+# The "ignores hits" mark is each copy's own judgement of what it saw: not compared.
+lines_of() { grep "^[^,]*,$2," "$(csv "$1")" | sed 's/,ignores hits$//'; }
 for k in 1 2 3; do
   [ "$(lines_of 2 "$k" | wc -l)" -ge 7 ] || e2e_fail "match $k on copy 2 has too few lines: $(cat "$(csv 2)")"
   for i in 1 3 4 5 6 7; do

@@ -65,7 +65,7 @@ table=$(awk -F, -v m="$m" '$2 == m && $5 == "Bravo" { print $6 }' "$(csv 4)")
 if [ -z "$table" ] || [ "$table" -gt "$logged" ] || [ "$table" -lt $((logged - 1)) ]; then
   e2e_fail "Joiner's table gives Bravo ${table:-no} hits, Bravo's log $logged: $(cat "$(csv 4)")"
 fi
-[ "$(grep "^[^,]*,$m," "$(csv 3)" | cut -d, -f2-)" = "$(grep "^[^,]*,$m," "$(csv 4)" | cut -d, -f2-)" ] ||
+[ "$(grep "^[^,]*,$m," "$(csv 3)" | cut -d, -f2- | sed "s/,ignores hits$//")" = "$(grep "^[^,]*,$m," "$(csv 4)" | cut -d, -f2- | sed "s/,ignores hits$//")" ] ||
   e2e_fail "match $m differs between Bravo and Joiner: $(cat "$(csv 3)") -- $(cat "$(csv 4)")"
 e2e_log "Joiner's table: Bravo $table hits (its log $logged)"
 
